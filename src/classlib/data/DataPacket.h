@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QMetaType>
+#include <QSharedPointer>
+#include <QString>
+#include <QVariant>
+#include <QVector>
+
+namespace classlib {
+
+// Field kinds of the client record set.
+enum class TFieldType { String, DateTime, Float };
+
+struct TFieldDef {
+    QString name;
+    TFieldType type = TFieldType::String;
+    int size = 0; // characters, for String only
+    bool operator==(const TFieldDef&) const = default;
+};
+
+using TFieldDefs = QVector<TFieldDef>;
+
+// One row of values, in field order. A null value is an invalid QVariant.
+// String -> QString, DateTime -> double (day count, day 0 = 30 Dec 1899), Float -> double.
+using TRow = QVector<QVariant>;
+
+// A whole set of rows with their field list: what `Data` reads and writes.
+// Cheap to copy: fields and rows are shared until one side writes (copy on write).
+class TDataPacket {
+public:
+    TDataPacket() = default;
+    TDataPacket(TFieldDefs fields, QVector<TRow> rows = {});
+
+    const TFieldDefs& fields() const { return m_fields; }
+    const QVector<TRow>& rows() const { return m_rows; }
+    QVector<TRow>& mutableRows() { return m_rows; }
+    int fieldIndex(const QString& name) const; // -1 when absent (case-insensitive)
+    bool isEmpty() const { return m_rows.isEmpty(); }
+    bool operator==(const TDataPacket&) const = default;
+
+private:
+    TFieldDefs m_fields;
+    QVector<TRow> m_rows;
+};
+
+// A change set: only the rows inserted, modified or deleted since the log was merged,
+// each with its original values (whole rows).
+struct TDeltaRow {
+    enum class Op { Insert, Update, Delete };
+    Op op = Op::Insert;
+    TRow oldValues; // Update, Delete
+    TRow newValues; // Insert, Update
+    bool operator==(const TDeltaRow&) const = default;
+};
+
+class TDelta {
+public:
+    TDelta() = default;
+    TDelta(TFieldDefs fields, QVector<TDeltaRow> rows = {}) : m_fields(std::move(fields)), m_rows(std::move(rows)) {}
+    const TFieldDefs& fields() const { return m_fields; }
+    const QVector<TDeltaRow>& rows() const { return m_rows; }
+    QVector<TDeltaRow>& mutableRows() { return m_rows; }
+    int fieldIndex(const QString& name) const;
+    bool isEmpty() const { return m_rows.isEmpty(); }
+    bool operator==(const TDelta&) const = default;
+
+private:
+    TFieldDefs m_fields;
+    QVector<TDeltaRow> m_rows;
+};
+
+// Date-time as the class library counts it: days since 30 Dec 1899, time as the fraction.
+double dateToDays(const QDate& d);
+double dateTimeToDays(const QDateTime& dt);
+QDate daysToDate(double days);       // whole-day part
+QDateTime daysToDateTime(double days);
+
+} // namespace classlib
+
+Q_DECLARE_METATYPE(classlib::TDataPacket)
+Q_DECLARE_METATYPE(classlib::TDelta)

@@ -1,0 +1,243 @@
+#pragma once
+
+// The adjustments screen. Its members are defined in the folder of their subsystem:
+// shell/ (record sets, layout, header and loading, command bar, confirm/cancel/detail page,
+// delete command), adjustments/ (editing, checks, saving, totals, import button),
+// accounts/ (account lines, automatic linking, entries total), entries/ (Part B link and
+// balance, linked entries, their saving and replication).
+
+#include "ClientDataSet.h"
+#include "NetConnection.h"
+#include "TfrmPadrao.h"
+
+#include <QVariant>
+
+class TADOIBQuery;
+class TBtnPesquisa;
+class TDateEditPlus;
+class TNumberEdit;
+
+namespace classlib {
+class TPanel;
+class TLabel;
+class TMaskEdit;
+class TDBEdit;
+class TComboBox;
+class TSpeedButton;
+class TSplitter;
+class TDBGrid;
+class TDBText;
+} // namespace classlib
+
+class TfrmLalurA : public TfrmPadrao {
+    Q_OBJECT
+public:
+    explicit TfrmLalurA(QWidget* parent = nullptr);
+    ~TfrmLalurA() override;
+
+    using TClientDataSet = classlib::TClientDataSet;
+    using TField = classlib::TField;
+    using TDataSource = classlib::TDataSource;
+
+    // Record sets (their fields, in order, are built in the constructor).
+    TClientDataSet *cdsLancParteA, *cdsLancParteAEspelho, *cdsTabelas, *cdsContasLancParteA,
+        *cdsContasEspelho, *cdsLancCont, *cdsLancContEspelho, *cdsPesquisaLancCont, *cdsReplicacao;
+
+    TField *cdsLancParteACDEMPRESA, *cdsLancParteADTLANCAMENT, *cdsLancParteACDLANCAMENT,
+        *cdsLancParteADSLANCAMENT, *cdsLancParteAIDTIPOLANC, *cdsLancParteAIDRELACAO,
+        *cdsLancParteADSHISTLANC, *cdsLancParteAVRLANCAMENT, *cdsLancParteACDCONTCTBLB,
+        *cdsLancParteAIDTRIBUTO, *cdsLancParteANRSEQLALURA;
+    TField *cdsLancParteAEspelhoCDEMPRESA, *cdsLancParteAEspelhoDTLANCAMENT,
+        *cdsLancParteAEspelhoCDLANCAMENT, *cdsLancParteAEspelhoDSLANCAMENT,
+        *cdsLancParteAEspelhoIDTIPOLANC, *cdsLancParteAEspelhoIDRELACAO,
+        *cdsLancParteAEspelhoDSHISTLANC, *cdsLancParteAEspelhoVRLANCAMENT,
+        *cdsLancParteAEspelhoCDCONTCTBLB, *cdsLancParteAEspelhoIDTRIBUTO,
+        *cdsLancParteAEspelhoNRSEQLALURA;
+    TField *cdsTabelasCDLANCAMENT, *cdsTabelasDSLANCAMENT, *cdsTabelasDTINICIO, *cdsTabelasDTFIM,
+        *cdsTabelasDSFORMULA, *cdsTabelasIDTIPOLANC, *cdsTabelasLINHA;
+    TField *cdsContasLancParteACDEMPRESA, *cdsContasLancParteADTLANCAMENT,
+        *cdsContasLancParteACDLANCAMENT, *cdsContasLancParteACDCONTCTBL,
+        *cdsContasLancParteANMCONTCTBL, *cdsContasLancParteAVRCDCONTCTBL, *cdsContasLancParteAID,
+        *cdsContasLancParteANRSEQLALURA, *cdsContasLancParteANRSEQCONTLALURA;
+    TField *cdsContasEspelhoCDEMPRESA, *cdsContasEspelhoDTLANCAMENT, *cdsContasEspelhoCDLANCAMENT,
+        *cdsContasEspelhoCDCONTCTBL, *cdsContasEspelhoNMCONTCTBL, *cdsContasEspelhoVRCDCONTCTBL,
+        *cdsContasEspelhoID, *cdsContasEspelhoNRSEQCONTLALURA, *cdsContasEspelhoNRSEQLALURA;
+    TField *cdsLancContCDEMPRESA, *cdsLancContCDCONTCTBL, *cdsLancContDTLANCCONT,
+        *cdsLancContNRLANCCONT, *cdsLancContNRSEQLANC, *cdsLancContDSHISTLANC,
+        *cdsLancContVRLANCAMENT, *cdsLancContID, *cdsLancContNRSEQCONTLALURA,
+        *cdsLancContNRSEQLANCLALURA;
+    TField *cdsLancContEspelhoCDEMPRESA, *cdsLancContEspelhoNRLANCCONT,
+        *cdsLancContEspelhoNRSEQLANC, *cdsLancContEspelhoCDCONTCTBL,
+        *cdsLancContEspelhoDSHISTLANC, *cdsLancContEspelhoVRLANCAMENT, *cdsLancContEspelhoID,
+        *cdsLancContEspelhoDTLANCCONT, *cdsLancContEspelhoNRSEQCONTLALURA,
+        *cdsLancContEspelhoNRSEQLANCLALURA;
+    TField *cdsPesquisaLancContCDEMPRESA, *cdsPesquisaLancContNRLANCCONT,
+        *cdsPesquisaLancContNRSEQLANC, *cdsPesquisaLancContDSHISTLANC,
+        *cdsPesquisaLancContVRLANCAMENT, *cdsPesquisaLancContID;
+    TField *cdsReplicacaoCDEMPRESA, *cdsReplicacaoCDCONTCTBL, *cdsReplicacaoDTLANCCONT,
+        *cdsReplicacaoNRLANCCONT, *cdsReplicacaoNRSEQLANC, *cdsReplicacaoDSHISTLANC,
+        *cdsReplicacaoVRLANCAMENT, *cdsReplicacaoID;
+
+    // Data sources (dtsPadrao comes from the base screen, over cdsLancParteA).
+    TDataSource *dtsEmpresa, *dtsTabelas, *dtsContCtbl, *dtsContasLancParteA, *dtsLancCont,
+        *dtsPesquisaLancCont;
+
+    // Lookup queries on the host's shared connection.
+    TADOIBQuery *qryEmpresa, *qryContCtbl;
+    TField *qryEmpresaCDEMPRESA, *qryEmpresaNMEMPRESA;
+    TField *qryContCtblCDCONTCTBL, *qryContCtblNMCONTCTBL;
+
+    rpc::TNetConnection* netLalurA;
+
+    // Controls of this screen (the base screen supplies the toolbar, pages and dbgPadrao).
+    classlib::TSpeedButton* btnImportar;
+    classlib::TPanel* panEmpresa;
+    classlib::TLabel *lblEmpresa, *lblPeriodo, *lblA, *lblTributo;
+    classlib::TMaskEdit *medCdEmpresa, *medNmEmpresa;
+    TBtnPesquisa* btpEmpresa;
+    TDateEditPlus *depInicial, *depFinal;
+    classlib::TComboBox* cboTributo;
+    classlib::TPanel* panTotalizador;
+    classlib::TLabel *lblAdicao, *lblExclusao;
+    TNumberEdit *nedAdicao, *nedExclusao;
+    classlib::TPanel* panContaParteB;
+    classlib::TDBEdit* dbeContaParteB;
+    TBtnPesquisa* btpContCtbl;
+    classlib::TMaskEdit* medNmContCtbl;
+    classlib::TPanel *panRelacionamento, *panContasContabeis, *panLancamentosContas,
+        *panTotalLancParteA;
+    classlib::TSplitter* splContas;
+    classlib::TDBGrid *dbgContasLancParteA, *dbgLancContas;
+    classlib::TMaskEdit* medTotLancA;
+    classlib::TDBText* dbtNome;
+
+    // --- shell/: creation, header and loading (selection header)
+    void FormCreate(QObject* Sender) override;
+    void FormClose(QObject* Sender, TCloseAction& Action) override;
+    void netLalurABeforeConnect(QObject* Sender);
+    void AbreQryEmpresa(const QString& stCdEmpresa, const QString& stTodas);
+    void btpEmpresaBeforePesq(QObject* Sender, bool& boContinua);
+    void btpEmpresaAfterPesq(QObject* Sender);
+    void medCdEmpresaChange(QObject* Sender);
+    void medCdEmpresaExit(QObject* Sender);
+    void panEmpresaEnter(QObject* Sender);
+    void panEmpresaExit(QObject* Sender);
+    void sbtVerificarClick(QObject* Sender) override;
+    void getLancamentos();
+
+    // --- shell/: command bar and page state
+    void HabilitaBotoes(TDataSource* DataSource);
+    void HabilitaAbaFormulario();
+    void dtsPadraoStateChange(QObject* Sender) override;
+    void sbtIncluirClick(QObject* Sender) override;
+    void sbtAlterarClick(QObject* Sender) override;
+
+    // --- shell/: confirm, cancel, detail page, delete command
+    void sbtConfirmarClick(QObject* Sender) override;
+    void sbtCancelarClick(QObject* Sender) override;
+    void pgcPadraoChange(QObject* Sender) override;
+    void pgcPadraoExit(QObject* Sender);
+    void sbtExcluirClick(QObject* Sender) override;
+
+    // --- adjustments/: editing and checks
+    void cdsLancParteANewRecord(TClientDataSet* DataSet);
+    void cdsLancParteABeforeEdit(TClientDataSet* DataSet);
+    void dbgPadraoEditButtonClick(QObject* Sender);
+    void dbgPadraoColExit(QObject* Sender);
+    void dbgPadraoKeyPress(QObject* Sender, QChar& Key);
+    void cdsLancParteAIDRELACAOChange(TField* Sender);
+    void cdsLancParteADTLANCAMENTSetText(TField* Sender, const QString& Text);
+    void cdsLancParteAIDTIPOLANCGetText(TField* Sender, QString& Text, bool DisplayText);
+    void cdsTabelasIDTIPOLANCGetText(TField* Sender, QString& Text, bool DisplayText);
+    void cdsLancParteAIDRELACAOGetText(TField* Sender, QString& Text, bool DisplayText);
+    void cdsLancParteAVRLANCAMENTGetText(TField* Sender, QString& Text, bool DisplayText);
+    void cdsLancParteABeforePost(TClientDataSet* DataSet);
+    void cdsLancParteAAfterScroll(TClientDataSet* DataSet);
+    void dbgPadraoEnter(QObject* Sender);
+    void dbgPadraoExit(QObject* Sender);
+    // --- adjustments/: saving
+    void cdsLancParteAAfterPost(TClientDataSet* DataSet);
+    void cdsLancParteABeforeDelete(TClientDataSet* DataSet);
+    void cdsLancParteAAfterDelete(TClientDataSet* DataSet);
+    void cdsLancParteAAfterCancel(TClientDataSet* DataSet);
+    void ExcluiLancParteA();
+    // --- adjustments/: totals and import
+    void CalculaAdicExcl();
+    void btnImportarClick(QObject* Sender);
+
+    // --- accounts/: account lines
+    void cdsContasLancParteANewRecord(TClientDataSet* DataSet);
+    void dbgContasLancParteAColEnter(QObject* Sender);
+    void dbgContasLancParteAColExit(QObject* Sender);
+    void dbgContasLancParteAKeyDown(QObject* Sender, int& Key, Qt::KeyboardModifiers Shift);
+    void dbgContasLancParteAEditButtonClick(QObject* Sender);
+    void dbgContasLancParteAKeyPress(QObject* Sender, QChar& Key);
+    void dbgContasLancParteAEnter(QObject* Sender);
+    void cdsContasLancParteAVRCDCONTCTBLGetText(TField* Sender, QString& Text, bool DisplayText);
+    void cdsContasLancParteAIDGetText(TField* Sender, QString& Text, bool DisplayText);
+    void dtsContasLancParteAStateChange(QObject* Sender);
+    void panContasContabeisEnter(QObject* Sender);
+    void panLancamentosContasEnter(QObject* Sender);
+    void panRelacionamentoExit(QObject* Sender);
+    void cdsContasLancParteABeforePost(TClientDataSet* DataSet);
+    // --- accounts/: account-line saving, automatic linking, entries total
+    void cdsContasLancParteAAfterPost(TClientDataSet* DataSet);
+    void cdsContasLancParteABeforeDelete(TClientDataSet* DataSet);
+    void cdsContasLancParteAAfterDelete(TClientDataSet* DataSet);
+    void cdsContasLancParteAAfterCancel(TClientDataSet* DataSet);
+    void cdsContasLancParteAAfterScroll(TClientDataSet* DataSet);
+    void LancamentoAutomatico(); // the offer run as the last check before a line is saved
+    void AtualizaTotLancA();
+
+    // --- entries/: Part B account link and balance
+    void abreQryContCtbl(const QString& stCdContCtbl, const QString& stTodas);
+    void btpContCtblBeforePesq(QObject* Sender, bool& boContinua);
+    void btpContCtblAfterPesq(QObject* Sender);
+    void dbeContaParteBEnter(QObject* Sender);
+    void dbeContaParteBExit(QObject* Sender);
+    void cdsLancParteACDCONTCTBLBChange(TField* Sender);
+    void AtualizaParteB();
+    void RecalculaSaldoParteB();
+    void ApagaParteB();
+    // --- entries/: linked entries, their saving and replication
+    void cdsLancContNewRecord(TClientDataSet* DataSet);
+    void dbgLancContasEditButtonClick(QObject* Sender);
+    void dbgLancContasKeyPress(QObject* Sender, QChar& Key);
+    void cdsLancContBeforePost(TClientDataSet* DataSet);
+    void cdsLancContAfterCancel(TClientDataSet* DataSet);
+    void dtsLancContStateChange(QObject* Sender);
+    void dbgLancContasEnter(QObject* Sender);
+    void panLancamentosContasExit(QObject* Sender);
+    void cdsLancContVRLANCAMENTGetText(TField* Sender, QString& Text, bool DisplayText);
+    void cdsPesquisaLancContVRLANCAMENTGetText(TField* Sender, QString& Text, bool DisplayText);
+    void cdsLancContAfterPost(TClientDataSet* DataSet);
+    void cdsLancContBeforeDelete(TClientDataSet* DataSet);
+    void cdsLancContAfterDelete(TClientDataSet* DataSet);
+    void ReplicaLancCont();
+
+private:
+    void createDataSets();   // shell/LalurADataSets.cpp
+    void createLayout();     // shell/LalurALayout.cpp
+    void bindEvents();       // shell/LalurAEvents.cpp
+    bool m_replicando = false; // a replication walk is in progress (no nesting)
+};
+
+// Unit-level state of the screen: lives as long as the module is loaded.
+extern TfrmLalurA* frmLalurA;
+extern bool boCriado;
+extern bool boContasFocado;
+extern bool boLancamentosFocado;
+extern bool boLancAlterado;
+extern bool boReplica;
+extern double dtInicial;
+extern double dtFinal;
+extern double dbFator;
+extern QString stRelacaoAntiga;
+extern QString stContaParteB;
+extern QVariant arGet;
+
+// The launch procedure: creates the screen once per module load and shows it.
+void CriaLalurA();
+// Unit initialization and finalization, run by the package's Initialize and Finalize.
+void Cli_fsc41500_Initialization();
+void Cli_fsc41500_Finalization();

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "RpcError.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+#include <QVariant>
+#include <functional>
+#include <memory>
+
+namespace rpc {
+
+struct CallLogEntry {
+    QString method;
+    QVariantList args;   // as sent
+    qint64 microseconds = 0;
+    bool ok = true;
+};
+
+// The client connection to the application server (the screen's netLalurA).
+// Calls are synchronous. A dropped connection fails the call in progress with an RpcError
+// whose text says so, and is opened again by the next call.
+class TNetConnection : public QObject {
+    Q_OBJECT
+public:
+    explicit TNetConnection(QObject* parent = nullptr, const QString& name = {});
+    ~TNetConnection() override;
+
+    QString ServerName;          // "FSC41500.rdmLalurA"
+    QString Host = QStringLiteral("127.0.0.1");
+    quint16 Port = 0;
+    bool ThrowException = false; // kept for the form's settings; errors always raise here
+    int TimeoutMs = 120000;
+
+    std::function<void(QObject* sender)> BeforeConnect;
+
+    bool Connected() const;
+    void SetConnected(bool on);
+    void Open() { SetConnected(true); }
+    void Close() { SetConnected(false); }
+
+    // Late-bound call by method name. Arguments passed by reference are written back from
+    // the answer's "$byref". Raises RpcError for an error answer or a transport failure.
+    QVariant call(const QString& method, QVariantList& args);
+    QVariant call(const QString& method, std::initializer_list<QVariant> args);
+
+    // Optional log of the calls made (method, arguments, time); off by default, and on when
+    // the environment sets LALUR_TRACE=1 (then also printed to stderr).
+    bool LogCalls = false;
+    const QList<CallLogEntry>& callLog() const { return m_log; }
+    void clearCallLog() { m_log.clear(); }
+    QStringList calledMethods() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+    QList<CallLogEntry> m_log;
+};
+
+} // namespace rpc
