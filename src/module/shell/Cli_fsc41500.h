@@ -215,10 +215,16 @@ public:
     void cdsLancContAfterDelete(TClientDataSet* DataSet);
     void ReplicaLancCont();
 
-private:
-    void createDataSets();   // shell/LalurADataSets.cpp
-    void createLayout();     // shell/LalurALayout.cpp
-    void bindEvents();       // shell/LalurAEvents.cpp
+    // Each subsystem binds the events of its own handlers (the constructor calls them in this
+    // order, after the record sets and the layout exist).
+    void createDataSets();         // shell/LalurADataSets.cpp
+    void createLayout();           // shell/LalurALayout.cpp
+    void bindShellEvents();        // shell/
+    void bindAdjustmentEvents();   // adjustments/
+    void bindParteBEvents();       // entries/ (Part B link)
+    void bindAccountEvents();      // accounts/
+    void bindEntryEvents();        // entries/ (linked entries)
+
     bool m_replicando = false; // a replication walk is in progress (no nesting)
 };
 
