@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DataPacket.h"
+#include "RpcError.h"
 
 #include <QJsonValue>
 #include <QVariant>

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "RpcServer.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <atomic>
+
+class QTcpSocket;
+
+namespace rpc {
+
+// One accepted connection of RpcServer, run to its end on the calling (connection) thread
+// with a blocking socket. The session is created by the factory after a successful rpc.open
+// and destroyed on this same thread when the connection ends.
+class ServerConnection {
+public:
+    ServerConnection(qintptr socketDescriptor, const ServerOptions& options,
+                     const RpcServer::SessionFactory& factory, const std::atomic<bool>& stopping);
+    ~ServerConnection();
+
+    void run();
+
+    // The answer to one line: what the connection writes back (never throws).
+    QJsonObject answer(const QByteArray& line);
+
+private:
+    QJsonObject dispatch(const QJsonObject& request, const QJsonValue& id);
+    QJsonObject open(const QJsonArray& params, const QJsonValue& id);
+    bool send(QTcpSocket& socket, const QJsonObject& message);
+    void refuseOversized(QTcpSocket& socket);
+
+    qintptr m_descriptor;
+    const ServerOptions& m_options;
+    const RpcServer::SessionFactory& m_factory;
+    const std::atomic<bool>& m_stopping;
+    std::unique_ptr<ServerSession> m_session;
+};
+
+} // namespace rpc

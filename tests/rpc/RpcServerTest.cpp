@@ -1,0 +1,212 @@
+// The server as any client that speaks JSON over a socket sees it.
+#include "TestSession.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTcpSocket>
+
+using namespace rpctest;
+
+namespace {
+
+class RawClient {
+public:
+    explicit RawClient(quint16 port)
+    {
+        m_socket.connectToHost(QHostAddress::LocalHost, port);
+        EXPECT_TRUE(m_socket.waitForConnected(5000));
+    }
+
+    void sendLine(const QByteArray& line) { sendRaw(line + "\n"); }
+
+    void sendRaw(const QByteArray& bytes)
+    {
+        m_socket.write(bytes);
+        while (m_socket.bytesToWrite() > 0 && m_socket.waitForBytesWritten(5000)) {
+        }
+    }
+
+    // The next answer line, or an empty object when the server closed the connection.
+    QJsonObject readAnswer()
+    {
+        while (!m_socket.canReadLine()) {
+            if (!m_socket.waitForReadyRead(5000)) {
+                return {};
+            }
+        }
+        return QJsonDocument::fromJson(m_socket.readLine()).object();
+    }
+
+    QJsonObject request(const QByteArray& line)
+    {
+        sendLine(line);
+        return readAnswer();
+    }
+
+    void open() { ASSERT_EQ(request(R"({"jsonrpc":"2.0","id":1,"method":"rpc.open","params":["FSC41500.rdmLalurA"]})").value("result"), QJsonValue(true)); }
+
+    bool closedByServer()
+    {
+        while (m_socket.state() == QAbstractSocket::ConnectedState) {
+            if (!m_socket.waitForReadyRead(5000) && m_socket.state() == QAbstractSocket::ConnectedState) {
+                return false;
+            }
+            m_socket.readAll();
+        }
+        return true;
+    }
+
+private:
+    QTcpSocket m_socket;
+};
+
+int errorCode(const QJsonObject& answer)
+{
+    return answer.value("error").toObject().value("code").toInt();
+}
+
+QString errorText(const QJsonObject& answer)
+{
+    return answer.value("error").toObject().value("message").toString();
+}
+
+using RpcServerTest = ServerFixture;
+
+TEST_F(RpcServerTest, AnswersEachRequestWithItsId)
+{
+    RawClient c(server->port());
+    c.open();
+    const QJsonObject a = c.request(R"({"jsonrpc":"2.0","id":7,"method":"echo","params":[{"$date":"2026-03-31"}]})");
+    EXPECT_EQ(a.value("jsonrpc").toString(), "2.0");
+    EXPECT_EQ(a.value("id").toInt(), 7);
+    EXPECT_EQ(a.value("result").toObject().value("$date").toString(), "2026-03-31");
+
+    const QJsonObject s = c.request(R"({"jsonrpc":"2.0","id":"abc","method":"echo","params":["Ação"]})");
+    EXPECT_EQ(s.value("id").toString(), "abc");
+    EXPECT_EQ(s.value("result").toString(), QStringLiteral("Ação"));
+}
+
+TEST_F(RpcServerTest, SendsByReferenceArgumentsBack)
+{
+    RawClient c(server->port());
+    c.open();
+    const QJsonObject a = c.request(R"({"jsonrpc":"2.0","id":2,"method":"AtualizaSaldoParteB","params":["01",12,"S","1.01"]})");
+    const QJsonObject r = a.value("result").toObject();
+    EXPECT_EQ(r.value("$value"), QJsonValue(true));
+    EXPECT_EQ(r.value("$byref").toObject(), (QJsonObject{{"3", "1.01-recalculado"}}));
+}
+
+struct ErrorCase {
+    const char* name;
+    QByteArray line;
+    int code;
+    QString text; // contained in the message
+    bool nullId;
+};
+
+TEST_F(RpcServerTest, AnswersFaultsWithTheirCodesAndKeepsTheConnection)
+{
+    const std::vector<ErrorCase> cases = {
+        {"parse error", R"({"jsonrpc":"2.0","id":3,"method":)", rpc::ParseError, "Parse error", true},
+        {"invalid UTF-8", "{\"jsonrpc\":\"2.0\",\"id\":3,\"method\":\"echo\",\"params\":[\"\xC3\x28\"]}", rpc::ParseError, "Parse error", true},
+        {"not an object", R"([1,2])", rpc::InvalidRequest, "Invalid request", true},
+        {"no id", R"({"jsonrpc":"2.0","method":"echo","params":[]})", rpc::InvalidRequest, "id", true},
+        {"wrong version", R"({"jsonrpc":"1.0","id":3,"method":"echo","params":[]})", rpc::InvalidRequest, "jsonrpc", false},
+        {"no method", R"({"jsonrpc":"2.0","id":3,"params":[]})", rpc::InvalidRequest, "method", false},
+        {"params not an array", R"({"jsonrpc":"2.0","id":3,"method":"echo","params":{"a":1}})", rpc::InvalidRequest, "params", false},
+        {"unknown method", R"({"jsonrpc":"2.0","id":3,"method":"GetNada","params":[]})", rpc::MethodNotFound, "GetNada", false},
+        {"malformed argument", R"({"jsonrpc":"2.0","id":3,"method":"echo","params":[{"$date":"ontem"}]})", rpc::InvalidParams, "Argument 0", false},
+        {"refusal", R"({"jsonrpc":"2.0","id":3,"method":"refuse","params":[]})", rpc::ServerRefusal,
+         QStringLiteral("Lançamento alterado por outro usuário"), false},
+        {"std exception", R"({"jsonrpc":"2.0","id":3,"method":"boom","params":[]})", rpc::InternalError, "Internal error: disco cheio", false},
+        {"class library exception", R"({"jsonrpc":"2.0","id":3,"method":"classlibBoom","params":[]})", rpc::InternalError,
+         QStringLiteral("Internal error: Campo obrigatório"), false},
+    };
+    RawClient c(server->port());
+    c.open();
+    for (const auto& e : cases) {
+        SCOPED_TRACE(e.name);
+        const QJsonObject a = c.request(e.line);
+        EXPECT_EQ(errorCode(a), e.code);
+        EXPECT_TRUE(errorText(a).contains(e.text)) << errorText(a).toStdString();
+        if (e.nullId) {
+            EXPECT_TRUE(a.value("id").isNull());
+        } else {
+            EXPECT_EQ(a.value("id").toInt(), 3);
+        }
+        EXPECT_FALSE(a.contains("result"));
+    }
+    // Still served after every fault.
+    EXPECT_EQ(c.request(R"({"jsonrpc":"2.0","id":4,"method":"echo","params":[1]})").value("result").toDouble(), 1.0);
+}
+
+TEST_F(RpcServerTest, RefusesCallsBeforeOpenAndForeignModules)
+{
+    RawClient c(server->port());
+    const QJsonObject before = c.request(R"({"jsonrpc":"2.0","id":1,"method":"echo","params":[1]})");
+    EXPECT_EQ(errorCode(before), rpc::InvalidRequest);
+    EXPECT_TRUE(errorText(before).contains("rpc.open"));
+
+    const QJsonObject foreign = c.request(R"({"jsonrpc":"2.0","id":2,"method":"rpc.open","params":["FSC99999.rdmOutro"]})");
+    EXPECT_EQ(errorCode(foreign), rpc::ServerRefusal);
+    EXPECT_TRUE(errorText(foreign).contains("FSC99999.rdmOutro"));
+    EXPECT_EQ(errorCode(c.request(R"({"jsonrpc":"2.0","id":3,"method":"echo","params":[1]})")), rpc::InvalidRequest);
+    EXPECT_EQ(stats.created.load(), 0);
+
+    c.open();
+    EXPECT_EQ(c.request(R"({"jsonrpc":"2.0","id":4,"method":"echo","params":[1]})").value("result").toDouble(), 1.0);
+}
+
+TEST_F(RpcServerTest, OversizedLineClosesOnlyThatConnection)
+{
+    server.reset();
+    start(0, 1024);
+    RawClient other(server->port());
+    other.open();
+    RawClient big(server->port());
+    big.open();
+
+    big.sendLine(R"({"jsonrpc":"2.0","id":2,"method":"echo","params":[")" + QByteArray(4096, 'x') + "\"]}");
+    const QJsonObject refusal = big.readAnswer();
+    EXPECT_EQ(errorCode(refusal), rpc::InvalidRequest);
+    EXPECT_TRUE(big.closedByServer());
+
+    EXPECT_EQ(other.request(R"({"jsonrpc":"2.0","id":2,"method":"echo","params":["ok"]})").value("result").toString(), "ok");
+}
+
+TEST_F(RpcServerTest, UnendedOversizedInputClosesTheConnection)
+{
+    server.reset();
+    start(0, 1024);
+    RawClient big(server->port());
+    big.open();
+    big.sendRaw("[" + QByteArray(8192, '1')); // no newline at all
+    EXPECT_TRUE(big.closedByServer());
+}
+
+TEST_F(RpcServerTest, SessionLivesAndDiesOnItsConnectionThread)
+{
+    {
+        RawClient a(server->port());
+        a.open();
+        RawClient b(server->port());
+        b.open();
+        EXPECT_EQ(a.request(R"({"jsonrpc":"2.0","id":2,"method":"echo","params":[1]})").value("result").toDouble(), 1.0);
+        EXPECT_EQ(b.request(R"({"jsonrpc":"2.0","id":2,"method":"echo","params":[1]})").value("result").toDouble(), 1.0);
+        EXPECT_EQ(stats.created.load(), 2);
+    }
+    EXPECT_TRUE(eventually([this] { return stats.destroyed.load() == 2; }));
+    EXPECT_EQ(stats.wrongThread.load(), 0);
+}
+
+TEST_F(RpcServerTest, ListenFailsOnABoundPortWithAReason)
+{
+    rpc::ServerOptions options;
+    options.port = server->port();
+    rpc::RpcServer second(options, [this] { return std::make_unique<TestSession>(stats, gate); });
+    EXPECT_FALSE(second.listen());
+    EXPECT_FALSE(second.errorString().isEmpty());
+}
+
+} // namespace
