@@ -1,0 +1,177 @@
+#include "TDBEdit.h"
+
+#include "Guard.h"
+
+#include <QKeyEvent>
+
+namespace classlib {
+
+TDBEdit::TDBEdit(QWidget* parent, const QString& name) : TMaskEdit(parent, name)
+{
+    connect(this, &QLineEdit::textEdited, this, [this] {
+        if (!m_loading) {
+            m_modified = true;
+        }
+    });
+}
+
+TDBEdit::~TDBEdit()
+{
+    if (m_source) {
+        m_source->removeLink(this);
+    }
+}
+
+void TDBEdit::SetDataSource(TDataSource* source)
+{
+    if (m_source == source) {
+        return;
+    }
+    if (m_source) {
+        m_source->removeLink(this);
+    }
+    m_source = source;
+    if (m_source) {
+        m_source->addLink(this);
+    }
+    load();
+}
+
+void TDBEdit::SetDataField(const QString& fieldName)
+{
+    m_dataField = fieldName;
+    load();
+}
+
+TField* TDBEdit::Field() const
+{
+    if (!m_source || !m_source->DataSet() || m_dataField.isEmpty()) {
+        return nullptr;
+    }
+    return m_source->DataSet()->FindField(m_dataField);
+}
+
+void TDBEdit::load()
+{
+    m_loading = true;
+    TField* f = Field();
+    QString text;
+    if (f) {
+        if (!f->EditMask.isEmpty()) {
+            SetEditMask(f->EditMask);
+        } else if (f->DataType() == TFieldType::String && f->Size() > 0 && EditMask().isEmpty()) {
+            SetMaxLength(f->Size());
+        }
+        try {
+            if (f->DataSet()->Active() && !f->DataSet()->IsEmpty()) {
+                text = hasFocus() ? f->EditText() : f->DisplayText();
+            } else if (f->DataSet()->State() == TDataSetState::Insert) {
+                text = hasFocus() ? f->EditText() : f->DisplayText();
+            }
+        } catch (...) {
+            text.clear(); // a set without a current row shows nothing
+        }
+    }
+    SetText(text);
+    m_modified = false;
+    m_loading = false;
+}
+
+void TDBEdit::DoEnter()
+{
+    if (!m_modified) {
+        load();
+    }
+    TMaskEdit::DoEnter();
+}
+
+void TDBEdit::DoExit()
+{
+    updateRecord();
+    TMaskEdit::DoExit();
+    if (!m_modified) {
+        m_loading = true;
+        // Leaving shows the display form of the value.
+        if (TField* f = Field()) {
+            try {
+                SetText(f->DisplayText());
+            } catch (...) {
+            }
+        }
+        m_loading = false;
+    }
+}
+
+void TDBEdit::dataSetChanged()
+{
+    load();
+}
+
+void TDBEdit::recordChanged(TField* field)
+{
+    if (m_loading) {
+        return;
+    }
+    if (!field || field == Field()) {
+        load();
+    }
+}
+
+void TDBEdit::stateChanged()
+{
+    if (m_source && m_source->State() != TDataSetState::Edit && m_source->State() != TDataSetState::Insert) {
+        load();
+    }
+}
+
+void TDBEdit::updateRecord()
+{
+    TField* f = Field();
+    if (!m_modified || !f) {
+        return;
+    }
+    m_loading = true;
+    try {
+        f->SetText(Text());
+    } catch (...) {
+        m_loading = false;
+        throw;
+    }
+    m_loading = false;
+    m_modified = false;
+}
+
+bool TDBEdit::focusControl(TField* field)
+{
+    if (!field || field != Field()) {
+        return false;
+    }
+    return SetFocus();
+}
+
+bool TDBEdit::beforeEditKey(QKeyEvent* event)
+{
+    TField* f = Field();
+    if (!f) {
+        return true;
+    }
+    if (f->ReadOnly) {
+        return false;
+    }
+    TClientDataSet* ds = f->DataSet();
+    if (ds->State() == TDataSetState::Edit || ds->State() == TDataSetState::Insert) {
+        return true;
+    }
+    bool ok = false;
+    guard([&] {
+        ds->Edit();
+        ok = true;
+    });
+    if (ok) {
+        // Edit may have reloaded the text; the key applies to the value being edited.
+        m_modified = false;
+    }
+    return ok;
+}
+
+} // namespace classlib

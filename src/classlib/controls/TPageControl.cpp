@@ -1,0 +1,112 @@
+#include "TPageControl.h"
+
+#include "Guard.h"
+#include "TForm.h"
+#include "TTabSheet.h"
+
+#include <QMouseEvent>
+#include <QTabBar>
+
+namespace classlib {
+
+TPageControl::TPageControl(QWidget* parent, const QString& name) : QTabWidget(parent), TWinControl(this)
+{
+    setObjectName(name);
+    SetTabStop(false);
+    // Clicking a tab takes the focus (running the exits); Tab never lands on it.
+    tabBar()->setFocusPolicy(Qt::ClickFocus);
+    setFocusPolicy(Qt::ClickFocus);
+    tabBar()->installEventFilter(this);
+    connect(this, &QTabWidget::currentChanged, this, [this] {
+        if (m_programmatic) {
+            return;
+        }
+        guard([this] {
+            if (OnChange) {
+                OnChange(this);
+            }
+        });
+    });
+}
+
+TTabSheet* TPageControl::ActivePage() const
+{
+    return qobject_cast<TTabSheet*>(currentWidget());
+}
+
+void TPageControl::SetActivePage(TTabSheet* page)
+{
+    m_programmatic = true;
+    setCurrentWidget(page);
+    m_programmatic = false;
+}
+
+void TPageControl::SetActivePageIndex(int index)
+{
+    m_programmatic = true;
+    setCurrentIndex(index);
+    m_programmatic = false;
+}
+
+TTabSheet* TPageControl::Pages(int index) const
+{
+    return qobject_cast<TTabSheet*>(widget(index));
+}
+
+void TPageControl::addSheet(TTabSheet* sheet, const QString& caption)
+{
+    m_programmatic = true;
+    addTab(sheet, caption);
+    m_programmatic = false;
+}
+
+bool TPageControl::SelectTab(int index)
+{
+    if (index < 0 || index >= count() || !tabBar()->isTabEnabled(index) || !isEnabled()) {
+        return false;
+    }
+    if (index == currentIndex()) {
+        return true;
+    }
+    if (TForm* form = Form()) {
+        if (!form->SetFocusedControl(tabBar())) {
+            return false;
+        }
+    }
+    bool allow = true;
+    if (OnChanging) {
+        bool threw = true;
+        guard([&] {
+            OnChanging(this, allow);
+            threw = false;
+        });
+        allow = allow && !threw;
+    }
+    if (!allow) {
+        return false;
+    }
+    setCurrentIndex(index);
+    return true;
+}
+
+bool TPageControl::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == tabBar() && event->type() == QEvent::MouseButtonPress && OnChanging) {
+        auto* me = static_cast<QMouseEvent*>(event);
+        const int idx = tabBar()->tabAt(me->position().toPoint());
+        if (idx >= 0 && idx != currentIndex() && tabBar()->isTabEnabled(idx)) {
+            bool allow = true;
+            bool threw = true;
+            guard([&] {
+                OnChanging(this, allow);
+                threw = false;
+            });
+            if (threw || !allow) {
+                return true;
+            }
+        }
+    }
+    return QTabWidget::eventFilter(watched, event);
+}
+
+} // namespace classlib

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "TWinControl.h"
+
+#include <QTabWidget>
+
+namespace classlib {
+
+class TTabSheet;
+
+// Pages with tabs. A container for the focus rules and never a Tab stop. Changing the
+// page from the program (SetActivePage) does not fire OnChange; a tab the user chooses
+// fires OnChanging first (AllowChange false keeps the page) and OnChange after.
+class TPageControl : public QTabWidget, public TWinControl {
+    Q_OBJECT
+public:
+    explicit TPageControl(QWidget* parent = nullptr, const QString& name = {});
+    bool IsContainer() const override { return true; }
+
+    TTabSheet* ActivePage() const;
+    void SetActivePage(TTabSheet* page);
+    int ActivePageIndex() const { return currentIndex(); }
+    void SetActivePageIndex(int index);
+    int PageCount() const { return count(); }
+    TTabSheet* Pages(int index) const;
+
+    TNotifyEvent OnChange;
+    std::function<void(QObject* Sender, bool& AllowChange)> OnChanging;
+
+    // Runs a user's choice of the tab at index (what a click on the tab does); false when
+    // the tab is disabled, an exit handler vetoed or OnChanging refused.
+    bool SelectTab(int index);
+
+    void addSheet(TTabSheet* sheet, const QString& caption); // used by TTabSheet
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool m_programmatic = false;
+};
+
+} // namespace classlib

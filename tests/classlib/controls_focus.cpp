@@ -1,0 +1,185 @@
+// Focus rules of the form: enter/exit order across containers, the veto of a throwing
+// OnExit whatever moves the focus, and the Tab order.
+#include "Exceptions.h"
+#include "ScriptedDialogs.h"
+#include "TForm.h"
+#include "TMaskEdit.h"
+#include "TPageControl.h"
+#include "TPanel.h"
+#include "TTabSheet.h"
+
+#include <QApplication>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace classlib;
+
+namespace {
+
+struct FocusForm {
+    TForm form{nullptr, QStringLiteral("frmTeste")};
+    TPanel* panA = new TPanel(&form, QStringLiteral("panA"));
+    TMaskEdit* edA1 = new TMaskEdit(panA, QStringLiteral("edA1"));
+    TMaskEdit* edA2 = new TMaskEdit(panA, QStringLiteral("edA2"));
+    TPanel* panB = new TPanel(&form, QStringLiteral("panB"));
+    TPanel* panB1 = new TPanel(panB, QStringLiteral("panB1"));
+    TMaskEdit* edB = new TMaskEdit(panB1, QStringLiteral("edB"));
+    QStringList log;
+
+    FocusForm()
+    {
+        panA->Layout()->addWidget(edA1);
+        panA->Layout()->addWidget(edA2);
+        panB1->Layout()->addWidget(edB);
+        panB->Layout()->addWidget(panB1);
+        auto* l = new QVBoxLayout(&form);
+        l->addWidget(panA);
+        l->addWidget(panB);
+        for (TWinControl* c : std::initializer_list<TWinControl*>{panA, edA1, edA2, panB, panB1, edB}) {
+            const QString n = c->Widget()->objectName();
+            c->OnEnter = [this, n](QObject*) { log << QStringLiteral("enter ") + n; };
+            c->OnExit = [this, n](QObject*) { log << QStringLiteral("exit ") + n; };
+        }
+        form.resize(300, 200);
+        form.show();
+        QApplication::setActiveWindow(&form);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
+    }
+};
+
+} // namespace
+
+TEST(ControlsFocus, EnterAndExitRunOutermostInInnermostOut)
+{
+    ScriptedDialogs dlg;
+    FocusForm f;
+    ASSERT_TRUE(f.form.SetFocusedControl(f.edA1));
+    f.log.clear();
+
+    struct Move {
+        QWidget* target;
+        QStringList expected;
+    };
+    const std::vector<Move> moves = {
+        {f.edB, {"exit edA1", "exit panA", "enter panB", "enter panB1", "enter edB"}},
+        {f.edA2, {"exit edB", "exit panB1", "exit panB", "enter panA", "enter edA2"}},
+        {f.edA1, {"exit edA2", "enter edA1"}},
+    };
+    for (const Move& m : moves) {
+        f.log.clear();
+        EXPECT_TRUE(f.form.SetFocusedControl(m.target));
+        EXPECT_EQ(f.log, m.expected) << m.target->objectName().toStdString();
+        EXPECT_EQ(f.form.ActiveControl(), m.target);
+        EXPECT_EQ(QApplication::focusWidget(), m.target);
+    }
+    EXPECT_TRUE(dlg.unexpected().isEmpty());
+}
+
+TEST(ControlsFocus, ThrowingExitKeepsTheFocusHoweverItMoves)
+{
+    struct Way {
+        const char* name;
+        std::function<void(FocusForm&)> move;
+    };
+    const std::vector<Way> ways = {
+        {"SetFocusedControl", [](FocusForm& f) { EXPECT_FALSE(f.form.SetFocusedControl(f.edB)); }},
+        {"mouse", [](FocusForm& f) { QTest::mouseClick(f.edB, Qt::LeftButton); }},
+        {"Tab", [](FocusForm& f) {
+             f.edA2->SetTabStop(false);
+             QTest::keyClick(f.edA1, Qt::Key_Tab);
+         }},
+        {"setFocus", [](FocusForm& f) { f.edB->setFocus(); }},
+        {"window click", [](FocusForm& f) {
+             QTest::mouseClick(f.form.windowHandle(), Qt::LeftButton, {}, f.edB->mapTo(&f.form, f.edB->rect().center()));
+         }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        ScriptedDialogs dlg;
+        FocusForm f;
+        ASSERT_TRUE(f.form.SetFocusedControl(f.edA1));
+        f.panA->OnExit = [&](QObject*) {
+            f.log << QStringLiteral("exit panA");
+            throw Exception(QStringLiteral("Empresa inválida."));
+        };
+        dlg.expectError(QStringLiteral("Empresa inválida."));
+        f.log.clear();
+        way.move(f);
+        QApplication::processEvents();
+        EXPECT_EQ(f.form.ActiveControl(), f.edA1);
+        EXPECT_EQ(QApplication::focusWidget(), f.edA1);
+        EXPECT_EQ(f.log, (QStringList{"exit edA1", "exit panA"}));
+        EXPECT_TRUE(dlg.pending().isEmpty()) << dlg.pending().join(',').toStdString();
+        EXPECT_TRUE(dlg.unexpected().isEmpty()) << dlg.unexpected().join(',').toStdString();
+    }
+}
+
+TEST(ControlsFocus, SilentAbortInExitVetoesWithoutAMessage)
+{
+    ScriptedDialogs dlg;
+    FocusForm f;
+    ASSERT_TRUE(f.form.SetFocusedControl(f.edA1));
+    f.edA1->OnExit = [](QObject*) { Abort(); };
+    EXPECT_FALSE(f.form.SetFocusedControl(f.edB));
+    EXPECT_EQ(f.form.ActiveControl(), f.edA1);
+    EXPECT_TRUE(dlg.shown().isEmpty());
+}
+
+TEST(ControlsFocus, ExitHandlerThatFocusesItsFieldWins)
+{
+    ScriptedDialogs dlg;
+    FocusForm f;
+    ASSERT_TRUE(f.form.SetFocusedControl(f.edA2));
+    // A failed check focuses the control concerned and aborts.
+    f.panA->OnExit = [&](QObject*) {
+        f.form.SetFocusedControl(f.edA1);
+        Abort();
+    };
+    f.log.clear();
+    EXPECT_FALSE(f.form.SetFocusedControl(f.edB));
+    EXPECT_EQ(f.form.ActiveControl(), f.edA1);
+    EXPECT_EQ(QApplication::focusWidget(), f.edA1);
+    EXPECT_EQ(f.log, (QStringList{"exit edA2", "enter edA1"}));
+}
+
+TEST(ControlsFocus, TabSkipsNonStopsAndThePageControl)
+{
+    ScriptedDialogs dlg;
+    TForm form(nullptr, QStringLiteral("frmTab"));
+    auto* l = new QVBoxLayout(&form);
+    auto* ed1 = new TMaskEdit(&form, QStringLiteral("ed1"));
+    auto* ed2 = new TMaskEdit(&form, QStringLiteral("ed2"));
+    ed2->SetTabStop(false);
+    auto* pgc = new TPageControl(&form, QStringLiteral("pgc"));
+    auto* tsh1 = new TTabSheet(pgc, QStringLiteral("tsh1"), QStringLiteral("Um"));
+    auto* ed3 = new TMaskEdit(tsh1, QStringLiteral("ed3"));
+    tsh1->Layout()->addWidget(ed3);
+    auto* tsh2 = new TTabSheet(pgc, QStringLiteral("tsh2"), QStringLiteral("Dois"));
+    auto* ed4 = new TMaskEdit(tsh2, QStringLiteral("ed4"));
+    tsh2->Layout()->addWidget(ed4);
+    auto* ed5 = new TMaskEdit(&form, QStringLiteral("ed5"));
+    ed5->setEnabled(false);
+    auto* ed6 = new TMaskEdit(&form, QStringLiteral("ed6"));
+    auto* ed7 = new TMaskEdit(&form, QStringLiteral("ed7"));
+    ed7->hide();
+    for (QWidget* w : std::initializer_list<QWidget*>{ed1, ed2, pgc, ed5, ed6, ed7}) {
+        l->addWidget(w);
+    }
+    form.show();
+    QApplication::setActiveWindow(&form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+
+    EXPECT_EQ(form.TabOrderList(), (QList<QWidget*>{ed1, ed3, ed6}));
+    ASSERT_TRUE(form.SetFocusedControl(ed1));
+    const std::vector<std::pair<Qt::Key, QWidget*>> keys = {
+        {Qt::Key_Tab, ed3}, {Qt::Key_Tab, ed6}, {Qt::Key_Tab, ed1}, {Qt::Key_Backtab, ed6}, {Qt::Key_Backtab, ed3},
+    };
+    for (const auto& [key, expected] : keys) {
+        QTest::keyClick(QApplication::focusWidget(), key);
+        EXPECT_EQ(form.ActiveControl(), expected) << expected->objectName().toStdString();
+        EXPECT_EQ(QApplication::focusWidget(), expected);
+    }
+    ed6->SetTabOrder(0);
+    EXPECT_EQ(form.TabOrderList(), (QList<QWidget*>{ed6, ed1, ed3}));
+    EXPECT_TRUE(dlg.unexpected().isEmpty());
+}
