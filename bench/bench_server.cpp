@@ -1,0 +1,170 @@
+// The server's calls over loopback next to the same work done directly on the database.
+#include "Database.h"
+#include "DemoData.h"
+#include "Layouts.h"
+#include "LalurService.h"
+#include "NetConnection.h"
+#include "Schema.h"
+#include "TestServer.h"
+#include "Values.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <memory>
+
+using classlib::TDelta;
+using classlib::TDeltaRow;
+using classlib::TRow;
+
+namespace {
+
+QString g_database;
+quint16 g_port = 0;
+const int kYear = QDate::currentDate().year() - 1; // a year of its own, away from the demo rows
+double g_start = 0;
+double g_end = 0;
+constexpr double kBenchRow = 5000000.0;
+
+TRow benchRow(double amount)
+{
+    return {QStringLiteral("02"), g_start, QStringLiteral("2.12"), QStringLiteral("Outras adições"), QStringLiteral("A"),
+            QStringLiteral("4"), QStringLiteral("Linha de medição"), amount, QVariant(), QStringLiteral("C"), kBenchRow};
+}
+
+void prepare(server::Database& db)
+{
+    server::Schema::dropAll(db);
+    server::Schema::upgrade(db);
+    server::DemoData::fill(db);
+    g_start = server::values::daysOf(QDate(kYear, 1, 1));
+    g_end = server::values::daysOf(QDate(kYear, 12, 31));
+    server::Transaction t(db, true);
+    for (int i = 0; i < 10000; ++i) {
+        db.run(QStringLiteral("INSERT INTO LANCPARTEA (CDEMPRESA, DTLANCAMENT, CDLANCAMENT, DSLANCAMENT, IDTIPOLANC, "
+                              "IDRELACAO, DSHISTLANC, VRLANCAMENT, CDCONTCTBLB, IDTRIBUTO, NRSEQLALURA) "
+                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+               {QStringLiteral("01"), g_start + (i % 365), QStringLiteral("2.%1").arg(i % 12 + 1, 2, 10, QLatin1Char('0')),
+                QStringLiteral("Custos, despesas e encargos não dedutíveis"), i % 3 ? QStringLiteral("A") : QStringLiteral("E"),
+                QString::number(i % 4 + 1), QStringLiteral("Histórico do ajuste número %1 do período").arg(i),
+                100.0 + i, QStringLiteral("2.1.1.02.0003"), QStringLiteral("I"), 1000000.0 + i});
+    }
+    db.run(QStringLiteral("INSERT INTO LANCPARTEA (CDEMPRESA, DTLANCAMENT, CDLANCAMENT, DSLANCAMENT, IDTIPOLANC, "
+                          "IDRELACAO, DSHISTLANC, VRLANCAMENT, CDCONTCTBLB, IDTRIBUTO, NRSEQLALURA) "
+                          "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+           benchRow(1.0));
+    t.commit();
+}
+
+rpc::TNetConnection& connection()
+{
+    thread_local std::unique_ptr<rpc::TNetConnection> c;
+    if (!c) {
+        c = std::make_unique<rpc::TNetConnection>();
+        c->ServerName = QStringLiteral("FSC41500.rdmLalurA");
+        c->Port = g_port;
+    }
+    return *c;
+}
+
+server::LalurService& direct()
+{
+    thread_local std::unique_ptr<server::Database> db;
+    thread_local std::unique_ptr<server::LalurService> s;
+    if (!s) {
+        db = std::make_unique<server::Database>(server::DatabaseSettings{g_database, true});
+        s = std::make_unique<server::LalurService>(*db);
+    }
+    return *s;
+}
+
+void BM_Load10000_Rpc(benchmark::State& state)
+{
+    auto& c = connection();
+    for (auto _ : state) {
+        const QVariant r = c.call(QStringLiteral("GetLancParteA"),
+                                  {QStringLiteral("01"), QDate(kYear, 1, 1), QDate(kYear, 12, 31), QStringLiteral("I")});
+        benchmark::DoNotOptimize(r);
+    }
+}
+
+void BM_Load10000_Direct(benchmark::State& state)
+{
+    auto& s = direct();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(s.GetLancParteA(QStringLiteral("01"), g_start, g_end, QStringLiteral("I")));
+    }
+}
+
+// One row changed and changed back: each iteration is one accepted change set.
+template <typename Send>
+void deltaLoop(benchmark::State& state, Send send)
+{
+    double amount = 1.0;
+    for (auto _ : state) {
+        const TRow before = benchRow(amount);
+        amount += 1.0;
+        send(TDelta(server::layouts::lancParteA(), {TDeltaRow{TDeltaRow::Op::Update, before, benchRow(amount)}}));
+    }
+    // Leave the row as the next run expects it.
+    send(TDelta(server::layouts::lancParteA(), {TDeltaRow{TDeltaRow::Op::Update, benchRow(amount), benchRow(1.0)}}));
+}
+
+void BM_DeltaRoundTrip_Rpc(benchmark::State& state)
+{
+    auto& c = connection();
+    deltaLoop(state, [&](const TDelta& d) { c.call(QStringLiteral("setLancamento"), {QVariant::fromValue(d)}); });
+}
+
+void BM_DeltaRoundTrip_Direct(benchmark::State& state)
+{
+    auto& s = direct();
+    deltaLoop(state, [&](const TDelta& d) { s.setLancamento(d); });
+}
+
+void BM_SmallCall_Rpc(benchmark::State& state)
+{
+    auto& c = connection();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            c.call(QStringLiteral("ValidaLancCont"), {QStringLiteral("01"), QStringLiteral("000001"), QStringLiteral("1")}));
+    }
+    state.counters["calls/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_SmallCall_Direct(benchmark::State& state)
+{
+    auto& s = direct();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(s.ValidaLancCont(QStringLiteral("01"), QStringLiteral("000001"), QStringLiteral("1")));
+    }
+    state.counters["calls/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+} // namespace
+
+BENCHMARK(BM_Load10000_Rpc)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Load10000_Direct)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeltaRoundTrip_Rpc)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DeltaRoundTrip_Direct)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SmallCall_Rpc)->Threads(1)->Threads(8)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SmallCall_Direct)->Threads(1)->Threads(8)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    g_database = dir.filePath(QStringLiteral("bench.db"));
+    {
+        server::Database db(server::DatabaseSettings{g_database, true});
+        prepare(db);
+    }
+    testsupport::TestServer server;
+    server.start(false, g_database);
+    g_port = server.port();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,155 @@
+#include "Database.h"
+
+#include "Exceptions.h"
+
+#include <QAtomicInt>
+#include <QHash>
+#include <QSqlError>
+#include <QUrl>
+#include <QUrlQuery>
+#include <memory>
+
+namespace server {
+
+struct Database::Cache {
+    QHash<QString, std::shared_ptr<QSqlQuery>> queries;
+};
+
+namespace {
+QAtomicInt g_connectionSerial;
+
+[[noreturn]] void fail(const QString& what, const QSqlError& error)
+{
+    throw classlib::Exception(QStringLiteral("Erro no banco de dados (%1): %2").arg(what, error.text()));
+}
+} // namespace
+
+Database::Database(const DatabaseSettings& settings) : m_cache(new Cache)
+{
+    m_name = QStringLiteral("lalur-%1").arg(g_connectionSerial.fetchAndAddRelaxed(1));
+    m_postgres = settings.database.startsWith(QLatin1String("postgresql://"))
+        || settings.database.startsWith(QLatin1String("postgres://"));
+    if (m_postgres) {
+        const QUrl url(settings.database);
+        m_db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_name);
+        const QString socketDir = QUrlQuery(url).queryItemValue(QStringLiteral("host"));
+        m_db.setHostName(socketDir.isEmpty() ? url.host() : socketDir);
+        m_db.setPort(url.port(5432));
+        m_db.setUserName(url.userName());
+        m_db.setPassword(url.password());
+        m_db.setDatabaseName(url.path().mid(1));
+    } else {
+        m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+        m_db.setDatabaseName(settings.database);
+        m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=30000"));
+    }
+    if (!m_db.open()) {
+        const QString text = m_db.lastError().text();
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_name);
+        throw classlib::Exception(QStringLiteral("Não foi possível abrir o banco de dados %1: %2")
+                                      .arg(settings.database, text));
+    }
+    if (!m_postgres) {
+        execDirect(QStringLiteral("PRAGMA journal_mode=WAL"));
+        execDirect(settings.synchronousFull ? QStringLiteral("PRAGMA synchronous=FULL")
+                                            : QStringLiteral("PRAGMA synchronous=NORMAL"));
+        execDirect(QStringLiteral("PRAGMA foreign_keys=ON"));
+    } else {
+        execDirect(QStringLiteral("SET client_min_messages TO WARNING"));
+    }
+}
+
+Database::~Database()
+{
+    if (m_inTransaction) {
+        try {
+            rollback();
+        } catch (...) {
+        }
+    }
+    delete m_cache;
+    m_cache = nullptr;
+    m_db.close();
+    m_db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(m_name);
+}
+
+QSqlQuery& Database::run(const QString& sql, const QVariantList& values)
+{
+    auto& slot = m_cache->queries[sql];
+    if (!slot) {
+        auto q = std::make_shared<QSqlQuery>(m_db);
+        q->setForwardOnly(true);
+        if (!q->prepare(sql)) {
+            const QSqlError error = q->lastError();
+            m_cache->queries.remove(sql);
+            fail(sql.left(60), error);
+        }
+        slot = q;
+    }
+    QSqlQuery& q = *slot;
+    q.finish();
+    for (int i = 0; i < values.size(); ++i) {
+        q.bindValue(i, values.at(i));
+    }
+    if (!q.exec()) {
+        fail(sql.left(60), q.lastError());
+    }
+    return q;
+}
+
+QVariant Database::scalar(const QString& sql, const QVariantList& values)
+{
+    QSqlQuery& q = run(sql, values);
+    QVariant v;
+    if (q.next()) {
+        v = q.value(0);
+    }
+    q.finish();
+    return v;
+}
+
+void Database::execDirect(const QString& sql)
+{
+    QSqlQuery q(m_db);
+    if (!q.exec(sql)) {
+        fail(sql.left(60), q.lastError());
+    }
+}
+
+QString Database::forUpdate() const
+{
+    return m_postgres ? QStringLiteral(" FOR UPDATE") : QString();
+}
+
+void Database::begin(bool write)
+{
+    if (m_postgres) {
+        execDirect(QStringLiteral("BEGIN"));
+    } else {
+        execDirect(write ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
+    }
+    m_inTransaction = true;
+}
+
+void Database::commit()
+{
+    for (auto& q : m_cache->queries) {
+        q->finish();
+    }
+    execDirect(QStringLiteral("COMMIT"));
+    m_inTransaction = false;
+}
+
+void Database::rollback()
+{
+    m_inTransaction = false;
+    for (auto& q : m_cache->queries) {
+        q->finish();
+    }
+    QSqlQuery q(m_db);
+    q.exec(QStringLiteral("ROLLBACK"));
+}
+
+} // namespace server

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+
+namespace server {
+
+// Where the server keeps its data: a SQLite file path, or a URL
+// "postgresql://user@host:port/dbname" (optionally "?host=/socket/dir").
+struct DatabaseSettings {
+    QString database;
+    bool synchronousFull = true; // SQLite: an accepted call survives a machine crash
+};
+
+// One database connection, owned by one thread. Every statement is prepared and takes its
+// values as bound parameters; failures raise classlib::Exception with the driver's text.
+class Database {
+public:
+    explicit Database(const DatabaseSettings& settings);
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    bool isPostgres() const { return m_postgres; }
+    QSqlDatabase& handle() { return m_db; }
+
+    // Prepares sql (cached per text) and runs it with the values bound by position.
+    QSqlQuery& run(const QString& sql, const QVariantList& values = {});
+    // The first column of the first row, or an invalid QVariant when there is no row.
+    QVariant scalar(const QString& sql, const QVariantList& values = {});
+    // Statements without parameters (schema, pragmas).
+    void execDirect(const QString& sql);
+
+    // " FOR UPDATE" on PostgreSQL (rows read to be compared and rewritten), empty on SQLite,
+    // where BEGIN IMMEDIATE already holds the write lock.
+    QString forUpdate() const;
+
+    void begin(bool write);
+    void commit();
+    void rollback();
+    bool inTransaction() const { return m_inTransaction; }
+
+private:
+    QString m_name;
+    QSqlDatabase m_db;
+    bool m_postgres = false;
+    bool m_inTransaction = false;
+    struct Cache;
+    Cache* m_cache = nullptr;
+};
+
+// Runs one call as one transaction: commits on commit(), rolls back when left early.
+class Transaction {
+public:
+    Transaction(Database& db, bool write) : m_db(db) { m_db.begin(write); }
+    ~Transaction()
+    {
+        if (m_db.inTransaction()) {
+            m_db.rollback();
+        }
+    }
+    void commit() { m_db.commit(); }
+
+private:
+    Database& m_db;
+};
+
+} // namespace server

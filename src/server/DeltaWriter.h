@@ -1,0 +1,49 @@
+#pragma once
+
+#include "DataPacket.h"
+#include "Layouts.h"
+
+#include <QHash>
+#include <functional>
+
+namespace server {
+
+class Database;
+
+// Applies a record set's change set to its table, by key, inside the caller's transaction.
+// Every original value in the change set must match the stored row; otherwise, or for an
+// unknown field, a wrong kind, an oversized text or an insert of an existing key, it raises
+// rpc::RpcError(ServerRefusal) and the caller's rollback leaves nothing written.
+class DeltaWriter {
+public:
+    // A row as it will be stored: field name -> value, for the fields the change set carries.
+    using RowValues = QHash<QString, QVariant>;
+
+    DeltaWriter(Database& db, const TableLayout& layout);
+
+    // Called before an insert or update is written, with the new values (e.g. parent checks).
+    std::function<void(const RowValues&)> checkRow;
+    // Called before a row is deleted, with its key (removes what hangs on it).
+    std::function<void(double key)> beforeDelete;
+
+    void apply(const classlib::TDelta& delta);
+
+private:
+    struct Mapping;
+    void validateFields(const classlib::TDelta& delta);
+    classlib::TRow normalized(const classlib::TRow& row, int rowNumber) const;
+    double keyOf(const classlib::TRow& row) const;
+    void compareStored(const classlib::TRow& oldRow, double key);
+    void insertRow(const classlib::TRow& row);
+    void updateRow(const classlib::TRow& oldRow, const classlib::TRow& newRow);
+    void deleteRow(const classlib::TRow& oldRow);
+    RowValues asValues(const classlib::TRow& row) const;
+    [[noreturn]] void conflict(double key) const;
+
+    Database& m_db;
+    const TableLayout& m_layout;
+    QVector<int> m_columns; // delta field -> layout column
+    int m_keyField = -1;    // delta field holding the key
+};
+
+} // namespace server

@@ -1,0 +1,342 @@
+#include "LalurService.h"
+
+#include "Database.h"
+#include "DeltaWriter.h"
+#include "Layouts.h"
+#include "PartB.h"
+#include "RpcError.h"
+#include "Values.h"
+
+#include <QSqlQuery>
+#include <cmath>
+
+namespace server {
+
+using classlib::TDataPacket;
+using classlib::TFieldDefs;
+using classlib::TRow;
+
+namespace {
+[[noreturn]] void refuse(const QString& text)
+{
+    throw rpc::RpcError(rpc::ServerRefusal, text);
+}
+
+void deleteLinesOf(Database& db, double nrSeqLalurA)
+{
+    db.run(QStringLiteral("DELETE FROM LANCCONTLALUR WHERE NRSEQCONTLALURA IN "
+                          "(SELECT NRSEQCONTLALURA FROM CONTASLANCPARTEA WHERE NRSEQLALURA = ?)"),
+           {nrSeqLalurA});
+    db.run(QStringLiteral("DELETE FROM CONTASLANCPARTEA WHERE NRSEQLALURA = ?"), {nrSeqLalurA});
+}
+
+void deleteEntriesOf(Database& db, double nrSeqContLalurA)
+{
+    db.run(QStringLiteral("DELETE FROM LANCCONTLALUR WHERE NRSEQCONTLALURA = ?"), {nrSeqContLalurA});
+}
+
+// A packet's columns read in field order, with the kinds of the fields.
+TDataPacket readPacket(QSqlQuery& q, const TFieldDefs& fields)
+{
+    QVector<TRow> rows;
+    const int n = fields.size();
+    while (q.next()) {
+        TRow row(n);
+        for (int i = 0; i < n; ++i) {
+            row[i] = values::fromColumn(q.value(i), fields.at(i).type);
+        }
+        rows.append(std::move(row));
+    }
+    q.finish();
+    return TDataPacket(fields, std::move(rows));
+}
+} // namespace
+
+TDataPacket LalurService::select(const TFieldDefs& fields, const QString& sql, const QVariantList& binds)
+{
+    return readPacket(m_db.run(sql, binds), fields);
+}
+
+QVariantList LalurService::GetLancParteA(const QString& company, double start, double end, const QString& tax)
+{
+    if (tax != QLatin1String("I") && tax != QLatin1String("C")) {
+        return {QStringLiteral("Tributo inválido: informe \"I\" (IRPJ) ou \"C\" (CSLL)."), QVariant()};
+    }
+    if (std::floor(start) > std::floor(end)) {
+        return {QStringLiteral("A data inicial deve ser anterior ou igual à data final."), QVariant()};
+    }
+    Transaction t(m_db, false);
+    // Whole days, both bounds included.
+    const TDataPacket adjustments = select(
+        layouts::lancParteA(),
+        QStringLiteral("SELECT %1 FROM LANCPARTEA WHERE CDEMPRESA = ? AND IDTRIBUTO = ? AND DTLANCAMENT >= ? "
+                       "AND DTLANCAMENT < ? ORDER BY DTLANCAMENT, CDLANCAMENT, NRSEQLALURA")
+            .arg(layouts::columnList(layouts::lancParteA())),
+        {company, tax, std::floor(start), std::floor(end) + 1.0});
+    TDataPacket table = select(layouts::tabelas(),
+                               QStringLiteral("SELECT CDLANCAMENT, DSLANCAMENT, DTINICIO, DTFIM, DSFORMULA, IDTIPOLANC, "
+                                              "LINHA FROM TABELAPADRAO WHERE IDTRIBUTO = ? ORDER BY LINHA"),
+                               {tax});
+    t.commit();
+    // The screen's table field holds 70 characters of the formula.
+    for (TRow& row : table.mutableRows()) {
+        QVariant& formula = row[4];
+        if (formula.isValid() && formula.toString().size() > 70) {
+            formula = formula.toString().left(70);
+        }
+    }
+    return {QVariant::fromValue(adjustments), QVariant::fromValue(table)};
+}
+
+QVariantList LalurService::getContasLancParteA(double nrSeqLalurA)
+{
+    Transaction t(m_db, false);
+    const TDataPacket lines = select(layouts::contasLancParteA(),
+                                     QStringLiteral("SELECT %1 FROM CONTASLANCPARTEA WHERE NRSEQLALURA = ? "
+                                                    "ORDER BY NRSEQCONTLALURA")
+                                         .arg(layouts::columnList(layouts::contasLancParteA())),
+                                     {nrSeqLalurA});
+    const TDataPacket entries = select(
+        layouts::lancCont(),
+        QStringLiteral("SELECT %1 FROM LANCCONTLALUR E JOIN CONTASLANCPARTEA C ON C.NRSEQCONTLALURA = E.NRSEQCONTLALURA "
+                       "WHERE C.NRSEQLALURA = ? ORDER BY E.DTLANCCONT, E.VRLANCAMENT, E.NRSEQLANCLALURA")
+            .arg(layouts::columnList(layouts::lancCont(), QStringLiteral("E."))),
+        {nrSeqLalurA});
+    t.commit();
+    return {QVariant::fromValue(lines), QVariant::fromValue(entries)};
+}
+
+double LalurService::draw(const QString& sequence, const QString& table)
+{
+    Transaction t(m_db, true);
+    // Seeded above the stored rows, so a number is never given twice even after a restore.
+    const double stored = m_db.scalar(QStringLiteral("SELECT MAX(%1) FROM %2").arg(sequence, table)).toDouble();
+    m_db.run(QStringLiteral("UPDATE SEQUENCIA SET NRULTIMO = (CASE WHEN NRULTIMO < ? THEN ? ELSE NRULTIMO END) + 1 "
+                            "WHERE NMSEQUENCIA = ?"),
+             {stored, stored, sequence});
+    const double next = m_db.scalar(QStringLiteral("SELECT NRULTIMO FROM SEQUENCIA WHERE NMSEQUENCIA = ?"), {sequence})
+                            .toDouble();
+    t.commit();
+    return next;
+}
+
+double LalurService::getProximoCodigo()
+{
+    return draw(QStringLiteral("NRSEQLALURA"), QStringLiteral("LANCPARTEA"));
+}
+
+double LalurService::getProximoCodigoConta()
+{
+    return draw(QStringLiteral("NRSEQCONTLALURA"), QStringLiteral("CONTASLANCPARTEA"));
+}
+
+double LalurService::getProximoCodigoLanc()
+{
+    return draw(QStringLiteral("NRSEQLANCLALURA"), QStringLiteral("LANCCONTLALUR"));
+}
+
+bool LalurService::setLancamento(const classlib::TDelta& delta)
+{
+    Transaction t(m_db, true);
+    DeltaWriter writer(m_db, layouts::adjustments());
+    writer.beforeDelete = [this](double key) {
+        deleteLinesOf(m_db, key);
+        PartB(m_db).removeMovement(key);
+    };
+    writer.apply(delta);
+    t.commit();
+    return true;
+}
+
+bool LalurService::setContasLancParteA(const classlib::TDelta& delta)
+{
+    Transaction t(m_db, true);
+    DeltaWriter writer(m_db, layouts::accountLines());
+    writer.checkRow = [this](const DeltaWriter::RowValues& row) {
+        if (!row.contains(QStringLiteral("NRSEQLALURA"))) {
+            return;
+        }
+        const QVariant parent = row.value(QStringLiteral("NRSEQLALURA"));
+        const bool stored = parent.isValid()
+            && m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM LANCPARTEA WHERE NRSEQLALURA = ?"), {parent}).toInt() > 0;
+        if (!stored) {
+            refuse(QStringLiteral("A conta contábil se refere ao lançamento %1, que não está cadastrado. "
+                                  "Grave o lançamento antes das contas.")
+                       .arg(parent.isValid() ? values::numberText(parent.toDouble()) : QStringLiteral("(vazio)")));
+        }
+    };
+    writer.beforeDelete = [this](double key) { deleteEntriesOf(m_db, key); };
+    writer.apply(delta);
+    t.commit();
+    return true;
+}
+
+bool LalurService::setLancConta(const classlib::TDelta& delta)
+{
+    Transaction t(m_db, true);
+    DeltaWriter writer(m_db, layouts::linkedEntries());
+    writer.checkRow = [this](const DeltaWriter::RowValues& row) {
+        if (!row.contains(QStringLiteral("NRSEQCONTLALURA"))) {
+            return;
+        }
+        const QVariant parent = row.value(QStringLiteral("NRSEQCONTLALURA"));
+        const bool stored = parent.isValid()
+            && m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM CONTASLANCPARTEA WHERE NRSEQCONTLALURA = ?"), {parent})
+                    .toInt()
+                > 0;
+        if (!stored) {
+            refuse(QStringLiteral("O lançamento contábil se refere à conta %1, que não está cadastrada. "
+                                  "Grave a conta contábil antes dos lançamentos.")
+                       .arg(parent.isValid() ? values::numberText(parent.toDouble()) : QStringLiteral("(vazia)")));
+        }
+    };
+    writer.apply(delta);
+    t.commit();
+    return true;
+}
+
+bool LalurService::ExcluiLancLalur(double nrSeqLalurA)
+{
+    Transaction t(m_db, true);
+    deleteLinesOf(m_db, nrSeqLalurA);
+    t.commit();
+    return true;
+}
+
+bool LalurService::ExcluiLancamentosConta(double nrSeqContLalurA)
+{
+    Transaction t(m_db, true);
+    deleteEntriesOf(m_db, nrSeqContLalurA);
+    t.commit();
+    return true;
+}
+
+bool LalurService::setTabelas(const TDataPacket& table, const QString& selector)
+{
+    QString tax;
+    if (selector == QLatin1String("0")) {
+        tax = QStringLiteral("I");
+    } else if (selector == QLatin1String("1")) {
+        tax = QStringLiteral("C");
+    } else {
+        refuse(QStringLiteral("Tipo de tabela inválido: informe \"0\" (M300A) ou \"1\" (M350A)."));
+    }
+    const TFieldDefs& wanted = layouts::tabelaImportada();
+    QVector<int> source;
+    for (const auto& def : wanted) {
+        const int i = table.fieldIndex(def.name);
+        if (i < 0 || table.fields().at(i).type != classlib::TFieldType::String) {
+            refuse(QStringLiteral("A tabela enviada não tem o campo de texto %1. Nada foi gravado.").arg(def.name));
+        }
+        source << i;
+    }
+    for (const auto& def : table.fields()) {
+        bool known = false;
+        for (const auto& w : wanted) {
+            known = known || w.name.compare(def.name, Qt::CaseInsensitive) == 0;
+        }
+        if (!known) {
+            refuse(QStringLiteral("Campo desconhecido \"%1\" na tabela enviada. Nada foi gravado.").arg(def.name));
+        }
+    }
+    Transaction t(m_db, true);
+    m_db.run(QStringLiteral("DELETE FROM TABELAPADRAO WHERE IDTRIBUTO = ?"), {tax});
+    int line = 0;
+    for (const TRow& row : table.rows()) {
+        ++line;
+        QVariantList binds{tax, double(line)};
+        for (int k = 0; k < wanted.size(); ++k) {
+            const QVariant v = source.at(k) < row.size() ? row.at(source.at(k)) : QVariant();
+            if (v.isValid() && !v.isNull() && !values::isText(v)) {
+                refuse(QStringLiteral("Linha %1 da tabela: o campo %2 deve ser um texto. Nada foi gravado.")
+                           .arg(line)
+                           .arg(wanted.at(k).name));
+            }
+            if (v.isValid() && v.toString().size() > wanted.at(k).size) {
+                refuse(QStringLiteral("Linha %1 da tabela: o campo %2 aceita até %3 caracteres. Nada foi gravado.")
+                           .arg(line)
+                           .arg(wanted.at(k).name)
+                           .arg(wanted.at(k).size));
+            }
+            binds << v;
+        }
+        m_db.run(QStringLiteral("INSERT INTO TABELAPADRAO (IDTRIBUTO, LINHA, CDLANCAMENT, DSLANCAMENT, DTINICIO, DTFIM, "
+                                "DSFORMULA, IDTIPOLANC) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                 binds);
+    }
+    t.commit();
+    return true;
+}
+
+TDataPacket LalurService::getLancContAut(const QString& company, const QString& account, double start, double end)
+{
+    Transaction t(m_db, false);
+    TDataPacket p = select(layouts::replicacao(),
+                           QStringLiteral("SELECT CDEMPRESA, CDCONTCTBL, DTLANCCONT, NRLANCCONT, NRSEQLANC, DSHISTLANC, "
+                                          "VRLANCAMENT, ID FROM LANCCONTABIL WHERE CDEMPRESA = ? AND CDCONTCTBL = ? "
+                                          "AND DTLANCCONT >= ? AND DTLANCCONT < ? ORDER BY DTLANCCONT, NRLANCCONT, NRSEQLANC"),
+                           {company, account, std::floor(start), std::floor(end) + 1.0});
+    t.commit();
+    return p;
+}
+
+TDataPacket LalurService::getPesqLancCont(const QString& company, double date, const QString& account)
+{
+    Transaction t(m_db, false);
+    TDataPacket p = select(layouts::pesquisaLancCont(),
+                           QStringLiteral("SELECT CDEMPRESA, NRLANCCONT, NRSEQLANC, DSHISTLANC, VRLANCAMENT, ID "
+                                          "FROM LANCCONTABIL WHERE CDEMPRESA = ? AND CDCONTCTBL = ? AND DTLANCCONT >= ? "
+                                          "AND DTLANCCONT < ? ORDER BY NRLANCCONT, NRSEQLANC"),
+                           {company, account, std::floor(date), std::floor(date) + 1.0});
+    t.commit();
+    return p;
+}
+
+bool LalurService::ValidaLancCont(const QString& company, const QString& number, const QString& item)
+{
+    Transaction t(m_db, false);
+    const bool found = m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM LANCCONTABIL WHERE CDEMPRESA = ? "
+                                                  "AND NRLANCCONT = ? AND NRSEQLANC = ?"),
+                                   {company, number, item})
+                           .toInt()
+        > 0;
+    t.commit();
+    return found;
+}
+
+bool LalurService::AtualizaParteB(const QString& company, double nrSeqLalurA)
+{
+    Transaction t(m_db, true);
+    const QVariant owner = m_db.scalar(QStringLiteral("SELECT CDEMPRESA FROM LANCPARTEA WHERE NRSEQLALURA = ?"), {nrSeqLalurA});
+    if (owner.isValid() && owner.toString() != company) {
+        refuse(QStringLiteral("O lançamento %1 não pertence à empresa %2.").arg(values::numberText(nrSeqLalurA), company));
+    }
+    PartB(m_db).updateFromAdjustment(nrSeqLalurA);
+    t.commit();
+    return true;
+}
+
+bool LalurService::ApagaParteB(const QString& company, double nrSeqLalurA)
+{
+    Transaction t(m_db, true);
+    const QVariant owner = m_db.scalar(QStringLiteral("SELECT CDEMPRESA FROM MOVPARTEB WHERE NRSEQLALURA = ?"), {nrSeqLalurA});
+    if (owner.isValid() && owner.toString() != company) {
+        refuse(QStringLiteral("O lançamento %1 não pertence à empresa %2.").arg(values::numberText(nrSeqLalurA), company));
+    }
+    PartB(m_db).removeMovement(nrSeqLalurA);
+    t.commit();
+    return true;
+}
+
+bool LalurService::AtualizaSaldoParteB(const QString& company, double, const QString&, QString& account)
+{
+    Transaction t(m_db, true);
+    const QString code = account.trimmed();
+    if (!code.isEmpty()) {
+        PartB(m_db).recomputeAccount(company, code);
+    }
+    t.commit();
+    return true;
+}
+
+} // namespace server

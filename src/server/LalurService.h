@@ -1,0 +1,54 @@
+#pragma once
+
+#include "DataPacket.h"
+
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+
+namespace server {
+
+class Database;
+
+// The methods of the remote data module "FSC41500.rdmLalurA", one function per method, with
+// the arguments already in their C++ kinds (dates as day counts). Each call is one
+// transaction on the given connection. Refusals raise rpc::RpcError(ServerRefusal) with the
+// text the screen shows; nothing of a refused call is written.
+class LalurService {
+public:
+    explicit LalurService(Database& db) : m_db(db) {}
+
+    // [adjustments, standard table]; or [error text, null] for a bad tax letter or period.
+    QVariantList GetLancParteA(const QString& company, double start, double end, const QString& tax);
+    // [account lines, entries linked to them]; two empty packets for an unknown adjustment.
+    QVariantList getContasLancParteA(double nrSeqLalurA);
+
+    double getProximoCodigo();
+    double getProximoCodigoConta();
+    double getProximoCodigoLanc();
+
+    bool setLancamento(const classlib::TDelta& delta);
+    bool setContasLancParteA(const classlib::TDelta& delta);
+    bool setLancConta(const classlib::TDelta& delta);
+
+    bool ExcluiLancLalur(double nrSeqLalurA);
+    bool ExcluiLancamentosConta(double nrSeqContLalurA);
+    // selector "0" IRPJ, "1" CSLL; the rows' order becomes LINHA 1..n.
+    bool setTabelas(const classlib::TDataPacket& table, const QString& selector);
+
+    classlib::TDataPacket getLancContAut(const QString& company, const QString& account, double start, double end);
+    classlib::TDataPacket getPesqLancCont(const QString& company, double date, const QString& account);
+    bool ValidaLancCont(const QString& company, const QString& number, const QString& item);
+
+    bool AtualizaParteB(const QString& company, double nrSeqLalurA);
+    bool ApagaParteB(const QString& company, double nrSeqLalurA);
+    bool AtualizaSaldoParteB(const QString& company, double nrSeqLalurA, const QString& flag, QString& account);
+
+private:
+    double draw(const QString& sequence, const QString& table);
+    classlib::TDataPacket select(const classlib::TFieldDefs& fields, const QString& sql, const QVariantList& binds);
+
+    Database& m_db;
+};
+
+} // namespace server

@@ -1,0 +1,99 @@
+#include "PartB.h"
+
+#include "Database.h"
+
+#include <QSqlQuery>
+
+namespace server {
+
+double PartB::signedAmount(const QString& kind, double amount)
+{
+    if (kind == QLatin1String("A")) {
+        return amount;
+    }
+    if (kind == QLatin1String("E") || kind == QLatin1String("P")) {
+        return -amount;
+    }
+    return 0.0;
+}
+
+void PartB::updateFromAdjustment(double nrSeqLalurA)
+{
+    QSqlQuery& q = m_db.run(QStringLiteral("SELECT CDEMPRESA, CDCONTCTBLB, DTLANCAMENT, IDTRIBUTO, IDTIPOLANC, "
+                                           "VRLANCAMENT, IDRELACAO FROM LANCPARTEA WHERE NRSEQLALURA = ?"),
+                            {nrSeqLalurA});
+    if (!q.next()) {
+        q.finish();
+        removeMovement(nrSeqLalurA);
+        return;
+    }
+    const QString company = q.value(0).toString();
+    const QString account = q.value(1).toString().trimmed();
+    const QVariant date = q.value(2);
+    const QString tax = q.value(3).toString();
+    const QString kind = q.value(4).toString();
+    const double amount = q.value(5).toDouble();
+    const QString relation = q.value(6).toString();
+    q.finish();
+    const bool hasMovement = (relation.startsWith(QLatin1Char('1')) || relation.startsWith(QLatin1Char('3')))
+        && !account.isEmpty() && !tax.isEmpty();
+    if (!hasMovement) {
+        removeMovement(nrSeqLalurA);
+        return;
+    }
+    removeMovement(nrSeqLalurA);
+    m_db.run(QStringLiteral("INSERT INTO MOVPARTEB (NRSEQLALURA, CDEMPRESA, CDCONTCTBLB, DTLANCAMENT, IDTRIBUTO, "
+                            "IDTIPOLANC, VRMOVIMENTO) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+             {nrSeqLalurA, company, account, date, tax, kind, signedAmount(kind, amount)});
+    recompute(company, account, tax);
+}
+
+void PartB::removeMovement(double nrSeqLalurA)
+{
+    QSqlQuery& q = m_db.run(QStringLiteral("SELECT CDEMPRESA, CDCONTCTBLB, IDTRIBUTO FROM MOVPARTEB WHERE NRSEQLALURA = ?"),
+                            {nrSeqLalurA});
+    if (!q.next()) {
+        q.finish();
+        return;
+    }
+    const QString company = q.value(0).toString();
+    const QString account = q.value(1).toString();
+    const QString tax = q.value(2).toString();
+    q.finish();
+    m_db.run(QStringLiteral("DELETE FROM MOVPARTEB WHERE NRSEQLALURA = ?"), {nrSeqLalurA});
+    recompute(company, account, tax);
+}
+
+void PartB::recomputeAccount(const QString& company, const QString& account)
+{
+    QStringList taxes;
+    QSqlQuery& q = m_db.run(QStringLiteral("SELECT IDTRIBUTO FROM MOVPARTEB WHERE CDEMPRESA = ? AND CDCONTCTBLB = ? "
+                                           "UNION SELECT IDTRIBUTO FROM SALDOPARTEB WHERE CDEMPRESA = ? AND CDCONTCTBLB = ?"),
+                            {company, account, company, account});
+    while (q.next()) {
+        taxes << q.value(0).toString();
+    }
+    q.finish();
+    for (const QString& tax : taxes) {
+        recompute(company, account, tax);
+    }
+}
+
+void PartB::recompute(const QString& company, const QString& account, const QString& tax)
+{
+    QSqlQuery& q = m_db.run(QStringLiteral("SELECT COUNT(*), SUM(VRMOVIMENTO) FROM MOVPARTEB "
+                                           "WHERE CDEMPRESA = ? AND CDCONTCTBLB = ? AND IDTRIBUTO = ?"),
+                            {company, account, tax});
+    q.next();
+    const int count = q.value(0).toInt();
+    const double sum = q.value(1).toDouble();
+    q.finish();
+    m_db.run(QStringLiteral("DELETE FROM SALDOPARTEB WHERE CDEMPRESA = ? AND CDCONTCTBLB = ? AND IDTRIBUTO = ?"),
+             {company, account, tax});
+    if (count > 0) {
+        m_db.run(QStringLiteral("INSERT INTO SALDOPARTEB (CDEMPRESA, CDCONTCTBLB, IDTRIBUTO, VRSALDO) VALUES (?, ?, ?, ?)"),
+                 {company, account, tax, sum});
+    }
+}
+
+} // namespace server

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+namespace server {
+
+class Database;
+
+// Part B movements and balances. Rule: a balance (company, account, tax) is always the sum
+// of the movements of that account and tax; an account without movements has no balance row.
+// A movement is the adjustment's amount, positive for an addition ("A", constitutes balance),
+// negative for an exclusion or compensation ("E", "P", uses balance), zero for other kinds.
+// All functions run inside the caller's transaction.
+class PartB {
+public:
+    explicit PartB(Database& db) : m_db(db) {}
+
+    // Writes the movement of a stored adjustment of relationship 1 or 3 with a Part B account,
+    // or removes it otherwise; recomputes the balances the old and new movement touch.
+    void updateFromAdjustment(double nrSeqLalurA);
+    // Removes the adjustment's movement and recomputes the balance it touched.
+    void removeMovement(double nrSeqLalurA);
+    // Recomputes the balance of one account of a company, for every tax.
+    void recomputeAccount(const QString& company, const QString& account);
+    void recompute(const QString& company, const QString& account, const QString& tax);
+
+    static double signedAmount(const QString& kind, double amount);
+
+private:
+    Database& m_db;
+};
+
+} // namespace server

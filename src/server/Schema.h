@@ -1,0 +1,18 @@
+#pragma once
+
+namespace server {
+
+class Database;
+
+// The server's own tables, created or brought up to date when the server starts.
+// The version lives in VERSAOESQUEMA; each step runs once, in one transaction.
+class Schema {
+public:
+    static constexpr int currentVersion = 1;
+    // Raises classlib::Exception when the database is newer than this server.
+    static void upgrade(Database& db);
+    // Drops every table of the schema (used before filling a demo database afresh).
+    static void dropAll(Database& db);
+};
+
+} // namespace server

@@ -1,0 +1,107 @@
+#include "ServerSettings.h"
+
+#include "Exceptions.h"
+
+#include <QCommandLineParser>
+#include <QSettings>
+
+namespace server {
+
+namespace {
+[[noreturn]] void usage(const QString& text)
+{
+    throw classlib::Exception(text
+                              + QStringLiteral("\nuso: lalur-server [--config ARQ.ini] [--database CAMINHO-ou-URL] "
+                                               "[--listen ENDEREÇO] [--port N] [--sync full|normal] [--init-demo] [--check]"));
+}
+
+void applyListen(ServerSettings& s, const QString& text)
+{
+    QHostAddress a;
+    if (text == QLatin1String("localhost")) {
+        a = QHostAddress::LocalHost;
+    } else if (!a.setAddress(text)) {
+        usage(QStringLiteral("Endereço inválido: %1").arg(text));
+    }
+    s.listen = a;
+}
+
+void applyPort(ServerSettings& s, const QString& text)
+{
+    bool ok = false;
+    const uint port = text.toUInt(&ok);
+    if (!ok || port > 65535) {
+        usage(QStringLiteral("Porta inválida: %1").arg(text));
+    }
+    s.port = static_cast<quint16>(port);
+}
+
+void applySync(ServerSettings& s, const QString& text)
+{
+    if (text == QLatin1String("full")) {
+        s.database.synchronousFull = true;
+    } else if (text == QLatin1String("normal")) {
+        s.database.synchronousFull = false;
+    } else {
+        usage(QStringLiteral("--sync aceita full ou normal: %1").arg(text));
+    }
+}
+} // namespace
+
+ServerSettings ServerSettings::fromArguments(const QStringList& arguments)
+{
+    QCommandLineParser p;
+    const QCommandLineOption config(QStringLiteral("config"), QStringLiteral("INI file"), QStringLiteral("file"));
+    const QCommandLineOption database(QStringLiteral("database"), QStringLiteral("SQLite file or PostgreSQL URL"),
+                                      QStringLiteral("db"));
+    const QCommandLineOption listen(QStringLiteral("listen"), QStringLiteral("address"), QStringLiteral("addr"));
+    const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("port, 0 = any"), QStringLiteral("n"));
+    const QCommandLineOption sync(QStringLiteral("sync"), QStringLiteral("full|normal"), QStringLiteral("mode"));
+    const QCommandLineOption demo(QStringLiteral("init-demo"), QStringLiteral("create the demo database and exit"));
+    const QCommandLineOption check(QStringLiteral("check"), QStringLiteral("check the stored data and exit"));
+    p.addOptions({config, database, listen, port, sync, demo, check});
+    if (!p.parse(arguments)) {
+        usage(p.errorText());
+    }
+    if (!p.positionalArguments().isEmpty()) {
+        usage(QStringLiteral("Argumento inesperado: %1").arg(p.positionalArguments().first()));
+    }
+    ServerSettings s;
+    if (p.isSet(config)) {
+        QSettings ini(p.value(config), QSettings::IniFormat);
+        if (ini.status() != QSettings::NoError) {
+            usage(QStringLiteral("Não foi possível ler %1").arg(p.value(config)));
+        }
+        ini.beginGroup(QStringLiteral("server"));
+        s.database.database = ini.value(QStringLiteral("database")).toString();
+        if (ini.contains(QStringLiteral("listen"))) {
+            applyListen(s, ini.value(QStringLiteral("listen")).toString());
+        }
+        if (ini.contains(QStringLiteral("port"))) {
+            applyPort(s, ini.value(QStringLiteral("port")).toString());
+        }
+        if (ini.contains(QStringLiteral("sync"))) {
+            applySync(s, ini.value(QStringLiteral("sync")).toString());
+        }
+    }
+    if (p.isSet(database)) {
+        s.database.database = p.value(database);
+    }
+    if (p.isSet(listen)) {
+        applyListen(s, p.value(listen));
+    }
+    if (p.isSet(port)) {
+        applyPort(s, p.value(port));
+    }
+    if (p.isSet(sync)) {
+        applySync(s, p.value(sync));
+    }
+    s.initDemo = p.isSet(demo);
+    s.check = p.isSet(check);
+    if (s.database.database.isEmpty()) {
+        usage(QStringLiteral("Informe o banco de dados (--database ou a chave database de [server] em --config)."));
+    }
+    return s;
+}
+
+} // namespace server

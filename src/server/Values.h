@@ -1,0 +1,31 @@
+#pragma once
+
+#include "DataPacket.h"
+
+#include <QDate>
+#include <QString>
+#include <QVariant>
+#include <optional>
+
+namespace server {
+
+// Conversions between the values that arrive in calls and packets and what the tables hold:
+// texts as text, date-times and numbers as day counts / doubles (day 0 = 30 Dec 1899).
+namespace values {
+double daysOf(const QDate& date);
+QDate dateOfDays(double days);
+// A date argument: QDate, QDateTime, ISO text or a day count; nullopt for anything else.
+std::optional<double> dayCount(const QVariant& v);
+// A number argument (double, integer or numeric text without letters); nullopt otherwise.
+std::optional<double> number(const QVariant& v);
+bool isText(const QVariant& v);
+// A column value read back from the database in the kind of its field (null stays null).
+QVariant fromColumn(const QVariant& stored, classlib::TFieldType type);
+// Equal for a stored-versus-original comparison: null == null (and == "" for texts),
+// numbers within 1e-9 (relative to their size), texts exactly.
+bool sameValue(const QVariant& a, const QVariant& b, classlib::TFieldType type);
+// 12 -> "12", 1.5 -> "1.5": how a refusal names a numbered row.
+QString numberText(double v);
+} // namespace values
+
+} // namespace server

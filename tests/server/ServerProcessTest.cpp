@@ -1,0 +1,195 @@
+// The real lalur-server process on loopback, called through the client connection.
+#include "Layouts.h"
+#include "NetConnection.h"
+#include "RpcError.h"
+#include "StoreFixture.h"
+#include "TestServer.h"
+#include "Values.h"
+
+#include <QDate>
+#include <QSet>
+#include <QTcpSocket>
+#include <gtest/gtest.h>
+#include <memory>
+#include <thread>
+
+using classlib::TDataPacket;
+using classlib::TDelta;
+using classlib::TDeltaRow;
+
+namespace {
+
+class ServerProcess : public ::testing::Test {
+protected:
+    void SetUp() override { server.start(); }
+
+    std::unique_ptr<rpc::TNetConnection> client()
+    {
+        auto c = std::make_unique<rpc::TNetConnection>();
+        c->ServerName = QStringLiteral("FSC41500.rdmLalurA");
+        c->Port = server.port();
+        return c;
+    }
+
+    static QDate date(int month, int day) { return QDate(QDate::currentDate().year(), month, day); }
+
+    testsupport::TestServer server;
+};
+
+int callError(rpc::TNetConnection& c, const QString& method, QVariantList args)
+{
+    try {
+        c.call(method, args);
+    } catch (const rpc::RpcError& e) {
+        return e.code();
+    }
+    return 0;
+}
+
+} // namespace
+
+TEST_F(ServerProcess, LoadsTheDemoSelection)
+{
+    auto c = client();
+    const QVariantList r = c->call(QStringLiteral("GetLancParteA"),
+                                   {QStringLiteral("01"), date(1, 1), date(12, 31), QStringLiteral("I")})
+                               .toList();
+    ASSERT_EQ(r.size(), 2);
+    const TDataPacket adj = r.at(0).value<TDataPacket>();
+    EXPECT_EQ(adj.fields(), server::layouts::lancParteA());
+    EXPECT_EQ(adj.rows().size(), 8);
+    EXPECT_EQ(r.at(1).value<TDataPacket>().rows().size(), 30);
+    const QVariantList bad = c->call(QStringLiteral("GetLancParteA"),
+                                     {QStringLiteral("01"), date(1, 1), date(12, 31), QStringLiteral("Z")})
+                                 .toList();
+    EXPECT_TRUE(bad.at(0).toString().contains(QStringLiteral("Tributo")));
+    const QVariantList detail = c->call(QStringLiteral("getContasLancParteA"), {6.0}).toList();
+    EXPECT_EQ(detail.at(0).value<TDataPacket>().rows().size(), 2);
+}
+
+TEST_F(ServerProcess, WrongArgumentsAndUnknownMethodsAreClearErrors)
+{
+    auto c = client();
+    struct Case {
+        const char* method;
+        QVariantList args;
+        int code;
+    } cases[] = {
+        {"GetLancParteA", {QStringLiteral("01"), date(1, 1)}, rpc::InvalidParams},
+        {"GetLancParteA", {QStringLiteral("01"), QStringLiteral("ontem"), date(1, 1), QStringLiteral("I")}, rpc::InvalidParams},
+        {"getContasLancParteA", {QStringLiteral("seis")}, rpc::InvalidParams},
+        {"setLancamento", {true}, rpc::InvalidParams},
+        {"getProximoCodigo", {1.0}, rpc::InvalidParams},
+        {"setTabelas", {QVariant::fromValue(TDataPacket(server::layouts::tabelaImportada())), QStringLiteral("7")},
+         rpc::ServerRefusal},
+        {"ApagaTudo", {}, rpc::MethodNotFound},
+    };
+    for (const Case& k : cases) {
+        EXPECT_EQ(callError(*c, QString::fromLatin1(k.method), k.args), k.code) << k.method;
+    }
+    // ISO text dates are accepted as well.
+    EXPECT_NO_THROW(c->call(QStringLiteral("getPesqLancCont"),
+                            {QStringLiteral("01"), date(3, 2).toString(Qt::ISODate), QStringLiteral("1.1.1.01.0001")}));
+}
+
+TEST_F(ServerProcess, MalformedLineClosesOnlyThatConnection)
+{
+    auto good = client();
+    EXPECT_TRUE(good->call(QStringLiteral("ValidaLancCont"), {QStringLiteral("01"), QStringLiteral("000001"), QStringLiteral("1")})
+                    .toBool());
+    QTcpSocket raw;
+    raw.connectToHost(QStringLiteral("127.0.0.1"), server.port());
+    ASSERT_TRUE(raw.waitForConnected(5000));
+    raw.write("{not json\n");
+    raw.waitForBytesWritten(5000);
+    raw.waitForReadyRead(5000);
+    EXPECT_TRUE(raw.readAll().contains("-32700"));
+    EXPECT_TRUE(good->call(QStringLiteral("ValidaLancCont"), {QStringLiteral("01"), QStringLiteral("000001"), QStringLiteral("2")})
+                    .toBool());
+}
+
+TEST_F(ServerProcess, ByReferenceArgumentsComeBack)
+{
+    auto c = client();
+    QVariantList args{QStringLiteral("01"), QStringLiteral("4.1.1.01.0004"), date(1, 1), date(3, 31)};
+    const TDataPacket p = c->call(QStringLiteral("getLancContAut"), args).value<TDataPacket>();
+    EXPECT_EQ(p.fields(), server::layouts::replicacao());
+    EXPECT_FALSE(p.isEmpty());
+    EXPECT_EQ(args.at(2).toDate(), date(1, 1));
+    EXPECT_EQ(args.at(3).toDate(), date(3, 31));
+
+    QVariantList saldo{QStringLiteral("01"), 1.0, QStringLiteral("S"), QStringLiteral("2.1.1.02.0003")};
+    EXPECT_TRUE(c->call(QStringLiteral("AtualizaSaldoParteB"), saldo).toBool());
+    EXPECT_EQ(saldo.at(3).toString(), QStringLiteral("2.1.1.02.0003"));
+}
+
+TEST_F(ServerProcess, SecondClientsStaleChangeIsRefused)
+{
+    auto first = client();
+    auto second = client();
+    const double nr = first->call(QStringLiteral("getProximoCodigo"), {}).toDouble();
+    const auto row = adjustmentRow(nr, QStringLiteral("4"), 10.0);
+    first->call(QStringLiteral("setLancamento"),
+                {QVariant::fromValue(insertDelta(server::layouts::lancParteA(), {row}))});
+    auto edited = row;
+    edited[7] = 20.0;
+    first->call(QStringLiteral("setLancamento"),
+                {QVariant::fromValue(TDelta(server::layouts::lancParteA(), {TDeltaRow{TDeltaRow::Op::Update, row, edited}}))});
+    auto other = row;
+    other[7] = 30.0;
+    try {
+        second->call(QStringLiteral("setLancamento"),
+                     {QVariant::fromValue(TDelta(server::layouts::lancParteA(), {TDeltaRow{TDeltaRow::Op::Update, row, other}}))});
+        ADD_FAILURE() << "stale change accepted";
+    } catch (const rpc::RpcError& e) {
+        EXPECT_EQ(e.code(), rpc::ServerRefusal);
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("foi alterado ou excluído por outro usuário"))) << e.what();
+    }
+}
+
+TEST_F(ServerProcess, ConcurrentClientsDrawDistinctNumbers)
+{
+    QVector<QVector<double>> drawn(8);
+    std::vector<std::thread> threads;
+    const quint16 port = server.port();
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&drawn, t, port] {
+            rpc::TNetConnection c;
+            c.ServerName = QStringLiteral("FSC41500.rdmLalurA");
+            c.Port = port;
+            for (int i = 0; i < 25; ++i) {
+                drawn[t].append(c.call(QStringLiteral("getProximoCodigoConta"), {}).toDouble());
+            }
+        });
+    }
+    for (auto& th : threads) {
+        th.join();
+    }
+    QSet<double> all;
+    for (const auto& list : drawn) {
+        for (double v : list) {
+            all.insert(v);
+        }
+    }
+    EXPECT_EQ(all.size(), 8 * 25);
+}
+
+TEST_F(ServerProcess, AcceptedChangesSurviveAKill)
+{
+    auto c = client();
+    const double nr = c->call(QStringLiteral("getProximoCodigo"), {}).toDouble();
+    c->call(QStringLiteral("setLancamento"),
+            {QVariant::fromValue(insertDelta(server::layouts::lancParteA(),
+                                             {adjustmentRow(nr, QStringLiteral("1"), 500.0, QStringLiteral("1.2.1.01.0002"))}))});
+    c->call(QStringLiteral("AtualizaParteB"), {QStringLiteral("01"), nr});
+    server.kill();
+    server.restart();
+    c = client(); // the old connection died with the process
+    const QVariantList r = c->call(QStringLiteral("GetLancParteA"),
+                                   {QStringLiteral("01"), date(5, 15), date(5, 15), QStringLiteral("I")})
+                               .toList();
+    const TDataPacket adj = r.at(0).value<TDataPacket>();
+    ASSERT_EQ(adj.rows().size(), 1);
+    EXPECT_EQ(adj.rows().first().at(10).toDouble(), nr);
+    EXPECT_GT(c->call(QStringLiteral("getProximoCodigo"), {}).toDouble(), nr);
+}

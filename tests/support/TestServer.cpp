@@ -1,0 +1,121 @@
+#include "TestServer.h"
+
+#include "TestPaths.h"
+
+#include <QDeadlineTimer>
+#include <QRegularExpression>
+#include <QThread>
+#include <stdexcept>
+
+namespace testsupport {
+
+namespace {
+std::runtime_error failure(const QString& text)
+{
+    return std::runtime_error(text.toStdString());
+}
+} // namespace
+
+TestServer::TestServer() = default;
+
+TestServer::~TestServer()
+{
+    stop();
+}
+
+void TestServer::start(bool demo, QString database)
+{
+    stop();
+    if (database.isEmpty()) {
+        m_dir = std::make_unique<QTemporaryDir>();
+        if (!m_dir->isValid()) {
+            throw failure(QStringLiteral("cannot create a temporary directory"));
+        }
+        database = m_dir->filePath(QStringLiteral("lalur.db"));
+    }
+    m_database = database;
+    if (demo) {
+        QProcess init;
+        init.start(QString::fromUtf8(serverBinary()), {QStringLiteral("--init-demo"), QStringLiteral("--database"), m_database});
+        if (!init.waitForFinished(120000) || init.exitStatus() != QProcess::NormalExit || init.exitCode() != 0) {
+            throw failure(QStringLiteral("lalur-server --init-demo failed: ") + QString::fromUtf8(init.readAllStandardError()));
+        }
+    }
+    launch(0);
+}
+
+void TestServer::launch(quint16 port)
+{
+    m_process = std::make_unique<QProcess>();
+    m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process->start(QString::fromUtf8(serverBinary()),
+                     {QStringLiteral("--database"), m_database, QStringLiteral("--port"), QString::number(port)});
+    if (!m_process->waitForStarted(10000)) {
+        throw failure(QStringLiteral("cannot start lalur-server: ") + m_process->errorString());
+    }
+    static const QRegularExpression listening(QStringLiteral("^lalur-server listening on (.+):(\\d+)\\s*$"));
+    QByteArray pending;
+    QDeadlineTimer deadline(30000);
+    while (!deadline.hasExpired()) {
+        if (!m_process->canReadLine()) {
+            if (m_process->state() != QProcess::Running) {
+                throw failure(QStringLiteral("lalur-server ended before listening"));
+            }
+            m_process->waitForReadyRead(100);
+            continue;
+        }
+        const QString line = QString::fromUtf8(m_process->readLine());
+        const auto match = listening.match(line);
+        if (match.hasMatch()) {
+            m_port = static_cast<quint16>(match.captured(2).toUInt());
+            return;
+        }
+    }
+    throw failure(QStringLiteral("lalur-server did not report listening in time"));
+}
+
+bool TestServer::isRunning() const
+{
+    return m_process && m_process->state() == QProcess::Running;
+}
+
+void TestServer::kill()
+{
+    if (m_process) {
+        m_process->kill();
+        m_process->waitForFinished(10000);
+        m_process.reset();
+    }
+}
+
+void TestServer::stop()
+{
+    if (m_process) {
+        m_process->terminate();
+        if (!m_process->waitForFinished(5000)) {
+            m_process->kill();
+            m_process->waitForFinished(5000);
+        }
+        m_process.reset();
+    }
+}
+
+void TestServer::restart()
+{
+    const quint16 port = m_port;
+    stop();
+    // The port may linger briefly after the old process is gone.
+    for (int attempt = 0;; ++attempt) {
+        try {
+            launch(port);
+            return;
+        } catch (const std::runtime_error&) {
+            if (attempt >= 50) {
+                throw;
+            }
+            QThread::msleep(100);
+        }
+    }
+}
+
+} // namespace testsupport
