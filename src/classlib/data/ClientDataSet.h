@@ -89,6 +89,7 @@ public:
 private:
     TClientDataSet* m_dataSet;
     TFieldDef m_def;
+    mutable int m_index = -1; // cached position in the owner's field list
 };
 
 // Implemented by data-aware controls: the record set tells them what happened.
@@ -126,6 +127,10 @@ public:
     void notifyStateChanged();
     void notifyUpdateRecord();
     bool notifyFocusControl(TField* field);
+    // OnStateChange alone: used while the set's controls are disabled.
+    void fireStateChange();
+    // The set is going away: forget it without notifying anyone.
+    void dataSetDestroyed() { m_dataSet = nullptr; }
 
 private:
     TClientDataSet* m_dataSet = nullptr;
@@ -224,10 +229,26 @@ public:
 
     // Used by TField.
     QVariant fieldValue(int fieldIndex) const;
+    const QVariant& fieldValueRef(int fieldIndex) const; // valid until the row changes
     void setFieldValue(int fieldIndex, const QVariant& v);
 
 private:
     struct Impl;
+    void checkActive() const;
+    void fire(const TDataSetNotifyEvent& event);
+    void setState(TDataSetState state);
+    void linksDataSetChanged();
+    void linksRecordChanged(TField* field);
+    void linksUpdateRecord();
+    void doInsert(bool append);
+    void discardEdit();                 // drops a pending edit or insert, no events
+    void moveTo(int visibleRow);        // BeforeScroll, move, links, AfterScroll
+    void placeCursor(int visibleRow);   // sets the cursor and Eof/Bof, no events
+    void resolveIndex();
+    void resolveFilter();
+    void rebuildView();                 // filter and cursor after the rows were replaced
+    void logChange(TDeltaRow::Op op, quint64 id, const TRow& oldValues, const TRow& newValues, int position);
+
     std::unique_ptr<Impl> d;
     std::vector<std::unique_ptr<TField>> m_fields;
     std::vector<TDataSource*> m_dataSources;

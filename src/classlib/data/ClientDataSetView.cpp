@@ -1,0 +1,467 @@
+// Rows in and out (Data), index order, filter, navigation and Locate of TClientDataSet.
+#include "ClientDataSetImpl.h"
+#include "ValueConvert.h"
+
+#include <QRegularExpression>
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace classlib {
+
+using detail::compareValues;
+using detail::numberOf;
+
+namespace {
+
+const QVariant& cell(const TRow& row, int i) {
+    static const QVariant null;
+    return i < row.size() ? row.at(i) : null;
+}
+
+bool isNullValue(const QVariant& v) {
+    return !v.isValid(); // Qt 6: a null variant is an invalid one
+}
+
+bool storedAs(const QVariant& v, TFieldType type) {
+    if (isNullValue(v)) {
+        return true;
+    }
+    const int id = v.metaType().id();
+    return type == TFieldType::String ? id == QMetaType::QString : id == QMetaType::Double;
+}
+
+QStringList splitNames(const QString& names) {
+    QStringList out;
+    for (const QString& part : names.split(QLatin1Char(';'))) {
+        const QString name = part.trimmed();
+        if (!name.isEmpty()) {
+            out.append(name);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+// ---- Impl -------------------------------------------------------------------------------
+
+int TClientDataSet::Impl::compareRows(const TRow& a, const TRow& b) const {
+    for (int f : indexFields) {
+        const int c = compareValues(cell(a, f), cell(b, f), defs.at(f).type);
+        if (c != 0) {
+            return c;
+        }
+    }
+    return 0;
+}
+
+bool TClientDataSet::Impl::matchesFilter(const TRow& row) const {
+    const QVariant& v = cell(row, filterIndex);
+    if (isNullValue(v)) {
+        return false;
+    }
+    if (defs.at(filterIndex).type == TFieldType::String) {
+        double d = 0;
+        return detail::parseNumberC(v.toString(), d) && d == filterValue;
+    }
+    return numberOf(v) == filterValue;
+}
+
+void TClientDataSet::Impl::recomputeVisible() {
+    visible.clear();
+    if (!filterActive) {
+        return;
+    }
+    for (int i = 0; i < rows.size(); ++i) {
+        if (matchesFilter(rows.at(i))) {
+            visible.append(i);
+        }
+    }
+}
+
+int TClientDataSet::Impl::visibleOfPhys(int phys) const {
+    if (!filterActive) {
+        return phys < rows.size() ? phys : -1;
+    }
+    const auto it = std::lower_bound(visible.cbegin(), visible.cend(), phys);
+    return it != visible.cend() && *it == phys ? static_cast<int>(it - visible.cbegin()) : -1;
+}
+
+int TClientDataSet::Impl::nearestVisible(int phys) const {
+    if (!filterActive) {
+        return std::min(phys, static_cast<int>(rows.size()) - 1);
+    }
+    const auto it = std::lower_bound(visible.cbegin(), visible.cend(), phys);
+    if (it == visible.cend()) {
+        return static_cast<int>(visible.size()) - 1;
+    }
+    return static_cast<int>(it - visible.cbegin());
+}
+
+int TClientDataSet::Impl::upperBound(const TRow& row) const {
+    int lo = 0;
+    int hi = rows.size();
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        if (compareRows(row, rows.at(mid)) < 0) {
+            hi = mid;
+        } else {
+            lo = mid + 1;
+        }
+    }
+    return lo;
+}
+
+void TClientDataSet::Impl::sortRows() {
+    if (indexFields.isEmpty()) {
+        return;
+    }
+    bool sorted = true;
+    for (int i = 1; i < rows.size() && sorted; ++i) {
+        sorted = compareRows(rows.at(i - 1), rows.at(i)) <= 0;
+    }
+    if (sorted) {
+        return; // keeps the storage shared with the packet it came from
+    }
+    std::vector<int> perm(rows.size());
+    std::iota(perm.begin(), perm.end(), 0);
+    std::stable_sort(perm.begin(), perm.end(), [this](int a, int b) { return compareRows(rows.at(a), rows.at(b)) < 0; });
+    QVector<TRow> sortedRows;
+    QVector<quint64> sortedIds;
+    sortedRows.reserve(rows.size());
+    sortedIds.reserve(ids.size());
+    for (int p : perm) {
+        sortedRows.append(rows.at(p));
+        sortedIds.append(ids.at(p));
+    }
+    rows = std::move(sortedRows);
+    ids = std::move(sortedIds);
+}
+
+int TClientDataSet::Impl::physOfId(quint64 id) const {
+    const int i = ids.indexOf(id);
+    return i;
+}
+
+// ---- index and filter -------------------------------------------------------------------
+
+void TClientDataSet::resolveIndex() {
+    QVector<int> fields;
+    for (const QString& name : splitNames(m_indexFieldNames)) {
+        TField* f = FindField(name);
+        if (f == nullptr) {
+            throw EDatabaseError(QStringLiteral("Index field '%1' not found").arg(name));
+        }
+        fields.append(f->Index());
+    }
+    d->indexFields = fields;
+}
+
+void TClientDataSet::resolveFilter() {
+    const bool on = m_filtered && !d->filterField.isEmpty();
+    if (!on) {
+        d->filterActive = false;
+        d->filterIndex = -1;
+        return;
+    }
+    TField* f = FindField(d->filterField);
+    if (f == nullptr) {
+        throw EDatabaseError(QStringLiteral("Filter field '%1' not found").arg(d->filterField));
+    }
+    d->filterIndex = f->Index();
+    d->filterActive = true;
+}
+
+void TClientDataSet::SetIndexFieldNames(const QString& names) {
+    if (Active()) {
+        CheckBrowseMode();
+    }
+    const QString previous = m_indexFieldNames;
+    m_indexFieldNames = names;
+    if (!Active()) {
+        return;
+    }
+    try {
+        resolveIndex();
+    } catch (...) {
+        m_indexFieldNames = previous;
+        throw;
+    }
+    const int curPhys = d->cur >= 0 ? d->viewPhys(d->cur) : -1;
+    const quint64 curId = curPhys >= 0 ? d->ids.at(curPhys) : 0;
+    d->sortRows();
+    d->recomputeVisible();
+    const int p = curId != 0 ? d->physOfId(curId) : -1;
+    placeCursor(p >= 0 ? d->visibleOfPhys(p) : 0);
+    linksDataSetChanged();
+}
+
+void TClientDataSet::SetFilter(const QString& filter) {
+    QString field;
+    double value = 0;
+    const QString text = filter.trimmed();
+    if (!text.isEmpty()) {
+        static const QRegularExpression re(QStringLiteral(R"(^([A-Za-z_][A-Za-z0-9_]*)\s*=\s*([-+]?\d+(?:\.\d+)?)$)"));
+        const auto m = re.match(text);
+        if (!m.hasMatch()) {
+            throw EDatabaseError(QStringLiteral("Unsupported filter '%1': expected FIELD = number").arg(filter));
+        }
+        field = m.captured(1);
+        value = QLocale::c().toDouble(m.captured(2));
+        if (!m_fields.empty() && FindField(field) == nullptr) {
+            throw EDatabaseError(QStringLiteral("Filter field '%1' not found").arg(field));
+        }
+    }
+    if (Active() && m_filtered) {
+        CheckBrowseMode();
+    }
+    m_filter = filter;
+    d->filterField = field;
+    d->filterValue = value;
+    if (Active() && m_filtered) {
+        resolveFilter();
+        rebuildView();
+        linksDataSetChanged();
+        fire(AfterScroll);
+    }
+}
+
+void TClientDataSet::SetFiltered(bool on) {
+    if (on == m_filtered) {
+        return;
+    }
+    if (Active()) {
+        CheckBrowseMode();
+    }
+    m_filtered = on;
+    if (!Active()) {
+        return;
+    }
+    try {
+        resolveFilter();
+    } catch (...) {
+        m_filtered = !on;
+        throw;
+    }
+    rebuildView();
+    linksDataSetChanged();
+    fire(AfterScroll);
+}
+
+// ---- data packets -----------------------------------------------------------------------
+
+TDataPacket TClientDataSet::Data() const {
+    return TDataPacket(d->defs, d->rows);
+}
+
+void TClientDataSet::SetData(const TDataPacket& packet) {
+    if (m_fields.empty()) {
+        for (const TFieldDef& def : packet.fields()) {
+            AddField(def.name, def.type, def.size);
+        }
+    }
+    const int n = d->defs.size();
+    QVector<TRow> rows;
+    if (packet.fields() == d->defs) {
+        rows = packet.rows(); // shared, no copy: values of a packet with our layout are trusted
+    } else {
+        QVector<int> source(n);
+        for (int i = 0; i < n; ++i) {
+            source[i] = packet.fieldIndex(d->defs.at(i).name);
+        }
+        // Another layout: rebuild each row, converting values to the set's kinds.
+        rows.reserve(packet.rows().size());
+        for (const TRow& in : packet.rows()) {
+            TRow out(n);
+            for (int i = 0; i < n; ++i) {
+                if (source[i] >= 0 && source[i] < in.size()) {
+                    out[i] = storedAs(in.at(source[i]), d->defs.at(i).type) ? in.at(source[i])
+                                                                           : detail::toKind(d->defs.at(i), in.at(source[i]));
+                }
+            }
+            rows.append(std::move(out));
+        }
+    }
+    resolveIndex();
+    resolveFilter();
+
+    discardEdit();
+    d->rows = std::move(rows);
+    d->ids.resize(d->rows.size());
+    for (quint64& id : d->ids) {
+        id = d->nextId++;
+    }
+    d->clearLog();
+    d->sortRows();
+    rebuildView();
+    setState(TDataSetState::Browse);
+    linksDataSetChanged();
+    fire(AfterScroll);
+}
+
+// ---- navigation -------------------------------------------------------------------------
+
+void TClientDataSet::First() {
+    checkActive();
+    CheckBrowseMode();
+    fire(BeforeScroll);
+    placeCursor(0);
+    m_bof = true;
+    linksDataSetChanged();
+    fire(AfterScroll);
+}
+
+void TClientDataSet::Last() {
+    checkActive();
+    CheckBrowseMode();
+    fire(BeforeScroll);
+    placeCursor(d->viewCount() - 1);
+    m_eof = true;
+    linksDataSetChanged();
+    fire(AfterScroll);
+}
+
+void TClientDataSet::Next() {
+    checkActive();
+    CheckBrowseMode();
+    const int count = d->viewCount();
+    if (count == 0 || d->cur >= count - 1) {
+        m_eof = true;
+        return;
+    }
+    fire(BeforeScroll);
+    ++d->cur;
+    m_eof = false;
+    m_bof = false;
+    linksDataSetChanged();
+    fire(AfterScroll);
+}
+
+void TClientDataSet::Prior() {
+    checkActive();
+    CheckBrowseMode();
+    if (d->viewCount() == 0 || d->cur <= 0) {
+        m_bof = true;
+        return;
+    }
+    fire(BeforeScroll);
+    --d->cur;
+    m_eof = false;
+    m_bof = false;
+    linksDataSetChanged();
+    fire(AfterScroll);
+}
+
+void TClientDataSet::SetRecNo(int recNo) {
+    checkActive();
+    CheckBrowseMode();
+    if (recNo < 1 || recNo > d->viewCount() || recNo - 1 == d->cur) {
+        return;
+    }
+    moveTo(recNo - 1);
+}
+
+// ---- Locate -----------------------------------------------------------------------------
+
+namespace {
+
+struct LocateKey {
+    int field = -1;
+    TFieldType type = TFieldType::String;
+    bool null = false;
+    QString text;
+    double number = 0;
+};
+
+LocateKey makeKey(const TFieldDef& def, int field, const QVariant& value) {
+    LocateKey k;
+    k.field = field;
+    k.type = def.type;
+    k.null = isNullValue(value);
+    if (k.null) {
+        return k;
+    }
+    if (def.type == TFieldType::String) {
+        k.text = value.toString();
+        return k;
+    }
+    const int id = value.metaType().id();
+    if (id == QMetaType::QString) {
+        const QString s = value.toString();
+        bool ok = def.type == TFieldType::DateTime ? detail::parseDateText(s, k.number) : detail::parseNumberC(s, k.number);
+        if (!ok && def.type == TFieldType::DateTime) {
+            ok = detail::parseNumberC(s, k.number);
+        }
+        if (!ok) {
+            k.null = s.trimmed().isEmpty();
+            k.number = std::nan("");
+        }
+        return k;
+    }
+    if (id == QMetaType::QDate) {
+        k.number = dateToDays(value.toDate());
+    } else if (id == QMetaType::QDateTime) {
+        k.number = dateTimeToDays(value.toDateTime());
+    } else {
+        k.number = value.toDouble();
+    }
+    return k;
+}
+
+bool keyMatches(const LocateKey& k, const QVariant& v, Qt::CaseSensitivity cs, bool partial) {
+    const bool vnull = isNullValue(v);
+    if (k.null || vnull) {
+        return k.null && vnull;
+    }
+    if (k.type == TFieldType::String) {
+        const QString& s = v.metaType().id() == QMetaType::QString ? *static_cast<const QString*>(v.constData()) : v.toString();
+        return partial ? s.startsWith(k.text, cs) : s.compare(k.text, cs) == 0;
+    }
+    const double x = numberOf(v);
+    if (k.type == TFieldType::DateTime) {
+        return std::fabs(x - k.number) < 1e-8; // a millisecond is ~1.2e-8 days
+    }
+    return x == k.number;
+}
+
+} // namespace
+
+bool TClientDataSet::Locate(const QString& keyFields, const QVariantList& values, TLocateOptions options) {
+    checkActive();
+    CheckBrowseMode();
+    const QStringList names = splitNames(keyFields);
+    if (names.isEmpty() || names.size() != values.size()) {
+        throw EDatabaseError(QStringLiteral("Locate: %1 key fields for %2 values").arg(names.size()).arg(values.size()));
+    }
+    std::vector<LocateKey> keys;
+    keys.reserve(names.size());
+    for (int i = 0; i < names.size(); ++i) {
+        TField* f = FieldByName(names.at(i));
+        keys.push_back(makeKey(f->Def(), f->Index(), values.at(i)));
+    }
+    // Numbers first: cheaper to compare and usually the most selective.
+    std::stable_sort(keys.begin(), keys.end(), [](const LocateKey& a, const LocateKey& b) {
+        return (a.type != TFieldType::String) > (b.type != TFieldType::String);
+    });
+    const Qt::CaseSensitivity cs = options.contains(TLocateOption::CaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    const bool partial = options.contains(TLocateOption::PartialKey);
+    const int count = d->baseCount();
+    for (int v = 0; v < count; ++v) {
+        const TRow& row = d->rows.at(d->basePhys(v));
+        bool all = true;
+        for (const LocateKey& k : keys) {
+            if (!keyMatches(k, cell(row, k.field), cs, partial)) {
+                all = false;
+                break;
+            }
+        }
+        if (all) {
+            moveTo(v);
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace classlib
