@@ -1,0 +1,107 @@
+#include "HostMainWindow.h"
+
+#include "Guard.h"
+#include "HostSettings.h"
+#include "THostApplication.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QStatusBar>
+
+HostMainWindow::HostMainWindow(const QString& modulesDir, QWidget* parent)
+    : QMainWindow(parent), m_loader(modulesDir)
+{
+    setObjectName(QStringLiteral("frmPrincipal"));
+    setWindowTitle(QStringLiteral("Sistema Contábil"));
+    m_mdi = new QMdiArea(this);
+    m_mdi->setObjectName(QStringLiteral("mdiArea"));
+    m_mdi->setBackground(QColor(0x5b, 0x6f, 0x86));
+    setCentralWidget(m_mdi);
+
+    QMenu* fiscal = menuBar()->addMenu(QStringLiteral("&Fiscal"));
+    fiscal->setObjectName(QStringLiteral("mnuFiscal"));
+    m_actLalurA = fiscal->addAction(QStringLiteral("Registro de Ajustes do Período Base (Parte A)"));
+    m_actLalurA->setObjectName(QStringLiteral("mniLalurA"));
+    connect(m_actLalurA, &QAction::triggered, this, [this]() { openModule(QStringLiteral("fsc41500")); });
+    QMenu* janela = menuBar()->addMenu(QStringLiteral("&Janela"));
+    janela->addAction(QStringLiteral("Cascata"), m_mdi, &QMdiArea::cascadeSubWindows);
+    janela->addAction(QStringLiteral("Lado a lado"), m_mdi, &QMdiArea::tileSubWindows);
+    janela->addSeparator();
+    janela->addAction(QStringLiteral("Sair"), this, &QWidget::close);
+
+    m_lblEmpresa = new QLabel(this);
+    m_lblServidor = new QLabel(this);
+    m_lblBanco = new QLabel(this);
+    statusBar()->addWidget(m_lblEmpresa);
+    statusBar()->addWidget(m_lblServidor);
+    statusBar()->addWidget(m_lblBanco, 1);
+    refreshStatus();
+
+    Application().SetMainForm(this);
+}
+
+HostMainWindow::~HostMainWindow()
+{
+    shutdown();
+    if (Application().MainForm() == this) {
+        Application().SetMainForm(nullptr);
+    }
+}
+
+void HostMainWindow::refreshStatus()
+{
+    m_lblEmpresa->setText(QStringLiteral("Empresa: %1").arg(HostSettings::EmprProc()));
+    m_lblServidor->setText(QStringLiteral("Servidor: %1:%2").arg(HostSettings::WebURL()).arg(HostSettings::WebPort()));
+    const QString db = HostSettings::Database();
+    m_lblBanco->setText(QStringLiteral("Banco: %1").arg(db.isEmpty() ? QStringLiteral("(não configurado)") : db));
+}
+
+bool HostMainWindow::openModule(const QString& name)
+{
+    bool ok = false;
+    classlib::guard([&]() {
+        m_loader.load(name);
+        m_loader.callIniProc();
+        ok = true;
+    });
+    // A failed launch may leave the hourglass on.
+    Application().RestoreCursor();
+    return ok;
+}
+
+QWidget* HostMainWindow::activeScreen() const
+{
+    QMdiSubWindow* sub = m_mdi->activeSubWindow();
+    if (!sub && !m_mdi->subWindowList().isEmpty()) {
+        sub = m_mdi->subWindowList().constLast();
+    }
+    return sub ? sub->widget() : nullptr;
+}
+
+void HostMainWindow::shutdown()
+{
+    // The screens' code lives in the module: destroy them before it goes.
+    for (QMdiSubWindow* sub : m_mdi->subWindowList()) {
+        delete sub;
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    classlib::guard([this]() { m_loader.unload(); });
+}
+
+void HostMainWindow::closeEvent(QCloseEvent* event)
+{
+    m_mdi->closeAllSubWindows();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (QMdiSubWindow* sub : m_mdi->subWindowList()) {
+        if (sub->isVisible()) {
+            event->ignore(); // a screen refused to close
+            return;
+        }
+    }
+    shutdown();
+    event->accept();
+}

@@ -1,0 +1,99 @@
+// lalur-host [--config FILE] [--modules DIR] [--open fsc41500] [--screenshot FILE.png]
+#include "Dialogs.h"
+#include "HeadlessDialogs.h"
+#include "HostMainWindow.h"
+#include "HostScreenshot.h"
+#include "HostSettings.h"
+#include "TApplicationGuard.h"
+
+#include <QCommandLineParser>
+#include <QLocale>
+#include <QTimer>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+bool hasArg(int argc, char** argv, const char* name)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], name) == 0 || std::strncmp(argv[i], name, std::strlen(name)) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // A picture needs no display: render off screen unless a platform was chosen.
+    if (hasArg(argc, argv, "--screenshot") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    classlib::TApplicationGuard app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("lalur-host"));
+    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Sistema Contábil"));
+    parser.addHelpOption();
+    const QCommandLineOption configOpt(QStringLiteral("config"), QStringLiteral("Arquivo de configuração (INI)."),
+                                       QStringLiteral("FILE"));
+    const QCommandLineOption modulesOpt(QStringLiteral("modules"), QStringLiteral("Pasta dos módulos."),
+                                        QStringLiteral("DIR"));
+    const QCommandLineOption openOpt(QStringLiteral("open"), QStringLiteral("Módulo aberto ao iniciar (fsc41500)."),
+                                     QStringLiteral("MODULE"));
+    const QCommandLineOption shotOpt(QStringLiteral("screenshot"),
+                                     QStringLiteral("Grava a janela em FILE.png e termina."), QStringLiteral("FILE"));
+    parser.addOptions({configOpt, modulesOpt, openOpt, shotOpt});
+    parser.process(app);
+
+    if (parser.isSet(configOpt)) {
+        HostSettings::load(parser.value(configOpt));
+    }
+    QString modulesDir = parser.isSet(modulesOpt) ? parser.value(modulesOpt) : HostSettings::ModulesDir();
+    if (modulesDir.isEmpty()) {
+        modulesDir = QStringLiteral(LALUR_MODULES_DIR);
+    }
+
+    const bool screenshot = parser.isSet(shotOpt);
+    HeadlessDialogs headless;
+    if (screenshot) {
+        classlib::setDialogs(&headless);
+    }
+
+    int rc = 0;
+    {
+        HostMainWindow window(modulesDir);
+        window.resize(1280, 800);
+        window.show();
+        if (screenshot) {
+            bool opened = true;
+            if (parser.isSet(openOpt)) {
+                opened = window.openModule(parser.value(openOpt));
+            }
+            QString error;
+            if (!HostScreenshot::take(&window, parser.value(shotOpt), &error)) {
+                std::fprintf(stderr, "lalur-host: %s\n", qPrintable(error));
+                rc = 1;
+            } else if (!opened) {
+                std::fprintf(stderr, "lalur-host: the module did not open; the picture shows the main window only\n");
+                rc = 1;
+            } else {
+                std::fprintf(stderr, "lalur-host: saved %s\n", qPrintable(parser.value(shotOpt)));
+            }
+            window.shutdown();
+        } else {
+            if (parser.isSet(openOpt)) {
+                const QString name = parser.value(openOpt);
+                QTimer::singleShot(0, &window, [&window, name]() { window.openModule(name); });
+            }
+            rc = QApplication::exec();
+        }
+    }
+    classlib::setDialogs(nullptr);
+    HostSettings::closeDtmDBGeral();
+    return rc;
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+
+// The host's settings: one INI file read through QSettings (keys in docs/configuration.md).
+// Values live for the whole process; tests use the setters instead of a file.
+class HostSettings {
+public:
+    // Reads the INI file; keys that are absent keep their defaults. A missing file is not an
+    // error (all defaults). Changing the database closes the shared connection.
+    static void load(const QString& path);
+    // Back to the built-in defaults (and closes the shared connection).
+    static void reset();
+
+    static QString EmprProc();            // default company, "01"
+    static QString WebURL();              // server host, "127.0.0.1"
+    static int WebPort();                 // server port, 21150
+    static QString DateMask();            // "!99/99/9999;1;_"
+    static QString DBPict(int kind);      // kind 2: account code "9.9.9.99.9999;1;_"; others ""
+    static QString Database();            // dtmDBGeral: SQLite file path or "postgresql://..." URL
+    static QString ModulesDir();          // empty: the built-in modules folder
+
+    static void setEmprProc(const QString& v);
+    static void setWebURL(const QString& v);
+    static void setWebPort(int v);
+    static void setDateMask(const QString& v);
+    static void setDBPict(int kind, const QString& v);
+    static void setDatabase(const QString& v);
+    static void setModulesDir(const QString& v);
+
+    // The shared connection "dtmDBGeral", opened on demand on Database(). Raises
+    // classlib::Exception with the driver's text when it cannot be opened (or none is set).
+    static QSqlDatabase dtmDBGeral();
+    static void closeDtmDBGeral();
+};
+
+QString EmprProc();
+QString WebURL();
+int WebPort();
+QString DateMask();
+QString DBPict(int kind);
+QSqlDatabase dtmDBGeral();

@@ -1,0 +1,19 @@
+#include "TNumberEdit.h"
+
+#include "ClientDataSet.h"
+
+TNumberEdit::TNumberEdit(QWidget* parent, const QString& name) : classlib::TMaskEdit(parent, name)
+{
+    SetReadOnly(true);
+    SetBorder(false);
+    SetTabStop(false);
+    setFocusPolicy(Qt::NoFocus);
+    setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    SetNumber(0);
+}
+
+void TNumberEdit::SetNumber(double v)
+{
+    m_value = v;
+    SetText(classlib::FormatFloat(QStringLiteral("#,##0.00"), v));
+}

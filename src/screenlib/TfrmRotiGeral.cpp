@@ -1,0 +1,75 @@
+#include "TfrmRotiGeral.h"
+
+#include "TGroupBox.h"
+#include "TLabel.h"
+#include "TMessages.h"
+#include "TPanel.h"
+#include "TSpeedButton.h"
+
+#include <QBoxLayout>
+
+using namespace classlib;
+
+TfrmRotiGeral::TfrmRotiGeral(QWidget* parent, const QString& name) : TForm(parent, name)
+{
+    setWindowFlag(Qt::Dialog);
+    msgPadrao = new TMessages(this, QStringLiteral("msgPadrao"));
+
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(8, 8, 8, 8);
+    root->setSpacing(6);
+
+    lblCodTela = new TLabel(this, QStringLiteral("lblCodTela"));
+    lblCodTela->SetBold(true);
+    lblCodTela->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    root->addWidget(lblCodTela);
+
+    grbDadosRel = new TGroupBox(this, QStringLiteral("grbDadosRel"));
+    m_dadosLayout = qobject_cast<QVBoxLayout*>(grbDadosRel->Layout());
+    if (!m_dadosLayout) {
+        m_dadosLayout = new QVBoxLayout();
+        grbDadosRel->Layout()->addLayout(m_dadosLayout);
+    }
+    root->addWidget(grbDadosRel, 1);
+
+    panBotoes = new TPanel(this, QStringLiteral("panBotoes"));
+    panBotoes->Layout()->setDirection(QBoxLayout::LeftToRight);
+    panBotoes->Layout()->setContentsMargins(0, 0, 0, 0);
+    sbtAjuda = new TSpeedButton(panBotoes, QStringLiteral("sbtAjuda"), QStringLiteral("Ajuda"));
+    sbtAjuda->SetHint(QStringLiteral("Ajuda"));
+    sbtConfirma = new TSpeedButton(panBotoes, QStringLiteral("sbtConfirma"), QStringLiteral("Confirmar"));
+    sbtConfirma->SetGlyph(QStringLiteral("✔"));
+    sbtConfirma->SetHint(QStringLiteral("Confirmar"));
+    sbtFechar = new TSpeedButton(panBotoes, QStringLiteral("sbtFechar"), QStringLiteral("Fechar"));
+    sbtFechar->SetGlyph(QStringLiteral("✘"));
+    sbtFechar->SetHint(QStringLiteral("Fechar"));
+    panBotoes->Layout()->addWidget(sbtAjuda);
+    panBotoes->Layout()->addStretch(1);
+    panBotoes->Layout()->addWidget(sbtConfirma);
+    panBotoes->Layout()->addWidget(sbtFechar);
+    root->addWidget(panBotoes);
+
+    // Bound to virtuals so a dialog's override runs in place of the base's.
+    sbtConfirma->OnClick = [this](QObject* sender) { sbtConfirmaClick(sender); };
+    sbtFechar->OnClick = [this](QObject* sender) { sbtFecharClick(sender); };
+    sbtAjuda->OnClick = [this](QObject* sender) { sbtAjudaClick(sender); };
+    OnShow = [this](QObject* sender) { FormShow(sender); };
+    OnClose = [this](QObject* sender, TCloseAction& action) { FormClose(sender, action); };
+}
+
+TfrmRotiGeral::~TfrmRotiGeral() = default;
+
+void TfrmRotiGeral::FormCreate(QObject*) {}
+void TfrmRotiGeral::FormShow(QObject*) {}
+void TfrmRotiGeral::FormClose(QObject*, TCloseAction&) {}
+void TfrmRotiGeral::sbtConfirmaClick(QObject*) {}
+void TfrmRotiGeral::sbtAjudaClick(QObject*) {}
+
+void TfrmRotiGeral::sbtFecharClick(QObject*)
+{
+    if (IsModal()) {
+        SetModalResult(mrCancel);
+    } else {
+        Close();
+    }
+}

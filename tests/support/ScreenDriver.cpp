@@ -1,0 +1,284 @@
+#include "ScreenDriver.h"
+
+#include "TDBGrid.h"
+#include "TForm.h"
+#include "TMaskEdit.h"
+#include "TSpeedButton.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace testsupport {
+
+ScreenDriver::ScreenDriver(classlib::TForm* form) : m_form(form)
+{
+    if (!form) {
+        return;
+    }
+    QWidget* window = form->window();
+    if (!window->isVisible()) {
+        window->show();
+    }
+    QApplication::setActiveWindow(window);
+    waitUntil([window]() { return window->isVisible(); }, 2000);
+    processEvents();
+}
+
+classlib::ScriptedDialogs* ScreenDriver::dialogs()
+{
+    auto* scripted = dynamic_cast<classlib::ScriptedDialogs*>(classlib::currentDialogs());
+    if (!scripted) {
+        ADD_FAILURE() << "no ScriptedDialogs installed";
+    }
+    return scripted;
+}
+
+bool ScreenDriver::focus(QWidget* control)
+{
+    if (!m_form || !control) {
+        return false;
+    }
+    const bool moved = m_form->SetFocusedControl(control);
+    processEvents();
+    return moved;
+}
+
+QWidget* ScreenDriver::focused() const
+{
+    return m_form ? m_form->ActiveControl() : nullptr;
+}
+
+QWidget* ScreenDriver::keyTarget() const
+{
+    if (QWidget* w = QApplication::focusWidget()) {
+        if (!m_form || m_form->isAncestorOf(w) || w == m_form) {
+            return w;
+        }
+    }
+    if (QWidget* active = focused()) {
+        return active;
+    }
+    return m_form.data();
+}
+
+void ScreenDriver::pressTab()
+{
+    pressKey(Qt::Key_Tab);
+}
+
+void ScreenDriver::pressBacktab()
+{
+    pressKey(Qt::Key_Backtab, Qt::ShiftModifier);
+}
+
+void ScreenDriver::pressKey(int key, Qt::KeyboardModifiers modifiers)
+{
+    QWidget* target = keyTarget();
+    if (!target) {
+        return;
+    }
+    QTest::keyClick(target, Qt::Key(key), modifiers);
+    processEvents();
+}
+
+void ScreenDriver::typeText(QWidget* control, const QString& text)
+{
+    if (control && focused() != control && !control->hasFocus()) {
+        focus(control);
+    }
+    typeText(text);
+}
+
+void ScreenDriver::typeText(const QString& text)
+{
+    for (const QChar c : text) {
+        QWidget* target = keyTarget();
+        if (!target) {
+            return;
+        }
+        QTest::keyClicks(target, QString(c));
+        processEvents();
+    }
+}
+
+void ScreenDriver::click(classlib::TSpeedButton* button)
+{
+    if (!button) {
+        ADD_FAILURE() << "click: no button";
+        return;
+    }
+    if (!button->isEnabled() || !button->isVisible()) {
+        return;
+    }
+    QTest::mouseClick(button, Qt::LeftButton);
+    processEvents();
+}
+
+bool ScreenDriver::clickButton(const QString& objectName)
+{
+    auto* button = find<classlib::TSpeedButton>(objectName);
+    if (!button) {
+        return false;
+    }
+    click(button);
+    return true;
+}
+
+namespace {
+
+int columnIndex(classlib::TDBGrid* grid, const QString& fieldName)
+{
+    classlib::TColumn* column = grid ? grid->ColumnByFieldName(fieldName) : nullptr;
+    return column ? column->Index() : -1;
+}
+
+} // namespace
+
+bool ScreenDriver::selectCell(classlib::TDBGrid* grid, int row, const QString& fieldName)
+{
+    const int col = columnIndex(grid, fieldName);
+    if (col < 0 || row < 0 || row >= rowCount(grid)) {
+        return false;
+    }
+    if (!grid->hasFocus() && focused() != grid && !focus(grid)) {
+        return false;
+    }
+    const QModelIndex index = grid->model()->index(row, col);
+    grid->scrollTo(index);
+    const QRect rect = grid->visualRect(index);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+    processEvents();
+    return currentRow(grid) == row && grid->SelectedIndex() == col;
+}
+
+bool ScreenDriver::selectColumn(classlib::TDBGrid* grid, const QString& fieldName)
+{
+    const int col = columnIndex(grid, fieldName);
+    if (col < 0) {
+        return false;
+    }
+    if (!grid->hasFocus() && focused() != grid && !focus(grid)) {
+        return false;
+    }
+    if (grid->SelectedIndex() != col && !grid->SetSelectedIndex(col)) {
+        return false;
+    }
+    processEvents();
+    return grid->SelectedIndex() == col;
+}
+
+void ScreenDriver::typeIntoCell(classlib::TDBGrid* grid, const QString& fieldName, const QString& text)
+{
+    if (!selectColumn(grid, fieldName)) {
+        ADD_FAILURE() << "typeIntoCell: cannot select column " << fieldName.toStdString();
+        return;
+    }
+    if (auto* edit = qobject_cast<QLineEdit*>(grid->Editor())) {
+        edit->selectAll();
+    }
+    for (const QChar c : text) {
+        QWidget* target = grid->Editor() ? grid->Editor() : static_cast<QWidget*>(grid);
+        QTest::keyClicks(target, QString(c));
+        processEvents();
+    }
+}
+
+bool ScreenDriver::pickFromList(classlib::TDBGrid* grid, const QString& item)
+{
+    if (!grid) {
+        return false;
+    }
+    if (!grid->EditorMode()) {
+        grid->SetEditorMode(true);
+        processEvents();
+    }
+    auto* combo = qobject_cast<QComboBox*>(grid->Editor());
+    if (!combo) {
+        return false;
+    }
+    const int i = combo->findText(item);
+    if (i < 0) {
+        return false;
+    }
+    combo->setCurrentIndex(i);
+    Q_EMIT combo->activated(i);
+    processEvents();
+    return true;
+}
+
+void ScreenDriver::pressEllipsis(classlib::TDBGrid* grid)
+{
+    if (grid) {
+        grid->EditButtonClick();
+        processEvents();
+    }
+}
+
+QString ScreenDriver::cellText(classlib::TDBGrid* grid, int row, const QString& fieldName)
+{
+    const int col = columnIndex(grid, fieldName);
+    if (col < 0 || row < 0 || row >= rowCount(grid)) {
+        return {};
+    }
+    return grid->model()->index(row, col).data(Qt::DisplayRole).toString();
+}
+
+int ScreenDriver::rowCount(classlib::TDBGrid* grid)
+{
+    return grid && grid->model() ? grid->model()->rowCount() : 0;
+}
+
+int ScreenDriver::currentRow(classlib::TDBGrid* grid)
+{
+    return grid && grid->DataSet() ? grid->DataSet()->currentVisibleRow() : -1;
+}
+
+QString ScreenDriver::text(const QWidget* control)
+{
+    if (auto* mask = qobject_cast<const classlib::TMaskEdit*>(control)) {
+        return mask->Text();
+    }
+    if (auto* edit = qobject_cast<const QLineEdit*>(control)) {
+        return edit->text();
+    }
+    if (auto* label = qobject_cast<const QLabel*>(control)) {
+        return label->text();
+    }
+    if (auto* combo = qobject_cast<const QComboBox*>(control)) {
+        return combo->currentText();
+    }
+    if (auto* button = qobject_cast<const QAbstractButton*>(control)) {
+        return button->text();
+    }
+    return control ? control->windowTitle() : QString();
+}
+
+bool ScreenDriver::waitUntil(const std::function<bool()>& condition, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs) {
+            return false;
+        }
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+        QTest::qWait(5);
+    }
+    return true;
+}
+
+void ScreenDriver::processEvents(int ms)
+{
+    QApplication::processEvents();
+    if (ms > 0) {
+        QTest::qWait(ms);
+    }
+}
+
+} // namespace testsupport
