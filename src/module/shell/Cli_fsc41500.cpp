@@ -1,0 +1,66 @@
+// The screen unit: unit-level state, construction and the launch procedure.
+#include "Cli_fsc41500.h"
+
+#include <QMainWindow> // THostApplication.h needs the complete type
+#include "THostApplication.h"
+
+TfrmLalurA* frmLalurA = nullptr;
+bool boCriado = false;
+bool boContasFocado = false;
+bool boLancamentosFocado = false;
+bool boLancAlterado = false;
+bool boReplica = false;
+double dtInicial = 0;
+double dtFinal = 0;
+double dbFator = 0;
+QString stRelacaoAntiga;
+QString stContaParteB;
+QVariant arGet;
+
+TfrmLalurA::TfrmLalurA(QWidget* parent) : TfrmPadrao(parent, QStringLiteral("frmLalurA"))
+{
+    createDataSets();
+    createLayout();
+    bindShellEvents();
+    bindAdjustmentEvents();
+    bindParteBEvents();
+    bindAccountEvents();
+    bindEntryEvents();
+}
+
+TfrmLalurA::~TfrmLalurA()
+{
+    // A destroyed screen must never be shown again: the next launch creates a new one.
+    if (frmLalurA == this) {
+        frmLalurA = nullptr;
+        boCriado = false;
+    }
+}
+
+void CriaLalurA()
+{
+    Application().SetCursor(Qt::WaitCursor);
+    try {
+        if (!boCriado) {
+            frmLalurA = Application().CreateForm<TfrmLalurA>();
+            boCriado = true;
+        }
+    } catch (...) {
+        Application().RestoreCursor();
+        throw;
+    }
+    Application().RestoreCursor();
+    Application().ShowChild(frmLalurA);
+}
+
+void Cli_fsc41500_Initialization()
+{
+    boCriado = false;
+}
+
+void Cli_fsc41500_Finalization()
+{
+    arGet.clear();
+    stContaParteB.clear();
+    stRelacaoAntiga.clear();
+}

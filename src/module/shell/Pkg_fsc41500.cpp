@@ -1,0 +1,32 @@
+// The package unit: the entries the host's loader calls.
+#include "Cli_fsc41500.h"
+
+#include <QtGlobal>
+
+namespace {
+const char* const kUnits[] = {"Pkg_fsc41500", "Cli_fsc41510", "Cli_fsc41520", "Cli_fsc41500",
+                              nullptr};
+}
+
+// Exceptions pass to the host, which guards its call.
+extern "C" Q_DECL_EXPORT void IniProc()
+{
+    CriaLalurA();
+}
+
+// The dialog units keep no state that needs initializing; the screen unit runs last.
+extern "C" Q_DECL_EXPORT void Initialize()
+{
+    Cli_fsc41500_Initialization();
+}
+
+extern "C" Q_DECL_EXPORT void Finalize()
+{
+    Cli_fsc41500_Finalization();
+}
+
+// A null-terminated list of the package's unit names.
+extern "C" Q_DECL_EXPORT const char* const* GetPackageInfoTable()
+{
+    return kUnits;
+}

@@ -1,0 +1,187 @@
+// Confirm, cancel, the detail load and the delete command on the demo adjustments.
+#include "ScreenFixture.h"
+
+#include "TAction.h"
+#include "TMessages.h"
+#include "TDBGrid.h"
+#include "TMaskEdit.h"
+#include "TPageControl.h"
+#include "TSpeedButton.h"
+#include "TTabSheet.h"
+
+using classlib::mrNo;
+using classlib::mrYes;
+using classlib::TDataSetState;
+
+namespace {
+
+class DetailPageTest : public ScreenFixture {
+protected:
+    void SetUp() override
+    {
+        ScreenFixture::SetUp();
+        if (!HasFatalFailure()) {
+            load();
+        }
+    }
+    // Makes current the first adjustment of that relationship that has account lines when asked.
+    void goTo(const QString& relacao)
+    {
+        ASSERT_TRUE(screen()->cdsLancParteA->Locate(QStringLiteral("IDRELACAO"), relacao))
+            << "the demo has an adjustment of relationship " << relacao.toStdString();
+    }
+    // Chooses the detail tab as the user does.
+    void openDetail()
+    {
+        markCalls();
+        ASSERT_TRUE(screen()->pgcPadrao->SelectTab(screen()->tshFormulario->PageIndex()));
+        ASSERT_EQ(screen()->pgcPadrao->ActivePage(), screen()->tshFormulario);
+    }
+    void focusLines()
+    {
+        ASSERT_TRUE(focus(screen()->dbgContasLancParteA));
+        boContasFocado = true; // normally set by entering the lines' panel
+        boLancamentosFocado = false;
+    }
+    void focusEntries()
+    {
+        ASSERT_TRUE(focus(screen()->dbgLancContas));
+        boContasFocado = false;
+        boLancamentosFocado = true;
+    }
+};
+
+TEST_F(DetailPageTest, DetailLoadPerRelationship)
+{
+    const struct {
+        const char* relacao;
+        QStringList calls;
+    } cases[] = {
+        {"1", {}},
+        {"2", {QStringLiteral("getContasLancParteA")}},
+        {"3", {QStringLiteral("getContasLancParteA")}},
+    };
+    TfrmLalurA* s = screen();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.relacao);
+        ASSERT_TRUE(focus(s->dbgPadrao));
+        goTo(QString::fromLatin1(c.relacao));
+        openDetail();
+        EXPECT_EQ(calls(), c.calls);
+        if (!c.calls.isEmpty()) {
+            EXPECT_FALSE(s->cdsContasLancParteA->IsEmpty());
+            EXPECT_EQ(s->cdsContasEspelho->RecordCount(), s->cdsContasLancParteA->Data().rows().size());
+            EXPECT_EQ(s->cdsLancContEspelho->Data().rows().size(), s->cdsLancCont->Data().rows().size());
+        }
+        ASSERT_TRUE(s->pgcPadrao->SelectTab(s->tshFolhaDados->PageIndex()));
+        EXPECT_TRUE(s->medNmContCtbl->Text().isEmpty());
+    }
+}
+
+TEST_F(DetailPageTest, CancelAnsweredNoChangesNothing)
+{
+    TfrmLalurA* s = screen();
+    s->actAlterar->Execute();
+    ASSERT_EQ(s->cdsLancParteA->State(), TDataSetState::Edit);
+    dlg().expectMessage(mrNo);
+    s->actCancelar->Execute();
+    EXPECT_EQ(s->cdsLancParteA->State(), TDataSetState::Edit);
+
+    dlg().expectMessage(mrYes);
+    s->actCancelar->Execute();
+    EXPECT_EQ(s->cdsLancParteA->State(), TDataSetState::Browse);
+    EXPECT_TRUE(s->medCdEmpresa->isEnabled());
+    EXPECT_FALSE(s->actConfirmar->Enabled());
+}
+
+TEST_F(DetailPageTest, ConfirmWithZeroAmountOfAccountSumReturnsToEdit)
+{
+    TfrmLalurA* s = screen();
+    goTo(QStringLiteral("2"));
+    s->actAlterar->Execute();
+    s->cdsLancParteAVRLANCAMENT->SetAsFloat(0);
+    const QString text = s->msgPadrao->Msg(QStringLiteral("VALOR_INF"));
+    dlg().expectError(text);
+    s->actConfirmar->Execute();
+    EXPECT_EQ(shownTexts().value(0), text);
+    EXPECT_NE(s->cdsLancParteA->State(), TDataSetState::Browse);
+    dlg().expectMessage(mrYes);
+    s->actCancelar->Execute();
+}
+
+TEST_F(DetailPageTest, LeavingThePagesDiscardsAnInsertedLine)
+{
+    TfrmLalurA* s = screen();
+    goTo(QStringLiteral("2"));
+    openDetail();
+    focusLines();
+    s->cdsContasLancParteA->Insert();
+    // The header is disabled while a line is inserted, so run the page control's exit itself.
+    s->pgcPadraoExit(s->pgcPadrao);
+    EXPECT_TRUE(dlg().shown().isEmpty()) << "no question is asked";
+    EXPECT_EQ(s->cdsContasLancParteA->State(), TDataSetState::Browse);
+    EXPECT_EQ(s->pgcPadrao->ActivePage(), s->tshFolhaDados);
+}
+
+TEST_F(DetailPageTest, DeleteAnsweredNoTouchesNothing)
+{
+    TfrmLalurA* s = screen();
+    const int rows = s->cdsLancParteA->RecordCount();
+    markCalls();
+    dlg().expectMessage(mrNo);
+    s->actExcluir->Execute();
+    EXPECT_EQ(s->cdsLancParteA->RecordCount(), rows);
+    EXPECT_TRUE(calls().isEmpty());
+}
+
+TEST_F(DetailPageTest, DeleteAnAdjustmentRemovesItsDependantsFirst)
+{
+    TfrmLalurA* s = screen();
+    goTo(QStringLiteral("2"));
+    const int rows = s->cdsLancParteA->RecordCount();
+    markCalls();
+    dlg().expectMessage(mrYes);
+    s->actExcluir->Execute();
+    const QStringList made = calls();
+    ASSERT_FALSE(made.isEmpty());
+    EXPECT_EQ(made.first(), QStringLiteral("ExcluiLancLalur"));
+    EXPECT_GT(made.indexOf(QStringLiteral("setLancamento")), 0);
+    EXPECT_EQ(s->cdsLancParteA->RecordCount(), rows - 1);
+}
+
+TEST_F(DetailPageTest, DeleteAnAccountLineReloadsTheEntriesThenDeletes)
+{
+    TfrmLalurA* s = screen();
+    goTo(QStringLiteral("2"));
+    openDetail();
+    focusLines();
+    const int lines = s->cdsContasLancParteA->RecordCount();
+    ASSERT_GT(lines, 0);
+    const double line = s->cdsContasLancParteANRSEQCONTLALURA->AsFloat();
+    markCalls();
+    dlg().expectMessage(mrYes);
+    s->actExcluir->Execute();
+    const QStringList made = calls();
+    ASSERT_GE(made.size(), 3);
+    EXPECT_EQ(made.mid(0, 2),
+              (QStringList{QStringLiteral("ExcluiLancamentosConta"), QStringLiteral("getContasLancParteA")}));
+    EXPECT_EQ(s->netLalurA->callLog()[s->netLalurA->callLog().size() - made.size()].args.value(0).toDouble(), line);
+    EXPECT_GT(made.indexOf(QStringLiteral("setContasLancParteA")), 1);
+    EXPECT_FALSE(s->cdsContasLancParteA->Locate(QStringLiteral("NRSEQCONTLALURA"), line));
+}
+
+TEST_F(DetailPageTest, DeleteWithoutAFocusedGridDeletesNothing)
+{
+    TfrmLalurA* s = screen();
+    goTo(QStringLiteral("1"));
+    openDetail();
+    boContasFocado = false;
+    boLancamentosFocado = false;
+    const int rows = s->cdsLancParteA->RecordCount();
+    dlg().expectMessage(mrYes);
+    s->actExcluir->Execute();
+    EXPECT_TRUE(calls().isEmpty());
+    EXPECT_EQ(s->cdsLancParteA->RecordCount(), rows);
+}
+
+} // namespace
