@@ -2,6 +2,7 @@
 
 #include <QCursor>
 #include <QMainWindow>
+#include <QMainWindow>
 #include <QPointer>
 #include <QString>
 #include <exception>

@@ -164,8 +164,10 @@ QString TMaskEdit::maskedText(const QLineEdit* edit, bool m_saveLiterals)
     if (mask.isEmpty()) {
         return edit->text();
     }
-    const QString qtMask = mask.left(mask.lastIndexOf(QLatin1Char(';')));
-    const QChar blank = mask.back();
+    // Qt leaves the ";blank" part out of inputMask() when the blank is a space.
+    const int semi = mask.lastIndexOf(QLatin1Char(';'));
+    const QString qtMask = semi >= 0 ? mask.left(semi) : mask;
+    const QChar blank = (semi >= 0 && semi + 1 < mask.size()) ? mask.at(semi + 1) : QLatin1Char(' ');
     const QString shown = edit->displayText();
     const QList<bool> inputs = inputPositions(qtMask);
     QString out;
