@@ -2,7 +2,6 @@
 
 #include <QCursor>
 #include <QMainWindow>
-#include <QMainWindow>
 #include <QPointer>
 #include <QString>
 #include <exception>
