@@ -1,0 +1,206 @@
+#include "Cli_fsc41510.h"
+
+#include "Cli_fsc41500.h"
+#include "ClientDataSet.h"
+#include "Dialogs.h"
+#include "ImportFile.h"
+#include "ImportLineReader.h"
+#include "Routines.h"
+#include "TBtnPesquisa.h"
+#include "TGroupBox.h"
+#include "TLabel.h"
+#include "TMaskEdit.h"
+#include "TMessages.h"
+#include "THostApplication.h"
+#include "TRadioGroup.h"
+#include "TSpeedButton.h"
+
+#include <QBoxLayout>
+#include <QFileInfo>
+#include <QMainWindow>
+
+using namespace classlib;
+
+TfrmImportacao* frmImportacao = nullptr;
+
+namespace {
+
+const QString kCharsetHelp = QStringLiteral(
+    "Arquivo texto separado por \"|\", com uma linha de cabeçalho. Conjunto de caracteres: o arquivo é lido "
+    "como UTF-8 quando for UTF-8 válido; caso contrário, como Windows-1252 (Europa Ocidental). "
+    "Os tamanhos dos campos são contados em caracteres.");
+
+// Every activation of the busy indication made here is released when the import ends.
+class ImportBusy {
+public:
+    ImportBusy() = default;
+    ~ImportBusy()
+    {
+        for (int i = 0; i < m_count; ++i) {
+            DeactiveShowAvi();
+        }
+    }
+    ImportBusy(const ImportBusy&) = delete;
+    ImportBusy& operator=(const ImportBusy&) = delete;
+    void show(const QString& text = {})
+    {
+        ActiveShowAvi(Application().MainForm(), 1, text);
+        ++m_count;
+    }
+
+private:
+    int m_count = 0;
+};
+
+} // namespace
+
+TfrmImportacao::TfrmImportacao(QWidget* parent) : TfrmRotiGeral(parent, QStringLiteral("frmImportacao"))
+{
+    SetCaption(QStringLiteral("Importação dos Lançamentos da Parte A do LALUR"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowCloseButtonHint);
+    lblCodTela->SetCaption(QStringLiteral("FSC41510"));
+    sbtAjuda->SetVisible(false);
+    sbtAjuda->SetEnabled(false);
+
+    msgPadrao->SetLines({
+        QStringLiteral("CAMINHO_DEV|Caminho deve ser informado."),
+        QStringLiteral("IMPOR_LANC|Realizando a importação dos lançamentos"),
+        QStringLiteral("SUCESSO|Importação feita com sucesso!"),
+        QStringLiteral("ARQUIVO_INV|Arquivo de importação inválido!"),
+        QStringLiteral("CAMINHO_INV|Caminho informado inválido!"),
+        // A file that cannot be read or holds no text is refused before anything is sent.
+        QStringLiteral("ARQUIVO_NLIDO|Não foi possível ler o arquivo de importação: %1"),
+        QStringLiteral("ARQUIVO_NTEXTO|O arquivo de importação não é um arquivo de texto."),
+    });
+
+    auto* linha = new QHBoxLayout();
+    lblArquivo = new TLabel(grbDadosRel, QStringLiteral("lblArquivo"), QStringLiteral("Arquivo Origem"));
+    lblArquivo->SetBold(true);
+    medCaminho = new TMaskEdit(grbDadosRel, QStringLiteral("medCaminho"));
+    medCaminho->SetColor(TMaskEdit::clInfoBk());
+    medCaminho->setToolTip(kCharsetHelp);
+    medCaminho->setMinimumWidth(360);
+    lblArquivo->SetFocusControl(medCaminho);
+    btpArquivo = new TBtnPesquisa(grbDadosRel, QStringLiteral("btpArquivo"));
+    btpArquivo->SetHint(QStringLiteral("Pesquisar"));
+    btpArquivo->SetAssociate(medCaminho);
+    linha->addWidget(lblArquivo);
+    linha->addWidget(medCaminho, 1);
+    linha->addWidget(btpArquivo);
+    dadosLayout()->addLayout(linha);
+
+    rdgTipo = new TRadioGroup(grbDadosRel, QStringLiteral("rdgTipo"));
+    rdgTipo->SetItems({QStringLiteral("Lançamentos Lalur (M300A)"), QStringLiteral("Lançamentos Lacs (M350A)")});
+    rdgTipo->SetColumns(2);
+    rdgTipo->SetItemIndex(0);
+    QFont bold = rdgTipo->font();
+    bold.setBold(true);
+    rdgTipo->setFont(bold);
+    dadosLayout()->addStretch(1);
+    dadosLayout()->addWidget(rdgTipo);
+    setWhatsThis(kCharsetHelp);
+
+    cdsM300 = new TClientDataSet(this, QStringLiteral("cdsM300"));
+    cdsM300CDLANCAMENT = cdsM300->AddField(QStringLiteral("CDLANCAMENT"), TFieldType::String, ImportLineReader::kLenCodigo);
+    cdsM300DSLANCAMENT = cdsM300->AddField(QStringLiteral("DSLANCAMENT"), TFieldType::String, ImportLineReader::kLenDescricao);
+    cdsM300DTINICIO = cdsM300->AddField(QStringLiteral("DTINICIO"), TFieldType::String, ImportLineReader::kLenData);
+    cdsM300DTFIM = cdsM300->AddField(QStringLiteral("DTFIM"), TFieldType::String, ImportLineReader::kLenData);
+    cdsM300DSFORMULA = cdsM300->AddField(QStringLiteral("DSFORMULA"), TFieldType::String, ImportLineReader::kLenFormula);
+    cdsM300IDTIPOLANC = cdsM300->AddField(QStringLiteral("IDTIPOLANC"), TFieldType::String, ImportLineReader::kLenTipo);
+    // The whole table goes as Data; no change log is needed.
+    cdsM300->LogChanges = false;
+
+    // With no data source the lookup button only runs its before-event: the file chooser.
+    btpArquivo->OnBeforePesq = [this](QObject* sender, bool& continua) {
+        continua = false;
+        btpArquivoClick(sender);
+    };
+    resize(560, 200);
+}
+
+TfrmImportacao::~TfrmImportacao()
+{
+    if (frmImportacao == this) {
+        frmImportacao = nullptr;
+    }
+}
+
+void TfrmImportacao::FormCreate(QObject* Sender)
+{
+    TfrmRotiGeral::FormCreate(Sender);
+    if (!cdsM300->Active()) {
+        cdsM300->CreateDataSet();
+    }
+}
+
+void TfrmImportacao::btpArquivoClick(QObject* /*Sender*/)
+{
+    const QString path = dialogs().OpenFile(QStringLiteral("Selecione o arquivo do registro M300A"), QString());
+    if (!path.isEmpty()) {
+        medCaminho->SetText(path);
+    }
+}
+
+void TfrmImportacao::sbtConfirmaClick(QObject* /*Sender*/)
+{
+    const QString caminho = medCaminho->Text();
+    if (EmptyString(caminho)) {
+        SetFocusedControl(medCaminho);
+        MensErro(msgPadrao->Msg(QStringLiteral("CAMINHO_DEV")), true);
+    }
+    if (!QFileInfo(caminho).isFile()) {
+        SetFocusedControl(medCaminho);
+        MensErro(msgPadrao->Msg(QStringLiteral("CAMINHO_INV")), true);
+    }
+    // The file is read whole and closed here; the header line is skipped below.
+    ImportFile arquivo;
+    if (!arquivo.load(caminho)) {
+        SetFocusedControl(medCaminho);
+        if (arquivo.status() == ImportFile::Status::NotText) {
+            MensErro(msgPadrao->Msg(QStringLiteral("ARQUIVO_NTEXTO")), true);
+        }
+        MensErro(msgPadrao->Msg(QStringLiteral("ARQUIVO_NLIDO")).arg(arquivo.errorString()), true);
+    }
+
+    ImportBusy busy;
+    busy.show(msgPadrao->Msg(QStringLiteral("IMPOR_LANC")));
+    if (!CarregaLinhas(arquivo)) {
+        MensErro(msgPadrao->Msg(QStringLiteral("ARQUIVO_INV")), true);
+    }
+
+    busy.show();
+    if (!frmLalurA) {
+        throw Exception(QStringLiteral("A tela de lançamentos da Parte A não está aberta."));
+    }
+    const QString tipo = QString::number(rdgTipo->ItemIndex());
+    CheckResultServ(frmLalurA->netLalurA->call(QStringLiteral("setTabelas"), {QVariant::fromValue(cdsM300->Data()), tipo}),
+                    true, 0);
+    dialogs().MessageDlg(msgPadrao->Msg(QStringLiteral("SUCESSO")), TMsgDlgType::mtInformation, mbOK);
+}
+
+bool TfrmImportacao::CarregaLinhas(const ImportFile& arquivo)
+{
+    cdsM300->EmptyDataSet();
+    ImportLine linha;
+    for (qsizetype i = 0; i < arquivo.rowCount(); ++i) {
+        // Appended, so the table keeps the file's line order.
+        cdsM300->Append();
+        if (!ImportLineReader::isWellFormed(arquivo.row(i), linha)) {
+            cdsM300->Cancel();
+            return false;
+        }
+        cdsM300CDLANCAMENT->SetAsString(linha.cdLancamento);
+        cdsM300DSLANCAMENT->SetAsString(linha.dsLancamento);
+        if (!linha.dtInicio.isNull()) {
+            cdsM300DTINICIO->SetAsString(linha.dtInicio.toString());
+        }
+        if (!linha.dtFim.isNull()) {
+            cdsM300DTFIM->SetAsString(linha.dtFim.toString());
+        }
+        cdsM300DSFORMULA->SetAsString(linha.dsFormula);
+        cdsM300IDTIPOLANC->SetAsString(linha.idTipoLanc);
+        cdsM300->Post();
+    }
+    return true;
+}

@@ -1,0 +1,287 @@
+// Editing an adjustment in the list grid and the checks before it is saved.
+#include "Cli_fsc41500.h"
+
+#include "Dialogs.h"
+#include "Exceptions.h"
+#include "Routines.h"
+#include "TADOIBQuery.h"
+#include "TComboBox.h"
+#include "TDBGrid.h"
+#include "TDateEditPlus.h"
+#include "TMaskEdit.h"
+#include "TMessages.h"
+#include "TPageControl.h"
+#include "TTabSheet.h"
+
+#include <cmath>
+
+using classlib::TDataSetState;
+
+namespace {
+
+QString selectedFieldName(classlib::TDBGrid* grid)
+{
+    classlib::TField* f = grid->SelectedField();
+    return f ? f->FieldName() : QString();
+}
+
+QChar tipoRelacao(const classlib::TField* f)
+{
+    const QString s = f->AsString();
+    return s.isEmpty() ? QChar() : s.at(0);
+}
+
+bool isOneOf(QChar c, const char* set)
+{
+    for (const char* p = set; *p; ++p) {
+        if (c == QLatin1Char(*p)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+void TfrmLalurA::cdsLancParteANewRecord(TClientDataSet* /*DataSet*/)
+{
+    // The header's code as stored, whatever the mask edit kept of its leading zero.
+    cdsLancParteACDEMPRESA->SetAsString(Ajusta(medCdEmpresa->Text(), 2));
+    cdsLancParteADTLANCAMENT->SetAsDateTime(depFinal->GetDate());
+    cdsLancParteACDLANCAMENT->FocusControl();
+    cdsLancParteAVRLANCAMENT->SetAsFloat(0);
+    cdsLancParteAIDTRIBUTO->SetAsString(cboTributo->ItemIndex() == 0 ? QStringLiteral("I") : QStringLiteral("C"));
+    // Not a server result check: a draw that is no number abandons the new row.
+    const QVariant proximo = netLalurA->call(QStringLiteral("getProximoCodigo"), {});
+    bool ok = false;
+    const double numero = proximo.toDouble(&ok);
+    if (!ok) {
+        throw classlib::Exception(QStringLiteral("O número do novo lançamento recebido do servidor não é um número: '%1'.")
+                                      .arg(proximo.toString()));
+    }
+    cdsLancParteANRSEQLALURA->SetAsFloat(numero);
+    HabilitaAbaFormulario();
+}
+
+void TfrmLalurA::cdsLancParteABeforeEdit(TClientDataSet* /*DataSet*/)
+{
+    stRelacaoAntiga = cdsLancParteAIDRELACAO->AsString();
+    stContaParteB = cdsLancParteACDCONTCTBLB->AsString();
+}
+
+void TfrmLalurA::dbgPadraoEditButtonClick(QObject* /*Sender*/)
+{
+    if (selectedFieldName(dbgPadrao) != QLatin1String("CDLANCAMENT")) {
+        return;
+    }
+    QString tributo = cdsLancParteAIDTRIBUTO->AsString();
+    // No current row yet: the tax chosen in the header decides which table is missing.
+    if (tributo.isEmpty()) {
+        tributo = cboTributo->ItemIndex() == 0 ? QStringLiteral("I") : QStringLiteral("C");
+    }
+    const QString hint = tributo == QLatin1String("I") ? QStringLiteral("LANC_NIMP_I") : QStringLiteral("LANC_NIMP_C");
+    const QString texto = msgPadrao->Msg(QStringLiteral("LANC_PADRO")) + QLatin1Char('|') + msgPadrao->Msg(hint);
+    if (!Pesquisar(dtsTabelas, texto, false, true)) {
+        return;
+    }
+    if (cdsLancParteA->State() == TDataSetState::Browse) {
+        cdsLancParteA->Edit();
+    }
+    cdsLancParteACDLANCAMENT->SetAsString(cdsTabelasCDLANCAMENT->AsString());
+    cdsLancParteADSLANCAMENT->SetAsString(cdsTabelasDSLANCAMENT->AsString());
+    cdsLancParteAIDTIPOLANC->SetAsString(cdsTabelasIDTIPOLANC->AsString());
+}
+
+void TfrmLalurA::dbgPadraoColExit(QObject* /*Sender*/)
+{
+    const TDataSetState state = cdsLancParteA->State();
+    if (state == TDataSetState::Browse || state == TDataSetState::Inactive) {
+        return;
+    }
+    const QString campo = selectedFieldName(dbgPadrao);
+    if (campo == QLatin1String("CDLANCAMENT")) {
+        const QString codigo = cdsLancParteACDLANCAMENT->AsString();
+        if (EmptyString(codigo)) {
+            return;
+        }
+        if (cdsTabelas->Locate(QStringLiteral("CDLANCAMENT"), codigo, {classlib::TLocateOption::CaseInsensitive})) {
+            cdsLancParteA->Edit();
+            cdsLancParteACDLANCAMENT->SetAsString(cdsTabelasCDLANCAMENT->AsString());
+            cdsLancParteADSLANCAMENT->SetAsString(cdsTabelasDSLANCAMENT->AsString());
+            cdsLancParteAIDTIPOLANC->SetAsString(cdsTabelasIDTIPOLANC->AsString());
+        } else {
+            cdsLancParteACDLANCAMENT->FocusControl();
+            MensErro(msgPadrao->Msg(QStringLiteral("COD_NCAD")), true);
+        }
+    } else if (campo == QLatin1String("IDRELACAO")) {
+        HabilitaAbaFormulario();
+        if (cdsLancParteA->State() == TDataSetState::Edit
+            && cdsLancParteAIDRELACAO->AsString() != stRelacaoAntiga && stRelacaoAntiga == QLatin1String("4")) {
+            cdsLancParteAVRLANCAMENT->SetAsFloat(0);
+            if (pgcPadrao->ActivePage() == tshFolhaDados) {
+                classlib::dialogs().MessageDlg(msgPadrao->Msg(QStringLiteral("VALOR_DEV")),
+                                               classlib::TMsgDlgType::mtInformation, classlib::mbOK);
+            }
+        }
+    }
+}
+
+void TfrmLalurA::dbgPadraoKeyPress(QObject* /*Sender*/, QChar& Key)
+{
+    const TDataSetState state = cdsLancParteA->State();
+    if (state != TDataSetState::Edit && state != TDataSetState::Insert) {
+        return;
+    }
+    if (selectedFieldName(dbgPadrao) != QLatin1String("IDRELACAO")) {
+        return;
+    }
+    if (isOneOf(Key, "1234")) {
+        cdsLancParteAIDRELACAO->SetAsString(QString(Key));
+    } else if (isOneOf(Key, "056789")) {
+        Key = QChar();
+    }
+}
+
+void TfrmLalurA::cdsLancParteAIDRELACAOChange(TField* /*Sender*/)
+{
+    if (cdsLancParteA->State() == TDataSetState::Edit && cdsLancParteAIDRELACAO->AsString() != stRelacaoAntiga
+        && stRelacaoAntiga == QLatin1String("4")) {
+        cdsLancParteAVRLANCAMENT->SetAsFloat(0);
+    }
+}
+
+void TfrmLalurA::cdsLancParteADTLANCAMENTSetText(TField* Sender, const QString& Text)
+{
+    // The grid's cell editor holds the whole typed date; outside the grid the text given is it.
+    const bool noGrid = !(dbgPadrao->EditorMode() && selectedFieldName(dbgPadrao) == QLatin1String("DTLANCAMENT"));
+    DateSetText(Sender, noGrid ? Text : GridText(dbgPadrao, QStringLiteral("DTLANCAMENT"), false));
+}
+
+void TfrmLalurA::cdsLancParteAIDTIPOLANCGetText(TField* Sender, QString& Text, bool /*DisplayText*/)
+{
+    const QString letra = Sender->AsString();
+    const QString texto = letra.isEmpty() ? QString() : msgPadrao->Msg(letra);
+    Text = texto.isEmpty() ? letra : texto;
+}
+
+void TfrmLalurA::cdsTabelasIDTIPOLANCGetText(TField* Sender, QString& Text, bool DisplayText)
+{
+    cdsLancParteAIDTIPOLANCGetText(Sender, Text, DisplayText);
+}
+
+void TfrmLalurA::cdsLancParteAIDRELACAOGetText(TField* Sender, QString& Text, bool /*DisplayText*/)
+{
+    const QString tipo = Sender->AsString();
+    Text = tipo.isEmpty() ? QString() : msgPadrao->Msg(QStringLiteral("REL_") + tipo);
+}
+
+void TfrmLalurA::cdsLancParteAVRLANCAMENTGetText(TField* Sender, QString& Text, bool /*DisplayText*/)
+{
+    Text = Sender->IsNull() ? QString() : classlib::FormatFloat(QStringLiteral("#,##0.00"), std::fabs(Sender->AsFloat()));
+}
+
+void TfrmLalurA::cdsLancParteABeforePost(TClientDataSet* /*DataSet*/)
+{
+    auto refuse = [this](TField* field, const char* key) {
+        field->FocusControl();
+        MensErro(msgPadrao->Msg(QLatin1String(key)), true);
+    };
+    auto onListPage = [this] {
+        if (pgcPadrao->ActivePage() != tshFolhaDados) {
+            pgcPadrao->SetActivePage(tshFolhaDados);
+        }
+    };
+    auto onDetailPage = [this] {
+        pgcPadrao->SetActivePage(tshFormulario);
+        pgcPadraoChange(pgcPadrao);
+    };
+
+    // 1, 2: the date, within the period of the last load (both bounds included).
+    if (EmptyString(cdsLancParteADTLANCAMENT->AsString())) {
+        refuse(cdsLancParteADTLANCAMENT, "DATA_DEV");
+    }
+    const double dia = std::floor(cdsLancParteADTLANCAMENT->AsDateTime());
+    if (dia < std::floor(dtInicial) || dia > std::floor(dtFinal)) {
+        refuse(cdsLancParteADTLANCAMENT, "DTFORA_INTER");
+    }
+    // 3 to 5: the list page's own fields.
+    if (EmptyString(cdsLancParteACDLANCAMENT->AsString())) {
+        onListPage();
+        refuse(cdsLancParteACDLANCAMENT, "CODLANC_DEV");
+    }
+    if (EmptyString(cdsLancParteAIDRELACAO->AsString())) {
+        onListPage();
+        refuse(cdsLancParteAIDRELACAO, "RELAC_DEV");
+    }
+    if (EmptyString(cdsLancParteADSHISTLANC->AsString())) {
+        onListPage();
+        refuse(cdsLancParteADSHISTLANC, "DESCHIST_DEV");
+    }
+    // 6: the kind says whether it adds or excludes; the amount is kept without sign.
+    cdsLancParteAVRLANCAMENT->SetAsFloat(std::fabs(cdsLancParteAVRLANCAMENT->AsFloat()));
+    // 7: a new row must not repeat a saved one.
+    if (cdsLancParteA->State() == TDataSetState::Insert
+        && cdsLancParteAEspelho->Locate(QStringLiteral("CDEMPRESA;CDLANCAMENT;DTLANCAMENT"),
+                                        QVariantList{cdsLancParteACDEMPRESA->Value(), cdsLancParteACDLANCAMENT->Value(),
+                                                     cdsLancParteADTLANCAMENT->Value()},
+                                        {classlib::TLocateOption::CaseInsensitive})) {
+        refuse(cdsLancParteACDLANCAMENT, "LANC_JA");
+    }
+    // 8
+    HabilitaAbaFormulario();
+    const QChar tipo = tipoRelacao(cdsLancParteAIDRELACAO);
+    // 9 to 12: the Part B account of types 1 and 3.
+    if (isOneOf(tipo, "13")) {
+        QString conta = cdsLancParteACDCONTCTBLB->AsString();
+        if (EmptyString(conta)) {
+            onDetailPage();
+            refuse(cdsLancParteACDCONTCTBLB, "RELAC_1_3");
+        }
+        abreQryContCtbl(conta, QString());
+        if (qryContCtbl->IsEmpty()) {
+            onDetailPage();
+            refuse(cdsLancParteACDCONTCTBLB, "CONTA_NCAD");
+        }
+        try {
+            ValidEx(dtsContCtbl, 2, conta, QSet<int>{1}, QString(), true);
+        } catch (...) {
+            onDetailPage();
+            cdsLancParteACDCONTCTBLB->FocusControl();
+            throw;
+        }
+        medNmContCtbl->SetText(qryContCtblNMCONTCTBL->AsString());
+    }
+    // 13: types without account lines lose those the server still holds.
+    if (isOneOf(tipo, "14")) {
+        ExcluiLancParteA();
+    }
+    // 14, 15: from the list page the amount must be there (from the detail page the confirm
+    // command checks it).
+    if (pgcPadrao->ActivePage() == tshFolhaDados && cdsLancParteAVRLANCAMENT->AsFloat() == 0) {
+        refuse(cdsLancParteAVRLANCAMENT, isOneOf(tipo, "23") ? "VALOR_INF" : "VALOR_DIF0");
+    }
+    // 16: a changed Part B account: the former one's balance is recalculated.
+    if (!EmptyString(stContaParteB) && cdsLancParteACDCONTCTBLB->AsString() != stContaParteB && isOneOf(tipo, "13")) {
+        RecalculaSaldoParteB();
+    }
+}
+
+void TfrmLalurA::cdsLancParteAAfterScroll(TClientDataSet* /*DataSet*/)
+{
+    HabilitaAbaFormulario();
+    cdsContasLancParteA->SetFiltered(false);
+    cdsContasLancParteA->SetFilter(QStringLiteral("NRSEQLALURA = ")
+                                   + QString::number(cdsLancParteANRSEQLALURA->AsFloat(), 'f', QLocale::FloatingPointShortest));
+    cdsContasLancParteA->SetFiltered(true);
+}
+
+void TfrmLalurA::dbgPadraoEnter(QObject* /*Sender*/)
+{
+    medNmContCtbl->SetText(QString());
+    HabilitaBotoes(dtsPadrao);
+}
+
+void TfrmLalurA::dbgPadraoExit(QObject* /*Sender*/)
+{
+    HabilitaAbaFormulario();
+}

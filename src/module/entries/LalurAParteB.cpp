@@ -1,0 +1,145 @@
+// The Part B account of an adjustment (field, lookup, checks) and the server calls that keep
+// the Part B balance in step.
+#include "Cli_fsc41500.h"
+
+#include "Exceptions.h"
+#include "Routines.h"
+#include "TADOIBQuery.h"
+#include "TBtnPesquisa.h"
+#include "TDBEdit.h"
+#include "TMaskEdit.h"
+#include "TMessages.h"
+#include "THostApplication.h"
+
+#include <QMainWindow>
+
+namespace {
+
+// One busy indication, released when the scope ends whatever happened in it.
+class BusyScope {
+public:
+    BusyScope(const QString& text) { ActiveShowAvi(Application().MainForm(), 1, text); }
+    ~BusyScope() { DeactiveShowAvi(); }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+};
+
+// The header's company, at the width it is stored with.
+QString empresa(const TfrmLalurA* form)
+{
+    return Ajusta(form->medCdEmpresa->Text(), 2);
+}
+
+bool feedsParteB(const QString& relacao)
+{
+    return relacao.startsWith(QLatin1Char('1')) || relacao.startsWith(QLatin1Char('3'));
+}
+
+} // namespace
+
+void TfrmLalurA::abreQryContCtbl(const QString& stCdContCtbl, const QString& stTodas)
+{
+    qryContCtbl->Close();
+    // Both parameters are strings: an empty code is bound as "", never as null.
+    qryContCtbl->ParamByName(QStringLiteral("P_CDCONTCTBL"))->SetAsString(stCdContCtbl.isNull() ? QStringLiteral("") : stCdContCtbl);
+    qryContCtbl->ParamByName(QStringLiteral("P_TCDCONTCTBL"))->SetAsString(stTodas.isNull() ? QStringLiteral("") : stTodas);
+    qryContCtbl->Open();
+}
+
+void TfrmLalurA::btpContCtblBeforePesq(QObject* /*Sender*/, bool& /*boContinua*/)
+{
+    abreQryContCtbl(QString(), QStringLiteral("T"));
+}
+
+void TfrmLalurA::btpContCtblAfterPesq(QObject* /*Sender*/)
+{
+    if (cdsLancParteA->State() == classlib::TDataSetState::Browse) {
+        cdsLancParteA->Edit();
+    }
+    cdsLancParteACDCONTCTBLB->SetAsString(qryContCtblCDCONTCTBL->AsString());
+    medNmContCtbl->SetText(qryContCtblNMCONTCTBL->AsString());
+    // The code reached the record above; nothing the button does after this event may run.
+    classlib::Abort();
+}
+
+void TfrmLalurA::dbeContaParteBEnter(QObject* /*Sender*/)
+{
+    const QString code = cdsLancParteACDCONTCTBLB->AsString();
+    if (EmptyString(code)) {
+        medNmContCtbl->SetText(QString());
+        return;
+    }
+    abreQryContCtbl(code, QString());
+    medNmContCtbl->SetText(qryContCtblNMCONTCTBL->AsString());
+}
+
+void TfrmLalurA::dbeContaParteBExit(QObject* /*Sender*/)
+{
+    const auto state = cdsLancParteA->State();
+    if (state != classlib::TDataSetState::Edit && state != classlib::TDataSetState::Insert) {
+        return;
+    }
+    QString code = cdsLancParteACDCONTCTBLB->AsString();
+    if (EmptyString(code)) {
+        return;
+    }
+    abreQryContCtbl(code, QString());
+    try {
+        // Only its refusal matters; the code it may normalize is not used.
+        ValidEx(dtsContCtbl, 2, code, QSet<int>{1}, QString(), true);
+    } catch (...) {
+        cdsLancParteACDCONTCTBLB->FocusControl();
+        throw;
+    }
+    if (qryContCtbl->IsEmpty()) {
+        cdsLancParteACDCONTCTBLB->FocusControl();
+        MensErro(msgPadrao->Msg(QStringLiteral("CONTA_NCAD")), true);
+    }
+    // The field first: writing it clears the name display.
+    cdsLancParteACDCONTCTBLB->SetAsString(qryContCtblCDCONTCTBL->AsString());
+    medNmContCtbl->SetText(qryContCtblNMCONTCTBL->AsString());
+}
+
+void TfrmLalurA::cdsLancParteACDCONTCTBLBChange(TField* /*Sender*/)
+{
+    medNmContCtbl->SetText(QString());
+}
+
+void TfrmLalurA::AtualizaParteB()
+{
+    if (!feedsParteB(cdsLancParteAIDRELACAO->AsString())) {
+        return;
+    }
+    BusyScope busy(msgPadrao->Msg(QStringLiteral("ATUALIZA_PARTEB")));
+    CheckResultServ(netLalurA->call(QStringLiteral("AtualizaParteB"),
+                                    {empresa(this), cdsLancParteANRSEQLALURA->AsFloat()}),
+                    true, 0);
+}
+
+void TfrmLalurA::RecalculaSaldoParteB()
+{
+    BusyScope busy(msgPadrao->Msg(QStringLiteral("ATUALIZA_PARTEB")));
+    QVariantList args{empresa(this), cdsLancParteANRSEQLALURA->AsFloat(), QStringLiteral("S"),
+                      stContaParteB};
+    const QVariant result = netLalurA->call(QStringLiteral("AtualizaSaldoParteB"), args);
+    // The former account travels by reference; the server may hand back another value.
+    stContaParteB = args.value(3).toString();
+    CheckResultServ(result, true, 0);
+}
+
+void TfrmLalurA::ApagaParteB()
+{
+    CheckResultServ(netLalurA->call(QStringLiteral("ApagaParteB"),
+                                    {empresa(this), cdsLancParteANRSEQLALURA->AsFloat()}),
+                    true, 0);
+}
+
+void TfrmLalurA::bindParteBEvents()
+{
+    btpContCtbl->OnBeforePesq = [this](QObject* s, bool& c) { btpContCtblBeforePesq(s, c); };
+    btpContCtbl->OnAfterPesq = [this](QObject* s) { btpContCtblAfterPesq(s); };
+    dbeContaParteB->OnEnter = [this](QObject* s) { dbeContaParteBEnter(s); };
+    dbeContaParteB->OnExit = [this](QObject* s) { dbeContaParteBExit(s); };
+    cdsLancParteACDCONTCTBLB->OnChange = [this](TField* f) { cdsLancParteACDCONTCTBLBChange(f); };
+    cdsLancParteAEspelhoCDCONTCTBLB->OnChange = [this](TField* f) { cdsLancParteACDCONTCTBLBChange(f); };
+}

@@ -1,0 +1,164 @@
+// Saving and deleting adjustments: the change set sent, the mirror, the totals, a refused send.
+#include "adjustments_AdjustmentTestBase.h"
+
+#include "DataPacket.h"
+#include "Guard.h"
+#include "NetConnection.h"
+#include "TNumberEdit.h"
+#include "TestServer.h"
+
+namespace {
+
+class PersistenceTest : public AdjustmentTest {
+protected:
+    double mirrorAmount(double nr)
+    {
+        TfrmLalurA* s = screen();
+        return s->cdsLancParteAEspelho->Locate(QStringLiteral("NRSEQLALURA"), nr) ? s->cdsLancParteAEspelhoVRLANCAMENT->AsFloat() : -1;
+    }
+
+    // A second user changes the history of the adjustment with that number on the server.
+    void changeFromSecondClient(double nr, const QString& history)
+    {
+        rpc::TNetConnection other;
+        other.ServerName = QStringLiteral("FSC41500.rdmLalurA");
+        other.Host = QStringLiteral("127.0.0.1");
+        other.Port = server().port();
+        const QVariantList got = other.call(QStringLiteral("GetLancParteA"),
+                                            {QStringLiteral("01"), QDate(year(), 1, 1), QDate(year(), 12, 31), QStringLiteral("I")})
+                                     .toList();
+        const auto packet = got.value(0).value<classlib::TDataPacket>();
+        const int nrCol = packet.fieldIndex(QStringLiteral("NRSEQLALURA"));
+        const int histCol = packet.fieldIndex(QStringLiteral("DSHISTLANC"));
+        for (const classlib::TRow& row : packet.rows()) {
+            if (row.at(nrCol).toDouble() == nr) {
+                classlib::TRow changed = row;
+                changed[histCol] = history;
+                const classlib::TDelta delta(packet.fields(), {{classlib::TDeltaRow::Op::Update, row, changed}});
+                other.call(QStringLiteral("setLancamento"), {QVariant::fromValue(delta)});
+                return;
+            }
+        }
+        ADD_FAILURE() << "no adjustment " << nr;
+    }
+};
+
+TEST_F(PersistenceTest, SaveAndDeleteFollowTheMirrorAndTotals)
+{
+    load();
+    TfrmLalurA* s = screen();
+    const double adicoes = s->nedAdicao->Number();
+    const double exclusoes = s->nedExclusao->Number();
+
+    newRow(QStringLiteral("2.08"), QStringLiteral("4"), 100);
+    const double nr = s->cdsLancParteANRSEQLALURA->AsFloat();
+    EXPECT_EQ(mirrorAmount(nr), -1) << "not in the mirror before it is saved";
+    s->cdsLancParteAIDTIPOLANC->SetAsString(QStringLiteral("A"));
+    ASSERT_FALSE(postRefused());
+    EXPECT_EQ(s->cdsLancParteA->ChangeCount(), 0);
+    EXPECT_EQ(mirrorAmount(nr), 100.0);
+    EXPECT_DOUBLE_EQ(s->nedAdicao->Number(), adicoes + 100);
+
+    ASSERT_TRUE(s->cdsLancParteA->Locate(QStringLiteral("NRSEQLALURA"), nr));
+    mark();
+    s->cdsLancParteA->Delete();
+    EXPECT_EQ(calls(), (QStringList{"setLancamento"}));
+    EXPECT_EQ(mirrorAmount(nr), -1);
+    EXPECT_DOUBLE_EQ(s->nedAdicao->Number(), adicoes);
+    EXPECT_DOUBLE_EQ(s->nedExclusao->Number(), exclusoes);
+    EXPECT_EQ(s->cdsLancParteAEspelho->RecordCount(), s->cdsLancParteA->RecordCount());
+}
+
+TEST_F(PersistenceTest, ARefusedSendStaysInTheChangeLogAndGoesWithTheNextSave)
+{
+    load();
+    TfrmLalurA* s = screen();
+    editRow(QStringLiteral("2.12"));
+    const double nr = s->cdsLancParteANRSEQLALURA->AsFloat();
+    const double before = s->nedAdicao->Number();
+    changeFromSecondClient(nr, QStringLiteral("Alterado por outro usuário"));
+
+    s->cdsLancParteAVRLANCAMENT->SetAsFloat(2000);
+    dlg().expectError();
+    mark();
+    classlib::guard([&] { s->cdsLancParteA->Post(); });
+    EXPECT_TRUE(dlg().pending().isEmpty()) << "the server's refusal is shown";
+    EXPECT_EQ(calls(), (QStringList{"ExcluiLancLalur", "setLancamento"}));
+    EXPECT_EQ(s->cdsLancParteA->ChangeCount(), 1) << "kept for the next send";
+    EXPECT_DOUBLE_EQ(mirrorAmount(nr), 1234.56) << "the mirror keeps what the server has";
+    EXPECT_DOUBLE_EQ(s->nedAdicao->Number(), before);
+
+    // The other user's change is undone; the next save carries both rows.
+    changeFromSecondClient(nr, QStringLiteral("Ajuste de exercícios anteriores"));
+    newRow(QStringLiteral("2.02"), QStringLiteral("4"), 10);
+    s->cdsLancParteAIDTIPOLANC->SetAsString(QStringLiteral("A"));
+    mark();
+    ASSERT_FALSE(postRefused());
+    const auto log = s->netLalurA->callLog();
+    const auto delta = log.at(log.size() - 2).args.value(0).value<classlib::TDelta>();
+    EXPECT_EQ(delta.rows().size(), 2);
+    EXPECT_EQ(s->cdsLancParteA->ChangeCount(), 0);
+    EXPECT_DOUBLE_EQ(mirrorAmount(nr), 2000);
+    EXPECT_DOUBLE_EQ(s->nedAdicao->Number(), before - 1234.56 + 2000 + 10);
+}
+
+TEST_F(PersistenceTest, WithNothingInTheChangeLogNothingIsSent)
+{
+    load();
+    TfrmLalurA* s = screen();
+    s->cdsLancParteA->LogChanges = false;
+    editRow(QStringLiteral("2.06"));
+    s->cdsLancParteADSHISTLANC->SetAsString(QStringLiteral("Só na tela"));
+    mark();
+    ASSERT_FALSE(postRefused());
+    EXPECT_EQ(calls(), (QStringList{"ExcluiLancLalur", "AtualizaParteB"}));
+    EXPECT_TRUE(stContaParteB.isEmpty());
+    ASSERT_TRUE(s->cdsLancParteAEspelho->Locate(QStringLiteral("CDLANCAMENT"), QStringLiteral("2.06")));
+    EXPECT_EQ(s->cdsLancParteAEspelhoDSHISTLANC->AsString(), QStringLiteral("Só na tela")) << "the mirror is refreshed";
+}
+
+TEST_F(PersistenceTest, CancellingAnEditThatBeganAsType4RemovesTheAccountLines)
+{
+    load();
+    TfrmLalurA* s = screen();
+    editRow(QStringLiteral("3.02"));
+    s->cdsLancParteAIDRELACAO->SetAsString(QStringLiteral("2"));
+    mark();
+    s->cdsLancParteA->Cancel();
+    EXPECT_EQ(calls(), (QStringList{"ExcluiLancLalur"}));
+
+    newRow(QStringLiteral("2.08"), QStringLiteral("4"), 1);
+    mark();
+    s->cdsLancParteA->Cancel();
+    EXPECT_EQ(calls(), QStringList()) << "a new row has nothing on the server";
+}
+
+TEST_F(PersistenceTest, TotalsCountOnlyAdditionsAndExclusions)
+{
+    TfrmLalurA* s = screen();
+    const classlib::TDataPacket empty = s->cdsLancParteAEspelho->Data();
+    const int kind = empty.fieldIndex(QStringLiteral("IDTIPOLANC"));
+    const int amount = empty.fieldIndex(QStringLiteral("VRLANCAMENT"));
+    QVector<classlib::TRow> rows;
+    const QList<QPair<const char*, double>> saved{{"A", 100}, {"A", 50}, {"E", 30}, {"P", 20}, {"e", 7}, {"R", 3}, {"", 1}};
+    for (const auto& [k, v] : saved) {
+        classlib::TRow row(empty.fields().size());
+        row[kind] = QString::fromLatin1(k);
+        row[amount] = v;
+        rows << row;
+    }
+    s->cdsLancParteAEspelho->SetData(classlib::TDataPacket(empty.fields(), rows));
+    s->CalculaAdicExcl();
+    EXPECT_DOUBLE_EQ(s->nedAdicao->Number(), 150);
+    EXPECT_DOUBLE_EQ(s->nedExclusao->Number(), 30);
+    EXPECT_EQ(s->nedAdicao->Text(), QStringLiteral("150,00"));
+
+    rows = {rows.first()};
+    rows[0][amount] = 1234567.891;
+    s->cdsLancParteAEspelho->SetData(classlib::TDataPacket(empty.fields(), rows));
+    s->CalculaAdicExcl();
+    EXPECT_EQ(s->nedAdicao->Text(), QStringLiteral("1.234.567,89"));
+    EXPECT_EQ(s->nedExclusao->Text(), QStringLiteral("0,00"));
+}
+
+} // namespace

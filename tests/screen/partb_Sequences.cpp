@@ -1,0 +1,124 @@
+// The Part B calls around saving and deleting an adjustment, and the balances on the server.
+#include "adjustments_AdjustmentTestBase.h"
+
+#include "TestServer.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QUuid>
+#include <functional>
+
+namespace {
+
+const QString kProvisoes = QStringLiteral("2.1.1.02.0003");
+const QString kPrejuizos = QStringLiteral("2.3.1.01.0003");
+
+class PartBTest : public AdjustmentTest {
+public:
+    // The server's stored balance, read from its database file without writing to it.
+    double saldo(const QString& conta)
+    {
+        const QString name = QUuid::createUuid().toString();
+        double value = 0;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(server().databasePath());
+            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+            EXPECT_TRUE(db.open());
+            QSqlQuery q(db);
+            q.prepare(QStringLiteral("SELECT VRSALDO FROM SALDOPARTEB WHERE CDEMPRESA = ? AND CDCONTCTBLB = ? AND IDTRIBUTO = ?"));
+            q.addBindValue(QStringLiteral("01"));
+            q.addBindValue(conta);
+            q.addBindValue(QStringLiteral("I"));
+            EXPECT_TRUE(q.exec());
+            if (q.next()) {
+                value = q.value(0).toDouble();
+            }
+        }
+        QSqlDatabase::removeDatabase(name);
+        return value;
+    }
+};
+
+struct Sequence {
+    const char* name;
+    std::function<void(PartBTest*, TfrmLalurA*)> act; // ends with the post or the delete
+    QStringList calls;
+    double provisoes; // balances afterwards (start: 17500 - 4200)
+    double prejuizos; // start: -12000
+};
+
+class PartBSequencesTest : public PartBTest, public ::testing::WithParamInterface<Sequence> {};
+
+TEST_P(PartBSequencesTest, CallsInOrderAndBalances)
+{
+    const Sequence& c = GetParam();
+    load();
+    ASSERT_DOUBLE_EQ(saldo(kProvisoes), 13300.0);
+    ASSERT_DOUBLE_EQ(saldo(kPrejuizos), -12000.0);
+    c.act(this, screen());
+    EXPECT_EQ(calls(), c.calls);
+    EXPECT_DOUBLE_EQ(saldo(kProvisoes), c.provisoes);
+    EXPECT_DOUBLE_EQ(saldo(kPrejuizos), c.prejuizos);
+    EXPECT_TRUE(stContaParteB.isEmpty());
+    EXPECT_TRUE(dlg().unexpected().isEmpty()) << dlg().unexpected().join(QStringLiteral("; ")).toStdString();
+}
+
+using P = PartBTest;
+using F = TfrmLalurA;
+
+// Posts after marking the calls, so the list holds only what the save did.
+void post(P* t, F* s)
+{
+    t->mark();
+    s->cdsLancParteA->Post();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PartBSequencesTest,
+    ::testing::Values(
+        Sequence{"NewType1",
+                 [](P* t, F* s) {
+                     t->newRow(QStringLiteral("2.06"), QStringLiteral("1"), 1000, QStringLiteral("Nova provisão"), kProvisoes);
+                     post(t, s);
+                 },
+                 {"ExcluiLancLalur", "setLancamento", "AtualizaParteB"}, 14300.0, -12000.0},
+        Sequence{"AccountChanged",
+                 [](P* t, F* s) {
+                     t->editRow(QStringLiteral("2.06"));
+                     s->cdsLancParteACDCONTCTBLB->SetAsString(kPrejuizos);
+                     post(t, s);
+                 },
+                 {"ExcluiLancLalur", "AtualizaSaldoParteB", "setLancamento", "AtualizaParteB"}, -4200.0, 5500.0},
+        Sequence{"AccountUnchanged",
+                 [](P* t, F* s) {
+                     t->editRow(QStringLiteral("2.06"));
+                     s->cdsLancParteAVRLANCAMENT->SetAsFloat(17000);
+                     post(t, s);
+                 },
+                 {"ExcluiLancLalur", "setLancamento", "AtualizaParteB"}, 12800.0, -12000.0},
+        Sequence{"Type1To2",
+                 [](P* t, F* s) {
+                     t->editRow(QStringLiteral("2.06"));
+                     s->cdsLancParteAIDRELACAO->SetAsString(QStringLiteral("2"));
+                     post(t, s);
+                 },
+                 {"setLancamento", "ApagaParteB"}, -4200.0, -12000.0},
+        Sequence{"AccountAndTypeChanged",
+                 [](P* t, F* s) {
+                     t->editRow(QStringLiteral("2.06"));
+                     s->cdsLancParteACDCONTCTBLB->SetAsString(kPrejuizos);
+                     s->cdsLancParteAIDRELACAO->SetAsString(QStringLiteral("2"));
+                     post(t, s);
+                 },
+                 {"setLancamento", "ApagaParteB"}, -4200.0, -12000.0},
+        Sequence{"Type1Deleted",
+                 [](P* t, F* s) {
+                     ASSERT_TRUE(s->cdsLancParteA->Locate(QStringLiteral("CDLANCAMENT"), QStringLiteral("3.01")));
+                     t->mark();
+                     s->cdsLancParteA->Delete();
+                 },
+                 {"ApagaParteB", "setLancamento"}, 17500.0, -12000.0}),
+    [](const ::testing::TestParamInfo<Sequence>& info) { return std::string(info.param.name); });
+
+} // namespace
