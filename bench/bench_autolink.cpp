@@ -1,0 +1,187 @@
+// Automatic linking of many ledger items to one account line, end to end: the screen's
+// handlers against a real lalur-server on loopback. Prints items per second, the number
+// of server calls and the share of the time spent waiting on the server.
+#include "Cli_fsc41500.h"
+#include "Cli_fsc41520.h"
+#include "HostSettings.h"
+#include "ScriptedDialogs.h"
+#include "TDateEditPlus.h"
+#include "TPageControl.h"
+#include "TTabSheet.h"
+#include "TSpeedButton.h"
+#include "TestServer.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QElapsedTimer>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+const QString kAccount = QStringLiteral("9.9.9.99.0001");
+constexpr double kAdjustment = 900001;
+
+double days(const QDate& d) { return classlib::dateToDays(d); }
+
+// Writes the account, the ledger items and one adjustment of kind "2" straight into the
+// server's database file, in one transaction.
+bool seed(const QString& path, int items)
+{
+    const QString name = QStringLiteral("bench_seed");
+    bool ok = true;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        ok = db.open() && db.transaction();
+        QSqlQuery q(db);
+        ok = ok && q.exec(QStringLiteral("INSERT OR IGNORE INTO EMPRESA (CDEMPRESA, NMEMPRESA) VALUES ('01', 'Empresa 01')"));
+        ok = ok && q.prepare(QStringLiteral("INSERT OR IGNORE INTO CONTCTBL (CDCONTCTBL, NMCONTCTBL, CDNVCONTCTBL, "
+                                            "IDTIPOCONT, IDCONTCCUS, IDTIPOCOME) VALUES (?, ?, '5', 'A', 'N', 'N')"));
+        q.addBindValue(kAccount);
+        q.addBindValue(QStringLiteral("Conta de teste"));
+        ok = ok && q.exec();
+        const QDate year(QDate::currentDate().year(), 1, 1);
+        ok = ok && q.prepare(QStringLiteral("INSERT INTO LANCCONTABIL (CDEMPRESA, NRLANCCONT, NRSEQLANC, DTLANCCONT, "
+                                            "CDCONTCTBL, DSHISTLANC, VRLANCAMENT, ID) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
+        for (int i = 0; ok && i < items; ++i) {
+            q.addBindValue(QStringLiteral("01"));
+            q.addBindValue(QStringLiteral("B%1").arg(i, 8, 10, QLatin1Char('0')));
+            q.addBindValue(QStringLiteral("1"));
+            q.addBindValue(days(year.addDays(i % 300)));
+            q.addBindValue(kAccount);
+            q.addBindValue(QStringLiteral("Partida %1").arg(i));
+            q.addBindValue(10.0 + (i % 97));
+            q.addBindValue(i % 3 == 0 ? QStringLiteral("DB") : QStringLiteral("CR"));
+            ok = q.exec();
+        }
+        ok = ok && q.prepare(QStringLiteral("INSERT INTO LANCPARTEA (CDEMPRESA, DTLANCAMENT, CDLANCAMENT, DSLANCAMENT, "
+                                            "IDTIPOLANC, IDRELACAO, DSHISTLANC, VRLANCAMENT, CDCONTCTBLB, IDTRIBUTO, "
+                                            "NRSEQLALURA) VALUES ('01', ?, '9.99', 'Ajuste', 'A', '2', 'Bench', 0, NULL, "
+                                            "'I', ?)"));
+        q.addBindValue(days(year.addDays(40)));
+        q.addBindValue(kAdjustment);
+        ok = ok && q.exec();
+        if (!ok) {
+            std::fprintf(stderr, "seed: %s\n", qPrintable(q.lastError().text()));
+        }
+        ok = ok && db.commit();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+}
+
+struct Outcome {
+    bool ok = false;
+    int linked = 0;
+    int calls = 0;
+    double serverSeconds = 0;
+    double seconds = 0;
+};
+
+// Opens the screen on the seeded adjustment and saves a new line for the account, answering
+// yes to the offer and confirming the whole year: the replication links every item.
+Outcome linkAll(testsupport::TestServer& server, benchmark::State& state)
+{
+    Outcome out;
+    HostSettings::reset();
+    HostSettings::setEmprProc(QStringLiteral("01"));
+    HostSettings::setWebURL(QStringLiteral("127.0.0.1"));
+    HostSettings::setWebPort(server.port());
+    HostSettings::setDatabase(server.databasePath());
+    classlib::ScriptedDialogs dialogs;
+    Cli_fsc41500_Initialization();
+    CriaLalurA();
+    TfrmLalurA* f = frmLalurA;
+    if (f && f->SetFocusedControl(f->dbgPadrao)
+        && f->cdsLancParteA->Locate(QStringLiteral("NRSEQLALURA"), kAdjustment)
+        && f->pgcPadrao->SelectTab(f->tshFormulario->PageIndex())) {
+        f->cdsLancParteA->Edit();
+        f->cdsContasLancParteA->Insert();
+        f->cdsContasLancParteACDCONTCTBL->SetAsString(kAccount);
+        dialogs.expectMessage(classlib::mrYes, QStringLiteral("automaticamente"));
+        dialogs.expectModal([](QWidget*) {
+            const int year = QDate::currentDate().year();
+            frmLancamentos->depDataIni->SetQDate(QDate(year, 1, 1));
+            frmLancamentos->depDataFin->SetQDate(QDate(year, 12, 31));
+            frmLancamentos->sbtConfirma->click();
+            return classlib::mrOk;
+        });
+        f->netLalurA->LogCalls = true;
+        f->netLalurA->clearCallLog();
+
+        QElapsedTimer clock;
+        state.ResumeTiming();
+        clock.start();
+        try {
+            f->cdsContasLancParteA->Post();
+            out.ok = true;
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "link: %s\n", e.what());
+        }
+        out.seconds = clock.nsecsElapsed() / 1e9;
+        state.PauseTiming();
+
+        for (const rpc::CallLogEntry& c : f->netLalurA->callLog()) {
+            out.serverSeconds += c.microseconds / 1e6;
+        }
+        out.calls = int(f->netLalurA->callLog().size());
+        out.linked = f->cdsLancCont->RecordCount();
+        if (!dialogs.unexpected().isEmpty()) {
+            std::fprintf(stderr, "unexpected dialogs: %s\n", qPrintable(dialogs.unexpected().join(u'\n')));
+            out.ok = false;
+        }
+    } else {
+        std::fprintf(stderr, "the screen did not open the seeded adjustment\n");
+    }
+    delete frmLalurA;
+    Cli_fsc41500_Finalization();
+    HostSettings::reset();
+    return out;
+}
+
+void BM_AutoLink(benchmark::State& state)
+{
+    const int items = int(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        testsupport::TestServer server;
+        server.start(true);
+        if (!server.isRunning() || !seed(server.databasePath(), items)) {
+            state.SkipWithError("server or seed failed");
+            break;
+        }
+        benchmark::DoNotOptimize(items);
+        const Outcome out = linkAll(server, state);
+        server.stop();
+        if (!out.ok || out.linked != items) {
+            state.SkipWithError("not every item was linked");
+            break;
+        }
+        state.counters["calls"] = out.calls;
+        state.counters["server_s"] = out.serverSeconds;
+        state.counters["server_share"] = out.serverSeconds / out.seconds;
+        state.counters["screen_share"] = 1.0 - out.serverSeconds / out.seconds;
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * items);
+}
+
+} // namespace
+
+BENCHMARK(BM_AutoLink)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,117 @@
+// Saving linked entries and carrying their amounts into the account line.
+#include "Cli_fsc41500.h"
+
+#include "Routines.h"
+#include <QMainWindow>
+#include "THostApplication.h"
+
+#include <QMainWindow>
+
+using classlib::TDataSetState;
+
+namespace {
+
+double sideFactor(const QString& side)
+{
+    return side == QLatin1String("DB") ? -1.0 : 1.0;
+}
+
+void setLineSide(TfrmLalurA* f)
+{
+    f->cdsContasLancParteAID->SetAsString(f->cdsContasLancParteAVRCDCONTCTBL->AsFloat() < 0 ? QStringLiteral("D")
+                                                                                            : QStringLiteral("C"));
+}
+
+void editLine(TfrmLalurA* f)
+{
+    if (f->cdsContasLancParteA->State() == TDataSetState::Browse) {
+        f->cdsContasLancParteA->Edit();
+    }
+}
+
+void sendEntries(TfrmLalurA* f)
+{
+    CheckResultServ(f->netLalurA->call(QStringLiteral("setLancConta"), {QVariant::fromValue(f->cdsLancCont->GetDelta())}),
+                    true, 0);
+}
+
+// The busy indication nests: each activation made here is released here, so a replication
+// in progress keeps the one of the account line's save.
+struct Busy {
+    bool on = false;
+    void show()
+    {
+        ActiveShowAvi(Application().MainForm(), 1);
+        on = true;
+    }
+    ~Busy()
+    {
+        if (on) {
+            DeactiveShowAvi();
+        }
+    }
+};
+
+} // namespace
+
+void TfrmLalurA::cdsLancContAfterPost(TClientDataSet*)
+{
+    {
+        Busy busy;
+        if (cdsLancCont->ChangeCount() > 0) {
+            // The mirror still holds the entry as last posted: a changed entry gives back its
+            // former amount before the new one is added.
+            const bool existed = cdsLancContEspelho->Locate(QStringLiteral("NRSEQLANCLALURA"),
+                                                            cdsLancContNRSEQLANCLALURA->Value());
+            const double formerAmount = existed ? cdsLancContEspelhoVRLANCAMENT->AsFloat() : 0.0;
+            const QString formerSide = existed ? cdsLancContEspelhoID->AsString() : QString();
+
+            cdsLancContEspelho->SetData(cdsLancCont->Data());
+            editLine(this);
+            if (existed) {
+                dbFator = sideFactor(formerSide);
+                cdsContasLancParteAVRCDCONTCTBL->SetAsFloat(cdsContasLancParteAVRCDCONTCTBL->AsFloat()
+                                                            - formerAmount * dbFator);
+            }
+            dbFator = sideFactor(cdsLancContID->AsString());
+            cdsContasLancParteAVRCDCONTCTBL->SetAsFloat(cdsContasLancParteAVRCDCONTCTBL->AsFloat()
+                                                        + cdsLancContVRLANCAMENT->AsFloat() * dbFator);
+            setLineSide(this);
+            cdsContasLancParteA->Post();
+
+            busy.show();
+            if (cdsLancCont->ChangeCount() > 0) {
+                sendEntries(this);
+            }
+            if (cdsLancCont->LogChanges) {
+                cdsLancCont->MergeChangeLog();
+            }
+        }
+    }
+    AtualizaTotLancA();
+}
+
+void TfrmLalurA::cdsLancContBeforeDelete(TClientDataSet*)
+{
+    editLine(this);
+    dbFator = sideFactor(cdsLancContID->AsString());
+    cdsContasLancParteAVRCDCONTCTBL->SetAsFloat(cdsContasLancParteAVRCDCONTCTBL->AsFloat()
+                                                - cdsLancContVRLANCAMENT->AsFloat() * dbFator);
+    setLineSide(this);
+    cdsContasLancParteA->Post();
+}
+
+void TfrmLalurA::cdsLancContAfterDelete(TClientDataSet*)
+{
+    if (cdsLancCont->ChangeCount() > 0) {
+        Busy busy;
+        busy.show();
+        sendEntries(this);
+        if (cdsLancCont->LogChanges) {
+            cdsLancCont->MergeChangeLog();
+        }
+        cdsLancContEspelho->SetData(cdsLancCont->Data());
+        HabilitaBotoes(dtsLancCont);
+    }
+    AtualizaTotLancA();
+}

@@ -1,0 +1,171 @@
+// The offer to link an account's ledger items for a date range, and the walk that links them.
+#include "accounts_Fixture.h"
+
+#include "Cli_fsc41520.h"
+#include "Exceptions.h"
+#include "TDBGrid.h"
+#include "TDateEditPlus.h"
+#include "TSpeedButton.h"
+
+using classlib::mrNo;
+using classlib::mrOk;
+using classlib::mrYes;
+using classlib::TDataSetState;
+
+namespace {
+
+class AutoLinkTest : public AccountsFixture {
+protected:
+    // Answers yes and confirms the range in the dialog (or closes it when from is invalid).
+    void answerRange(const QDate& from, const QDate& to)
+    {
+        dlg().expectMessage(mrYes, QStringLiteral("Deseja cadastrar os Lançamentos Contábeis automaticamente?"));
+        dlg().expectModal([from, to](QWidget*) {
+            if (!from.isValid()) {
+                return classlib::mrCancel;
+            }
+            frmLancamentos->depDataIni->SetQDate(from);
+            frmLancamentos->depDataFin->SetQDate(to);
+            frmLancamentos->sbtConfirmaClick(frmLancamentos->sbtConfirma);
+            return mrOk;
+        });
+    }
+    void postLine() { screen()->cdsContasLancParteA->Post(); }
+};
+
+TEST_F(AutoLinkTest, DecliningLeavesTheLineUnsavedAndGoesToTheEntries)
+{
+    openAdjustment();
+    newLine(kContaC);
+    dlg().expectMessage(mrNo, QStringLiteral("automaticamente"));
+    dlg().expectMessage(mrOk, QStringLiteral("Lançamentos Contábeis devem ser informados."));
+    EXPECT_THROW(postLine(), classlib::EAbort);
+    EXPECT_EQ(screen()->cdsContasLancParteA->State(), TDataSetState::Insert);
+    EXPECT_EQ(focused(), screen()->dbgLancContas);
+    EXPECT_EQ(screen()->dbgLancContas->SelectedField(), screen()->cdsLancContDTLANCCONT);
+    EXPECT_FALSE(calls().contains(QStringLiteral("setContasLancParteA")));
+}
+
+TEST_F(AutoLinkTest, ClosingTheDialogCancelsTheLinking)
+{
+    openAdjustment();
+    newLine(kContaC);
+    answerRange({}, {});
+    dlg().expectError(QStringLiteral("As Datas informadas são inválidas. O relacionamento automático dos "
+                                     "lançamentos será cancelada."));
+    EXPECT_THROW(postLine(), classlib::EAbort);
+    EXPECT_EQ(screen()->cdsContasLancParteA->State(), TDataSetState::Insert);
+    EXPECT_FALSE(calls().contains(QStringLiteral("getLancContAut")));
+}
+
+TEST_F(AutoLinkTest, ARangeWithoutItemsSavesTheLineEmpty)
+{
+    openAdjustment();
+    newLine(kContaC);
+    answerRange(day(2, 1), day(2, 28));
+    dlg().expectMessage(mrOk, QStringLiteral("Não existe lançamentos contábeis, no período informado, a serem "
+                                             "cadastrados automaticamente."));
+    postLine();
+    TfrmLalurA* f = screen();
+    EXPECT_EQ(f->cdsContasLancParteA->State(), TDataSetState::Browse);
+    EXPECT_DOUBLE_EQ(f->cdsContasLancParteAVRCDCONTCTBL->AsFloat(), 0);
+    EXPECT_EQ(f->cdsContasLancParteAID->AsString(), QString());
+    EXPECT_FALSE(boReplica);
+    EXPECT_EQ(count(QStringLiteral("setContasLancParteA")), 1);
+    EXPECT_EQ(count(QStringLiteral("setLancConta")), 0);
+    // The range reached the server as whole days.
+    const auto& log = f->netLalurA->callLog();
+    auto it = std::find_if(log.begin(), log.end(), [](const rpc::CallLogEntry& e) {
+        return e.method == QLatin1String("getLancContAut");
+    });
+    ASSERT_NE(it, log.end());
+    EXPECT_EQ(it->args.value(0).toString(), QStringLiteral("01"));
+    EXPECT_EQ(it->args.value(1).toString(), kContaC);
+    EXPECT_EQ(it->args.value(2).toDate(), day(2, 1));
+    EXPECT_EQ(it->args.value(3).toDate(), day(2, 28));
+}
+
+TEST_F(AutoLinkTest, ARangeWithItemsLinksEachOnceAfterTheLineIsSaved)
+{
+    openAdjustment();
+    newLine(kContaC);
+    answerRange(day(4, 1), day(4, 30));
+    postLine();
+    TfrmLalurA* f = screen();
+    EXPECT_EQ(f->cdsLancCont->RecordCount(), 3);
+    EXPECT_EQ(f->cdsLancCont->ChangeCount(), 0);
+    // -10 + 20 + 5
+    EXPECT_DOUBLE_EQ(f->cdsContasLancParteAVRCDCONTCTBL->AsFloat(), 15);
+    EXPECT_EQ(f->cdsContasLancParteAID->AsString(), QStringLiteral("C"));
+    EXPECT_DOUBLE_EQ(adjustmentAmount(), 15);
+    EXPECT_FALSE(boReplica);
+    EXPECT_FALSE(f->m_replicando);
+    EXPECT_EQ(count(QStringLiteral("setLancConta")), 3);
+    EXPECT_EQ(count(QStringLiteral("ValidaLancCont")), 3);
+    // The line is saved once before the walk and once for each item.
+    EXPECT_EQ(count(QStringLiteral("setContasLancParteA")), 4);
+}
+
+// Rows handed to the walk: one already linked, a duplicate, and one the server refuses.
+TEST_F(AutoLinkTest, WalkSkipsLinkedRowsAndStopsAtARefusedOne)
+{
+    openAdjustment();
+    lineWithEntry(kContaC, day(4, 1)); // C1 linked by hand
+    TfrmLalurA* f = screen();
+    const classlib::TFieldDefs defs = f->cdsReplicacao->FieldDefs();
+    auto row = [&](const char* nr, const QDate& d, double amount, const char* side) {
+        classlib::TRow r(defs.size());
+        r[f->cdsReplicacaoCDEMPRESA->Index()] = QStringLiteral("01");
+        r[f->cdsReplicacaoCDCONTCTBL->Index()] = kContaC;
+        r[f->cdsReplicacaoDTLANCCONT->Index()] = classlib::dateToDays(d);
+        r[f->cdsReplicacaoNRLANCCONT->Index()] = QString::fromLatin1(nr);
+        r[f->cdsReplicacaoNRSEQLANC->Index()] = QStringLiteral("1");
+        r[f->cdsReplicacaoDSHISTLANC->Index()] = QStringLiteral("Partida");
+        r[f->cdsReplicacaoVRLANCAMENT->Index()] = amount;
+        r[f->cdsReplicacaoID->Index()] = QString::fromLatin1(side);
+        return r;
+    };
+    f->cdsReplicacao->SetData(classlib::TDataPacket(
+        defs, {row("c1", day(4, 9), 10, "DB"), row("C2", day(4, 2), 20, "CR"), row("C2", day(4, 2), 20, "CR"),
+               row("X9", day(4, 2), 7, "CR"), row("C3", day(4, 3), 5, "CR")}));
+    const double before = f->cdsContasLancParteAVRCDCONTCTBL->AsFloat(); // -10
+
+    markCalls();
+    boReplica = true;
+    dlg().expectError(QStringLiteral("Lançamento contábil inválido!"));
+    f->cdsContasLancParteA->Edit();
+    EXPECT_THROW(f->cdsContasLancParteA->Post(), classlib::EAbort);
+
+    EXPECT_FALSE(boReplica);
+    EXPECT_FALSE(f->m_replicando);
+    EXPECT_EQ(count(QStringLiteral("setLancConta")), 1);           // C2 only
+    EXPECT_DOUBLE_EQ(f->cdsContasLancParteAVRCDCONTCTBL->AsFloat(), before + 20);
+    EXPECT_EQ(f->cdsLancCont->State(), TDataSetState::Insert);     // X9 waits unposted
+    EXPECT_EQ(f->cdsLancContNRLANCCONT->AsString(), QStringLiteral("X9"));
+    EXPECT_FALSE(f->cdsLancContEspelho->Locate(QStringLiteral("NRLANCCONT"), QStringLiteral("C3")));
+}
+
+TEST_F(AutoLinkTest, AWalkInProgressIsNotStartedAgain)
+{
+    openAdjustment();
+    lineWithEntry(kContaC, day(4, 1));
+    TfrmLalurA* f = screen();
+    const int before = f->cdsLancCont->RecordCount();
+    f->m_replicando = true;
+    boReplica = true;
+    f->ReplicaLancCont();
+    EXPECT_TRUE(boReplica); // untouched: the walk in progress owns it
+    EXPECT_EQ(f->cdsLancCont->RecordCount(), before);
+    f->m_replicando = false;
+    boReplica = false;
+}
+
+TEST_F(AutoLinkTest, ALineWithEntriesIsSavedWithoutTheQuestion)
+{
+    openAdjustment();
+    lineWithEntry(kContaA, day(3, 10));
+    EXPECT_EQ(screen()->cdsContasLancParteA->State(), TDataSetState::Browse);
+    EXPECT_FALSE(calls().contains(QStringLiteral("getLancContAut")));
+}
+
+} // namespace

@@ -1,0 +1,115 @@
+#include "accounts_Fixture.h"
+
+#include "TDBGrid.h"
+#include "TPageControl.h"
+#include "TTabSheet.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
+const QString AccountsFixture::kContaA = QStringLiteral("9.9.9.99.0001");
+const QString AccountsFixture::kContaB = QStringLiteral("9.9.9.99.0002");
+const QString AccountsFixture::kContaC = QStringLiteral("9.9.9.99.0003");
+const QString AccountsFixture::kSintetica = QStringLiteral("9.9.9.99.0009");
+
+void AccountsFixture::exec(const QString& sql, const QVariantList& values)
+{
+    const QString name = QStringLiteral("accounts_seed");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(server().databasePath());
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.prepare(sql)) << q.lastError().text().toStdString();
+        for (const QVariant& v : values) {
+            q.addBindValue(v);
+        }
+        ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+void AccountsFixture::SetUp()
+{
+    ScreenFixture::SetUp();
+    if (HasFatalFailure()) {
+        return;
+    }
+    exec(QStringLiteral("INSERT OR IGNORE INTO EMPRESA (CDEMPRESA, NMEMPRESA) VALUES ('01', 'Empresa 01')"));
+    const QString conta = QStringLiteral("INSERT OR REPLACE INTO CONTCTBL (CDCONTCTBL, NMCONTCTBL, CDNVCONTCTBL, "
+                                         "IDTIPOCONT, IDCONTCCUS, IDTIPOCOME) VALUES (?, ?, '5', ?, 'N', 'N')");
+    exec(conta, {kContaA, QStringLiteral("Conta A"), QStringLiteral("A")});
+    exec(conta, {kContaB, QStringLiteral("Conta B"), QStringLiteral("A")});
+    exec(conta, {kContaC, QStringLiteral("Conta C"), QStringLiteral("A")});
+    exec(conta, {kSintetica, QStringLiteral("Sintética"), QStringLiteral("S")});
+    const struct {
+        const char* nr;
+        QString account;
+        QDate date;
+        double amount;
+        const char* side;
+    } items[] = {
+        {"A1", kContaA, day(3, 10), 100, "DB"}, {"A2", kContaA, day(3, 11), 100, "CR"},
+        {"A3", kContaA, day(3, 12), 10.005, "CR"}, {"A4", kContaA, day(3, 13), 110, "DB"},
+        {"B1", kContaB, day(3, 10), 50, "DB"},  {"B2", kContaB, day(3, 11), 30, "CR"},
+        {"B3", kContaB, day(3, 12), 40, "DB"},  {"C1", kContaC, day(4, 1), 10, "DB"},
+        {"C2", kContaC, day(4, 2), 20, "CR"},   {"C3", kContaC, day(4, 3), 5, "CR"},
+    };
+    for (const auto& it : items) {
+        exec(QStringLiteral("INSERT INTO LANCCONTABIL (CDEMPRESA, NRLANCCONT, NRSEQLANC, DTLANCCONT, CDCONTCTBL, "
+                            "DSHISTLANC, VRLANCAMENT, ID) VALUES ('01', ?, '1', ?, ?, ?, ?, ?)"),
+             {QString::fromLatin1(it.nr), classlib::dateToDays(it.date), it.account,
+              QStringLiteral("Partida %1").arg(QLatin1String(it.nr)), it.amount, QString::fromLatin1(it.side)});
+    }
+    exec(QStringLiteral("INSERT INTO LANCPARTEA (CDEMPRESA, DTLANCAMENT, CDLANCAMENT, DSLANCAMENT, IDTIPOLANC, "
+                        "IDRELACAO, DSHISTLANC, VRLANCAMENT, CDCONTCTBLB, IDTRIBUTO, NRSEQLALURA) "
+                        "VALUES ('01', ?, '9.99', 'Ajuste de teste', 'A', '2', 'Contas', 0, NULL, 'I', ?)"),
+         {classlib::dateToDays(day(2, 1)), kAjuste});
+    load();
+}
+
+void AccountsFixture::openAdjustment(bool edit)
+{
+    TfrmLalurA* f = screen();
+    ASSERT_TRUE(f->cdsLancParteA->Locate(QStringLiteral("NRSEQLALURA"), kAjuste));
+    ASSERT_TRUE(f->pgcPadrao->SelectTab(f->tshFormulario->PageIndex()));
+    if (edit) {
+        f->cdsLancParteA->Edit();
+    }
+    markCalls();
+}
+
+void AccountsFixture::newLine(const QString& account)
+{
+    screen()->cdsContasLancParteA->Insert();
+    screen()->cdsContasLancParteACDCONTCTBL->SetAsString(account);
+}
+
+void AccountsFixture::addEntryByHand(const QDate& date)
+{
+    TfrmLalurA* f = screen();
+    f->cdsLancCont->Insert();
+    f->cdsLancContDTLANCCONT->SetAsQDate(date);
+    ASSERT_TRUE(f->dbgLancContas->SetSelectedField(f->cdsLancContNRLANCCONT));
+    dlg().expectLookup([](classlib::TDataSource*) { return 0; });
+    f->dbgLancContasEditButtonClick(f->dbgLancContas);
+    f->cdsLancCont->Post();
+}
+
+void AccountsFixture::lineWithEntry(const QString& account, const QDate& date)
+{
+    newLine(account);
+    addEntryByHand(date);
+}
+
+double AccountsFixture::adjustmentAmount() const
+{
+    return screen()->cdsLancParteAVRLANCAMENT->AsFloat();
+}
+
+int AccountsFixture::count(const QString& method) const
+{
+    return int(calls().count(method));
+}

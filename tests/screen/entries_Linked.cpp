@@ -1,0 +1,116 @@
+// Linked entries: the line's amount and side, the checks before posting, the server calls.
+#include "accounts_Fixture.h"
+
+#include "Exceptions.h"
+#include "TDBGrid.h"
+
+using classlib::TDataSetState;
+
+namespace {
+
+using EntriesTest = AccountsFixture;
+
+TEST_F(EntriesTest, LineAmountAndSideFollowEachEntry)
+{
+    openAdjustment();
+    TfrmLalurA* f = screen();
+    lineWithEntry(kContaA, day(3, 10)); // DB 100
+    EXPECT_DOUBLE_EQ(f->cdsContasLancParteAVRCDCONTCTBL->AsFloat(), -100);
+    EXPECT_EQ(f->cdsContasLancParteAID->AsString(), QStringLiteral("D"));
+
+    addEntryByHand(day(3, 11)); // CR 100
+    EXPECT_DOUBLE_EQ(f->cdsContasLancParteAVRCDCONTCTBL->AsFloat(), 0);
+    EXPECT_EQ(f->cdsContasLancParteAID->AsString(), QStringLiteral("C"));
+    EXPECT_EQ(f->cdsLancCont->ChangeCount(), 0);
+}
+
+TEST_F(EntriesTest, ServerCallsForOneEntryAddedAndOneDeleted)
+{
+    openAdjustment();
+    TfrmLalurA* f = screen();
+    lineWithEntry(kContaA, day(3, 10));
+    markCalls();
+    addEntryByHand(day(3, 11));
+    const QStringList added = calls();
+    ASSERT_GE(added.size(), 6);
+    EXPECT_EQ(added.mid(0, 4), (QStringList{QStringLiteral("getProximoCodigoLanc"), QStringLiteral("getPesqLancCont"),
+                                            QStringLiteral("ValidaLancCont"), QStringLiteral("setLancamento")}));
+    EXPECT_EQ(added.mid(added.size() - 2),
+              (QStringList{QStringLiteral("setContasLancParteA"), QStringLiteral("setLancConta")}));
+
+    markCalls();
+    f->cdsLancCont->Delete(); // CR 100 goes: the line is back at -100
+    const QStringList deleted = calls();
+    ASSERT_GE(deleted.size(), 3);
+    EXPECT_EQ(deleted.first(), QStringLiteral("setLancamento"));
+    EXPECT_EQ(deleted.mid(deleted.size() - 2),
+              (QStringList{QStringLiteral("setContasLancParteA"), QStringLiteral("setLancConta")}));
+    EXPECT_DOUBLE_EQ(f->cdsContasLancParteAVRCDCONTCTBL->AsFloat(), -100);
+
+    f->cdsLancCont->Delete(); // the only entry
+    EXPECT_DOUBLE_EQ(f->cdsContasLancParteAVRCDCONTCTBL->AsFloat(), 0);
+    EXPECT_EQ(f->cdsContasLancParteAID->AsString(), QStringLiteral("C"));
+}
+
+TEST_F(EntriesTest, AnEntryAlreadyLinkedToTheLineIsRefused)
+{
+    openAdjustment();
+    TfrmLalurA* f = screen();
+    lineWithEntry(kContaA, day(3, 10));
+    // The saved entry posted again unchanged, then a second row for the same posting.
+    f->cdsLancCont->Edit();
+    f->cdsLancContDSHISTLANC->SetAsString(QStringLiteral("outro histórico"));
+    dlg().expectError(QStringLiteral("Lançamento contábil já relacionado para conta informada."));
+    EXPECT_THROW(f->cdsLancCont->Post(), classlib::EAbort);
+    f->cdsLancCont->Cancel();
+
+    dlg().expectError(QStringLiteral("Lançamento contábil já relacionado para conta informada."));
+    EXPECT_THROW(addEntryByHand(day(3, 10)), classlib::EAbort);
+    EXPECT_EQ(f->cdsLancCont->State(), TDataSetState::Insert);
+    EXPECT_EQ(f->dbgLancContas->SelectedField(), f->cdsLancContNRLANCCONT);
+    f->cdsLancCont->Cancel();
+}
+
+TEST_F(EntriesTest, OnlyDigitsAreRefusedInTheNumberColumn)
+{
+    openAdjustment();
+    TfrmLalurA* f = screen();
+    newLine(kContaA);
+    f->cdsLancCont->Insert();
+    ASSERT_TRUE(f->dbgLancContas->SetSelectedField(f->cdsLancContNRLANCCONT));
+    const struct {
+        QChar key;
+        bool refused;
+    } cases[] = {{u'5', true}, {u'0', true}, {u'a', false}, {u'-', false}};
+    for (const auto& c : cases) {
+        QChar key = c.key;
+        if (c.refused) {
+            dlg().expectError(QStringLiteral("É preciso pesquisar o lançamento contábil."));
+            EXPECT_THROW(f->dbgLancContasKeyPress(f->dbgLancContas, key), classlib::EAbort);
+            EXPECT_TRUE(key.isNull());
+        } else {
+            f->dbgLancContasKeyPress(f->dbgLancContas, key);
+            EXPECT_EQ(key, c.key);
+        }
+    }
+}
+
+TEST_F(EntriesTest, SearchNeedsADateAndAmountsShowTheirSide)
+{
+    openAdjustment();
+    TfrmLalurA* f = screen();
+    newLine(kContaA);
+    f->cdsLancCont->Insert();
+    ASSERT_TRUE(f->dbgLancContas->SetSelectedField(f->cdsLancContNRLANCCONT));
+    dlg().expectError(QStringLiteral("Data do lançamento deve ser informada."));
+    EXPECT_THROW(f->dbgLancContasEditButtonClick(f->dbgLancContas), classlib::EAbort);
+    EXPECT_EQ(f->dbgLancContas->SelectedField(), f->cdsLancContDTLANCCONT);
+
+    f->cdsLancContVRLANCAMENT->SetAsFloat(0);
+    EXPECT_EQ(f->cdsLancContVRLANCAMENT->DisplayText(), QString());
+    f->cdsLancContVRLANCAMENT->SetAsFloat(1234.5);
+    f->cdsLancContID->SetAsString(QStringLiteral("DB"));
+    EXPECT_EQ(f->cdsLancContVRLANCAMENT->DisplayText(), QStringLiteral("1.234,50 DB"));
+}
+
+} // namespace
