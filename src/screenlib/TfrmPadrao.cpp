@@ -31,7 +31,7 @@ const Command kCommands[] = {
     {"Excluir", "Excluir", "✖"},       {"Confirmar", "Confirmar", "✔"},
     {"Cancelar", "Cancelar", "↶"},     {"ListaA", "Lista A", "≡"},
     {"ListaB", "Lista B", "≣"},        {"Localizar", "Localizar", "⌕"},
-    {"Verificar", "Verificar", "↻"},   {"Imprimir", "Imprimir", "⎙"},
+    {"Verificar", "Verificar", "↻"},   {"Imprimir", "Imprimir", "▤"},
     {"Ajuda", "Ajuda", "?"},
 };
 
