@@ -156,6 +156,35 @@ TEST_F(DataSetRows, LocateComparesWholeValuesByKind) {
     EXPECT_THROW(ds.Locate(QStringLiteral("NOPE"), QStringLiteral("x")), EDatabaseError);
 }
 
+// A text reads a null as the empty text, so null and "" find each other; numbers keep null apart.
+TEST_F(DataSetRows, LocateTakesANullTextAsTheEmptyText) {
+    ds.SetData(packetOf({TRow{QVariant(), 1.0, 45000.0}, TRow{QString(""), 2.0, 45000.0},
+                         TRow{QStringLiteral("x"), QVariant(), 45000.0}, TRow{QStringLiteral("y"), 0.0, 45000.0}}));
+    const struct {
+        const char* title;
+        QString keys;
+        QVariantList values;
+        double found; // VALUE of the row found; -1: not found
+    } cases[] = {
+        {"empty text finds a null", "NAME", {QString("")}, 1},
+        {"null finds an empty text", "NAME;VALUE", {QVariant(), 2.0}, 2},
+        {"null number finds only a null", "VALUE", {QVariant()}, 0},
+        {"zero is not a null number", "NAME;VALUE", {QStringLiteral("x"), 0.0}, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        ds.Last();
+        EXPECT_EQ(ds.Locate(c.keys, c.values, {TLocateOption::CaseInsensitive}), c.found >= 0);
+        if (c.found > 0) {
+            EXPECT_DOUBLE_EQ(value()->AsFloat(), c.found);
+        } else if (c.found == 0) {
+            EXPECT_EQ(name()->AsString(), QStringLiteral("x"));
+        } else {
+            EXPECT_EQ(name()->AsString(), QStringLiteral("y"));
+        }
+    }
+}
+
 TEST_F(DataSetRows, LocateSearchesOnlyVisibleRows) {
     ds.SetFilter(QStringLiteral("VALUE = 3"));
     ds.SetFiltered(true);

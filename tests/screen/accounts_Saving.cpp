@@ -61,8 +61,9 @@ TEST_F(SavingTest, DeletingALineLeavesTheRemainingLinesAmount)
         markCalls();
         screen()->cdsContasLancParteA->Delete(); // the current line: the second one
         EXPECT_DOUBLE_EQ(adjustmentAmount(), c.after);
-        EXPECT_EQ(calls().mid(0, 3), (QStringList{QStringLiteral("ExcluiLancamentosConta"), QStringLiteral("setContasLancParteA"),
-                                        QStringLiteral("setLancamento")}));
+        // An adjustment of relationship "2" has its Parte B data erased after each save.
+        EXPECT_EQ(calls(), (QStringList{QStringLiteral("ExcluiLancamentosConta"), QStringLiteral("setContasLancParteA"),
+                                        QStringLiteral("setLancamento"), QStringLiteral("ApagaParteB")}));
         EXPECT_EQ(screen()->cdsContasEspelho->RecordCount(), 1);
         screen()->cdsContasLancParteA->Delete();
     }

@@ -52,23 +52,48 @@ TEST_F(EntriesTest, ServerCallsForOneEntryAddedAndOneDeleted)
     EXPECT_EQ(f->cdsContasLancParteAID->AsString(), QStringLiteral("C"));
 }
 
+// The saved entry posted again unchanged, and a second row for the same posting, whether the
+// saved entry's account code is null (made here) or empty (as a packet may bring it).
 TEST_F(EntriesTest, AnEntryAlreadyLinkedToTheLineIsRefused)
 {
-    openAdjustment();
-    TfrmLalurA* f = screen();
-    lineWithEntry(kContaA, day(3, 10));
-    // The saved entry posted again unchanged, then a second row for the same posting.
-    f->cdsLancCont->Edit();
-    f->cdsLancContDSHISTLANC->SetAsString(QStringLiteral("outro histórico"));
-    dlg().expectError(QStringLiteral("Lançamento contábil já relacionado para conta informada."));
-    EXPECT_THROW(f->cdsLancCont->Post(), classlib::EAbort);
-    f->cdsLancCont->Cancel();
+    const QString jaRelacionado = QStringLiteral("Lançamento contábil já relacionado para conta informada.");
+    for (const bool emptyAccount : {false, true}) {
+        SCOPED_TRACE(emptyAccount ? "empty account code" : "null account code");
+        openAdjustment();
+        TfrmLalurA* f = screen();
+        lineWithEntry(emptyAccount ? kContaB : kContaA, day(3, 10));
+        if (emptyAccount) {
+            classlib::TDataPacket data = f->cdsLancCont->Data();
+            const int column = data.fieldIndex(QStringLiteral("CDCONTCTBL"));
+            for (classlib::TRow& row : data.mutableRows()) {
+                row[column] = QString();
+            }
+            const QString filter = f->cdsLancCont->Filter();
+            f->cdsLancCont->SetData(data);
+            f->cdsLancCont->SetFiltered(false);
+            f->cdsLancCont->SetFilter(filter);
+            f->cdsLancCont->SetFiltered(true);
+            f->AtualizaTotLancA();
+        }
+        f->cdsLancCont->Edit();
+        f->cdsLancContDSHISTLANC->SetAsString(QStringLiteral("outro histórico"));
+        dlg().expectError(jaRelacionado);
+        EXPECT_THROW(f->cdsLancCont->Post(), classlib::EAbort);
+        f->cdsLancCont->Cancel();
 
-    dlg().expectError(QStringLiteral("Lançamento contábil já relacionado para conta informada."));
-    EXPECT_THROW(addEntryByHand(day(3, 10)), classlib::EAbort);
-    EXPECT_EQ(f->cdsLancCont->State(), TDataSetState::Insert);
-    EXPECT_EQ(f->dbgLancContas->SelectedField(), f->cdsLancContNRLANCCONT);
-    f->cdsLancCont->Cancel();
+        markCalls();
+        f->cdsLancCont->Insert();
+        f->cdsLancContDTLANCCONT->SetAsQDate(day(3, 10));
+        ASSERT_TRUE(f->dbgLancContas->SetSelectedField(f->cdsLancContNRLANCCONT));
+        dlg().expectLookup([](classlib::TDataSource*) { return 0; });
+        f->dbgLancContasEditButtonClick(f->dbgLancContas);
+        dlg().expectError(jaRelacionado);
+        EXPECT_THROW(f->cdsLancCont->Post(), classlib::EAbort);
+        EXPECT_EQ(f->cdsLancCont->State(), TDataSetState::Insert);
+        EXPECT_EQ(f->dbgLancContas->SelectedField(), f->cdsLancContNRLANCCONT);
+        EXPECT_FALSE(calls().contains(QStringLiteral("ValidaLancCont")));
+        f->cdsLancCont->Cancel();
+    }
 }
 
 TEST_F(EntriesTest, OnlyDigitsAreRefusedInTheNumberColumn)

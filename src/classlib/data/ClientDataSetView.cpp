@@ -378,12 +378,13 @@ LocateKey makeKey(const TFieldDef& def, int field, const QVariant& value) {
     LocateKey k;
     k.field = field;
     k.type = def.type;
-    k.null = isNullValue(value);
-    if (k.null) {
+    if (def.type == TFieldType::String) {
+        // A text field reads a null as the empty text (AsString), so both match either one.
+        k.text = isNullValue(value) ? QString() : value.toString();
         return k;
     }
-    if (def.type == TFieldType::String) {
-        k.text = value.toString();
+    k.null = isNullValue(value);
+    if (k.null) {
         return k;
     }
     const int id = value.metaType().id();
@@ -411,12 +412,18 @@ LocateKey makeKey(const TFieldDef& def, int field, const QVariant& value) {
 
 bool keyMatches(const LocateKey& k, const QVariant& v, Qt::CaseSensitivity cs, bool partial) {
     const bool vnull = isNullValue(v);
+    if (k.type == TFieldType::String) {
+        auto matches = [&](const QString& s) { return partial ? s.startsWith(k.text, cs) : s.compare(k.text, cs) == 0; };
+        if (vnull) {
+            return matches(QString());
+        }
+        if (v.metaType().id() == QMetaType::QString) {
+            return matches(*static_cast<const QString*>(v.constData()));
+        }
+        return matches(v.toString());
+    }
     if (k.null || vnull) {
         return k.null && vnull;
-    }
-    if (k.type == TFieldType::String) {
-        const QString& s = v.metaType().id() == QMetaType::QString ? *static_cast<const QString*>(v.constData()) : v.toString();
-        return partial ? s.startsWith(k.text, cs) : s.compare(k.text, cs) == 0;
     }
     const double x = numberOf(v);
     if (k.type == TFieldType::DateTime) {

@@ -86,9 +86,8 @@ void TfrmLalurA::cdsLancContBeforePost(TClientDataSet*)
     if (EmptyString(cdsLancContDTLANCCONT->AsString())) {
         refuse(this, cdsLancContDTLANCCONT, "DATA_DEV");
     }
-    // The screen never fills CDCONTCTBL: an empty one must find the saved entries' empty one.
-    const QVariant conta = cdsLancContCDCONTCTBL->IsNull() ? QVariant() : QVariant(cdsLancContCDCONTCTBL->AsString());
-    const QVariantList key{cdsLancContCDEMPRESA->AsString(), conta,
+    // The screen never fills CDCONTCTBL; Locate takes a null text and an empty one as equal.
+    const QVariantList key{cdsLancContCDEMPRESA->AsString(), cdsLancContCDCONTCTBL->AsString(),
                            cdsLancContDTLANCCONT->AsDateTime(), cdsLancContNRLANCCONT->AsString(),
                            cdsLancContNRSEQLANC->AsString()};
     if (cdsLancContEspelho->Locate(QStringLiteral("CDEMPRESA;CDCONTCTBL;DTLANCCONT;NRLANCCONT;NRSEQLANC"), key,
