@@ -1,0 +1,157 @@
+#include "ProofData.h"
+
+#include "Database.h"
+#include "InvariantChecker.h"
+#include "Layouts.h"
+#include "NetConnection.h"
+#include "Schema.h"
+#include "TestPaths.h"
+
+#include <QJsonDocument>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace proof {
+
+using classlib::TDelta;
+using classlib::TDeltaRow;
+using classlib::TRow;
+
+QDate yearStart()
+{
+    return QDate(QDate::currentDate().year(), 1, 1);
+}
+
+QDate yearEnd()
+{
+    return QDate(QDate::currentDate().year(), 12, 31);
+}
+
+double day(int month, int dayOfMonth)
+{
+    return classlib::dateToDays(QDate(QDate::currentDate().year(), month, dayOfMonth));
+}
+
+static QVariant textOrNull(const QString& s)
+{
+    return s.isNull() ? QVariant() : QVariant(s);
+}
+
+TRow adjustmentRow(double nr, const QString& relation, const QString& kind, const QString& tax, double date,
+                   const QString& history, double amount, const QString& partB)
+{
+    return {QStringLiteral("01"), date,        QStringLiteral("2.12"), QStringLiteral("Outras adições"),
+            kind,                 relation,    history,                amount,
+            textOrNull(partB),    tax,         nr};
+}
+
+TRow lineRow(double nrLalurA, double nrConta, double date, const QString& account, double amount)
+{
+    return {QStringLiteral("01"), date,   QStringLiteral("2.12"), account, QStringLiteral("Conta do ajuste"),
+            amount, amount < 0 ? QStringLiteral("D") : QStringLiteral("C"), nrLalurA, nrConta};
+}
+
+TRow entryRow(const TRow& item, double nrConta, double nrLanc)
+{
+    // cdsReplicacao: CDEMPRESA, CDCONTCTBL, DTLANCCONT, NRLANCCONT, NRSEQLANC, DSHISTLANC, VRLANCAMENT, ID
+    TRow row = item;
+    row << nrConta << nrLanc;
+    return row;
+}
+
+TDelta insertDelta(const classlib::TFieldDefs& fields, const QVector<TRow>& rows)
+{
+    QVector<TDeltaRow> out;
+    for (const TRow& r : rows) {
+        out.append(TDeltaRow{TDeltaRow::Op::Insert, {}, r});
+    }
+    return TDelta(fields, out);
+}
+
+TDelta updateDelta(const classlib::TFieldDefs& fields, const TRow& oldRow, const TRow& newRow)
+{
+    return TDelta(fields, {TDeltaRow{TDeltaRow::Op::Update, oldRow, newRow}});
+}
+
+TDelta deleteDelta(const classlib::TFieldDefs& fields, const QVector<TRow>& rows)
+{
+    QVector<TDeltaRow> out;
+    for (const TRow& r : rows) {
+        out.append(TDeltaRow{TDeltaRow::Op::Delete, r, {}});
+    }
+    return TDelta(fields, out);
+}
+
+void openClient(rpc::TNetConnection& net, quint16 port)
+{
+    net.ServerName = QStringLiteral("FSC41500.rdmLalurA");
+    net.Port = port;
+    net.TimeoutMs = 60000;
+    net.Open();
+}
+
+QStringList invariantViolations(const QString& database)
+{
+    server::DatabaseSettings settings;
+    settings.database = database;
+    server::Database db(settings);
+    return invariantViolations(db);
+}
+
+QStringList invariantViolations(server::Database& db)
+{
+    return server::InvariantChecker::check(db);
+}
+
+int checkCommand(const QString& database, QString* output)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QString::fromUtf8(testsupport::serverBinary()),
+            {QStringLiteral("--check"), QStringLiteral("--database"), database});
+    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit) {
+        *output = QStringLiteral("lalur-server --check did not finish");
+        return -1;
+    }
+    *output = QString::fromUtf8(p.readAll());
+    return p.exitCode();
+}
+
+QStringList dumpTables(const QString& database)
+{
+    server::DatabaseSettings settings;
+    settings.database = database;
+    server::Database db(settings);
+    return dumpTables(db);
+}
+
+QStringList dumpTables(server::Database& db)
+{
+    static const QStringList tables{
+        QStringLiteral("EMPRESA"),       QStringLiteral("CONTCTBL"),         QStringLiteral("LANCCONTABIL"),
+        QStringLiteral("TABELAPADRAO"),  QStringLiteral("LANCPARTEA"),       QStringLiteral("CONTASLANCPARTEA"),
+        QStringLiteral("LANCCONTLALUR"), QStringLiteral("MOVPARTEB"),        QStringLiteral("SALDOPARTEB"),
+        QStringLiteral("SEQUENCIA"),     QStringLiteral("VERSAOESQUEMA")};
+    QStringList out;
+    for (const QString& table : tables) {
+        // The names are this list's constants, never input.
+        QSqlQuery& q = db.run(QStringLiteral("SELECT * FROM ") + table);
+        QStringList rows;
+        while (q.next()) {
+            QVariantList values;
+            const QSqlRecord rec = q.record();
+            for (int i = 0; i < rec.count(); ++i) {
+                values << q.value(i);
+            }
+            rows << table + QLatin1Char(' ')
+                    + QString::fromUtf8(QJsonDocument::fromVariant(values).toJson(QJsonDocument::Compact));
+        }
+        q.finish();
+        rows.sort();
+        out << rows;
+    }
+    return out;
+}
+
+} // namespace proof

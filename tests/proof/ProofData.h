@@ -1,0 +1,46 @@
+#pragma once
+
+#include "DataPacket.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+namespace rpc {
+class TNetConnection;
+}
+namespace server {
+class Database;
+}
+
+// Values and checks shared by the load and hostile-value tests: rows of the three change sets
+// in the server's field order, and views of the stored data taken beside the running server.
+namespace proof {
+
+double day(int month, int dayOfMonth); // of the current year, as a day count
+QDate yearStart();
+QDate yearEnd();
+
+classlib::TRow adjustmentRow(double nr, const QString& relation, const QString& kind, const QString& tax,
+                             double date, const QString& history, double amount, const QString& partB);
+classlib::TRow lineRow(double nrLalurA, double nrConta, double date, const QString& account, double amount);
+// An entry row copied from a ledger item of getLancContAut (fields of cdsReplicacao).
+classlib::TRow entryRow(const classlib::TRow& ledgerItem, double nrConta, double nrLanc);
+
+classlib::TDelta insertDelta(const classlib::TFieldDefs& fields, const QVector<classlib::TRow>& rows);
+classlib::TDelta updateDelta(const classlib::TFieldDefs& fields, const classlib::TRow& oldRow, const classlib::TRow& newRow);
+classlib::TDelta deleteDelta(const classlib::TFieldDefs& fields, const QVector<classlib::TRow>& rows);
+
+// An open client connection to the server on loopback.
+void openClient(rpc::TNetConnection& net, quint16 port);
+
+// The violations the server's checker finds in the stored data (empty: consistent).
+QStringList invariantViolations(const QString& database);
+// `lalur-server --check` on the database: its exit code, and its output in *output.
+int checkCommand(const QString& database, QString* output);
+// Every row of every table of the schema, as sorted text: equal dumps, equal data.
+QStringList dumpTables(const QString& database);
+QStringList dumpTables(server::Database& db);
+QStringList invariantViolations(server::Database& db);
+
+} // namespace proof
