@@ -1,12 +1,12 @@
 #include "NetConnection.h"
 
-#include "ValueCodec.h"
+#include "JsonReader.h"
+#include "JsonWriter.h"
+#include "WireValue.h"
 
 #include <QDeadlineTimer>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QTcpSocket>
+#include <cmath>
 #include <cstdio>
 
 namespace rpc {
@@ -25,6 +25,65 @@ bool traceFromEnvironment()
 struct TransportFailure {
     QString reason;
 };
+
+// One answer line with where its members are (-1: absent).
+struct Answer {
+    QByteArray text;
+    qsizetype result = -1;
+    qsizetype error = -1;
+
+    // The error member's code and message, as raised on the client.
+    RpcError failure(int defaultCode) const
+    {
+        JsonReader in(text);
+        in.seek(error);
+        int code = defaultCode;
+        QString message;
+        if (in.peek() == JsonReader::Kind::Object) {
+            QByteArray key;
+            in.enterObject();
+            while (in.nextMember(key)) {
+                const JsonReader::Kind kind = in.peek();
+                if (key == "code" && kind == JsonReader::Kind::Number) {
+                    const double d = in.readNumber();
+                    code = (d == std::trunc(d) && std::fabs(d) < 2147483648.0) ? int(d) : defaultCode;
+                } else if (key == "message" && kind == JsonReader::Kind::String) {
+                    message = in.readString();
+                } else {
+                    in.skipValue();
+                }
+            }
+        }
+        return RpcError(code, message);
+    }
+};
+
+// The value at pos of the answer; a missing one is refused like a malformed one.
+QVariant readValueAt(JsonReader& in, qsizetype pos)
+{
+    if (pos < 0) {
+        throw RpcError(InvalidParams, QStringLiteral("Missing value"));
+    }
+    in.seek(pos);
+    return wire::read(in);
+}
+
+// The JSON text of an argument array.
+QByteArray encodeArguments(const QVariantList& args)
+{
+    QByteArray out("[");
+    JsonWriter w(out);
+    bool first = true;
+    for (const auto& v : args) {
+        if (!first) {
+            w.raw(',');
+        }
+        first = false;
+        wire::write(w, v);
+    }
+    w.raw(']');
+    return out;
+}
 
 } // namespace
 
@@ -47,13 +106,23 @@ struct TNetConnection::Impl {
 
     QByteArray readLine(QDeadlineTimer deadline)
     {
+        qsizetype scanned = 0; // bytes of buffer already known to hold no newline
         for (;;) {
-            const qsizetype nl = buffer.indexOf('\n');
+            const qsizetype nl = buffer.indexOf('\n', scanned);
             if (nl >= 0) {
-                QByteArray line = buffer.left(nl);
-                buffer.remove(0, nl + 1);
+                QByteArray line;
+                if (nl + 1 == buffer.size()) {
+                    // The usual case, one whole answer: no copy.
+                    line = std::move(buffer);
+                    line.chop(1);
+                    buffer = QByteArray();
+                } else {
+                    line = buffer.left(nl);
+                    buffer.remove(0, nl + 1);
+                }
                 return line;
             }
+            scanned = buffer.size();
             if (buffer.size() > kMaxAnswerBytes) {
                 throw TransportFailure{QStringLiteral("resposta longa demais")};
             }
@@ -70,19 +139,24 @@ struct TNetConnection::Impl {
         }
     }
 
-    // Sends one request and returns its answer object; TransportFailure on any socket fault.
-    QJsonObject roundTrip(const QString& method, const QJsonArray& params, int timeoutMs)
+    // Sends one request (params: the JSON text of the argument array) and returns its answer;
+    // TransportFailure on any socket fault or an answer that is not one.
+    Answer roundTrip(const QString& method, const QByteArray& params, int timeoutMs)
     {
         if (!socket || socket->state() != QAbstractSocket::ConnectedState) {
             throw TransportFailure{QStringLiteral("conexão fechada")};
         }
         const qint64 id = nextId++;
-        const QJsonObject request{{QStringLiteral("jsonrpc"), QStringLiteral("2.0")},
-                                  {QStringLiteral("id"), id},
-                                  {QStringLiteral("method"), method},
-                                  {QStringLiteral("params"), params}};
-        QByteArray bytes = QJsonDocument(request).toJson(QJsonDocument::Compact);
-        bytes.append('\n');
+        QByteArray bytes;
+        bytes.reserve(params.size() + method.size() + 64);
+        JsonWriter w(bytes);
+        w.raw("{\"jsonrpc\":\"2.0\",\"id\":");
+        w.number(double(id));
+        w.raw(",\"method\":");
+        w.string(method);
+        w.raw(",\"params\":");
+        w.raw(params.constData(), params.size());
+        w.raw("}\n");
         QDeadlineTimer deadline(timeoutMs);
         if (socket->write(bytes) != bytes.size()) {
             throw TransportFailure{socket->errorString()};
@@ -92,16 +166,34 @@ struct TNetConnection::Impl {
                 throw TransportFailure{socket->errorString()};
             }
         }
-        const QByteArray line = readLine(deadline);
-        QJsonParseError perr;
-        const QJsonDocument doc = QJsonDocument::fromJson(line, &perr);
-        if (perr.error != QJsonParseError::NoError || !doc.isObject()) {
+        Answer answer;
+        answer.text = readLine(deadline);
+        JsonReader in(answer.text);
+        QString problem;
+        qsizetype offset = 0;
+        JsonReader::Members members;
+        if (!in.validate(&problem, &offset, &members) || in.peek() != JsonReader::Kind::Object) {
             throw TransportFailure{QStringLiteral("resposta inválida do servidor")};
         }
-        const QJsonObject answer = doc.object();
-        const QJsonValue answerId = answer.value(QStringLiteral("id"));
+        qsizetype idPos = -1;
+        for (const auto& m : members) {
+            if (m.name == "id") {
+                idPos = m.pos;
+            } else if (m.name == "result") {
+                answer.result = m.pos;
+            } else if (m.name == "error") {
+                answer.error = m.pos;
+            }
+        }
         // The server answers a request it could not read with a null id: still our answer.
-        if (!(answerId.isDouble() && qint64(answerId.toDouble()) == id) && !(answerId.isNull() && answer.contains(QStringLiteral("error")))) {
+        bool ours = false;
+        if (idPos >= 0) {
+            in.seek(idPos);
+            const JsonReader::Kind kind = in.peek();
+            ours = (kind == JsonReader::Kind::Number && qint64(in.readNumber()) == id) ||
+                   (kind == JsonReader::Kind::Null && answer.error >= 0);
+        }
+        if (!ours) {
             throw TransportFailure{QStringLiteral("resposta fora de ordem do servidor")};
         }
         return answer;
@@ -148,18 +240,28 @@ void TNetConnection::SetConnected(bool on)
         fail(d->socket->errorString());
     }
     d->socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    QJsonObject answer;
+    Answer answer;
     try {
-        answer = d->roundTrip(QStringLiteral("rpc.open"), QJsonArray{ServerName}, TimeoutMs);
+        QByteArray params("[");
+        JsonWriter w(params);
+        w.string(ServerName);
+        w.raw(']');
+        answer = d->roundTrip(QStringLiteral("rpc.open"), params, TimeoutMs);
     } catch (const TransportFailure& f) {
         fail(f.reason);
     }
-    if (answer.contains(QStringLiteral("error"))) {
-        const QJsonObject e = answer.value(QStringLiteral("error")).toObject();
+    if (answer.error >= 0) {
+        const RpcError e = answer.failure(ServerRefusal);
         d->drop();
-        throw RpcError(e.value(QStringLiteral("code")).toInt(ServerRefusal), e.value(QStringLiteral("message")).toString());
+        throw e;
     }
-    if (answer.value(QStringLiteral("result")) != QJsonValue(true)) {
+    bool opened = false;
+    if (answer.result >= 0) {
+        JsonReader in(answer.text);
+        in.seek(answer.result);
+        opened = in.peek() == JsonReader::Kind::Bool && in.readBool();
+    }
+    if (!opened) {
         fail(QStringLiteral("resposta inesperada a rpc.open"));
     }
     d->opened = true;
@@ -187,11 +289,7 @@ QVariant TNetConnection::call(const QString& method, QVariantList& args)
         if (d->trace) {
             QByteArray text;
             try {
-                QJsonArray a;
-                for (const auto& v : sent) {
-                    a.append(encodeValue(v));
-                }
-                text = QJsonDocument(a).toJson(QJsonDocument::Compact);
+                text = encodeArguments(sent);
             } catch (const RpcError&) {
                 text = "[?]";
             }
@@ -204,37 +302,57 @@ QVariant TNetConnection::call(const QString& method, QVariantList& args)
     };
 
     try {
-        QJsonArray params;
-        for (const auto& v : args) {
-            params.append(encodeValue(v));
-        }
+        const QByteArray params = encodeArguments(args);
         SetConnected(true);
-        QJsonObject answer;
+        Answer answer;
         try {
             answer = d->roundTrip(method, params, TimeoutMs);
         } catch (const TransportFailure& f) {
             d->drop();
             throw RpcError(TransportError, QStringLiteral("Conexão com o servidor de aplicação perdida: %1").arg(f.reason));
         }
-        if (answer.contains(QStringLiteral("error"))) {
-            const QJsonObject e = answer.value(QStringLiteral("error")).toObject();
-            throw RpcError(e.value(QStringLiteral("code")).toInt(InternalError), e.value(QStringLiteral("message")).toString());
+        if (answer.error >= 0) {
+            throw answer.failure(InternalError);
         }
-        const QJsonValue result = answer.value(QStringLiteral("result"));
+        JsonReader in(answer.text);
         QVariant value;
-        if (result.isObject() && result.toObject().contains(QStringLiteral("$byref"))) {
-            const QJsonObject o = result.toObject();
-            const QJsonObject refs = o.value(QStringLiteral("$byref")).toObject();
-            for (auto it = refs.begin(); it != refs.end(); ++it) {
-                bool isIndex = false;
-                const int pos = it.key().toInt(&isIndex);
-                if (isIndex && pos >= 0 && pos < args.size()) {
-                    args[pos] = decodeValue(it.value());
+        // {"$value":..,"$byref":{..}} is the only result object with a "$byref" member.
+        qsizetype valuePos = -1;
+        qsizetype refsPos = -1;
+        if (answer.result >= 0) {
+            in.seek(answer.result);
+            if (in.peek() == JsonReader::Kind::Object) {
+                QByteArray key;
+                in.enterObject();
+                while (in.nextMember(key)) {
+                    in.peek();
+                    if (key == "$value") {
+                        valuePos = in.pos();
+                    } else if (key == "$byref") {
+                        refsPos = in.pos();
+                    }
+                    in.skipValue();
                 }
             }
-            value = decodeValue(o.value(QStringLiteral("$value")));
+        }
+        if (refsPos >= 0) {
+            in.seek(refsPos);
+            if (in.peek() == JsonReader::Kind::Object) {
+                QByteArray key;
+                in.enterObject();
+                while (in.nextMember(key)) {
+                    bool isIndex = false;
+                    const int pos = QString::fromUtf8(key).toInt(&isIndex);
+                    if (isIndex && pos >= 0 && pos < args.size()) {
+                        args[pos] = wire::read(in);
+                    } else {
+                        in.skipValue();
+                    }
+                }
+            }
+            value = readValueAt(in, valuePos);
         } else {
-            value = decodeValue(result);
+            value = readValueAt(in, answer.result);
         }
         ok = true;
         record();

@@ -1,9 +1,9 @@
 #include "ServerConnection.h"
 
-#include "ValueCodec.h"
+#include "JsonReader.h"
+#include "JsonWriter.h"
+#include "WireValue.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QTcpSocket>
 
 namespace rpc {
@@ -13,16 +13,33 @@ namespace {
 // How often a connection waiting for input looks at the server's stop flag.
 constexpr int kPollMs = 100;
 
-QJsonObject errorAnswer(const QJsonValue& id, int code, const QString& message)
+const QByteArray kNullId = QByteArrayLiteral("null");
+
+QByteArray errorAnswer(const QByteArray& id, int code, const QString& message)
 {
-    return {{QStringLiteral("jsonrpc"), QStringLiteral("2.0")},
-            {QStringLiteral("id"), id},
-            {QStringLiteral("error"), QJsonObject{{QStringLiteral("code"), code}, {QStringLiteral("message"), message}}}};
+    QByteArray out;
+    JsonWriter w(out);
+    w.raw("{\"jsonrpc\":\"2.0\",\"id\":");
+    w.raw(id.constData(), id.size());
+    w.raw(",\"error\":{\"code\":");
+    w.number(code);
+    w.raw(",\"message\":");
+    w.string(message);
+    w.raw("}}");
+    return out;
 }
 
-QJsonObject resultAnswer(const QJsonValue& id, const QJsonValue& result)
+QByteArray resultAnswer(const QByteArray& id, const QByteArray& result)
 {
-    return {{QStringLiteral("jsonrpc"), QStringLiteral("2.0")}, {QStringLiteral("id"), id}, {QStringLiteral("result"), result}};
+    QByteArray out;
+    out.reserve(result.size() + id.size() + 40);
+    JsonWriter w(out);
+    w.raw("{\"jsonrpc\":\"2.0\",\"id\":");
+    w.raw(id.constData(), id.size());
+    w.raw(",\"result\":");
+    w.raw(result.constData(), result.size());
+    w.raw('}');
+    return out;
 }
 
 QString internalText(const char* what)
@@ -30,7 +47,25 @@ QString internalText(const char* what)
     return QStringLiteral("Internal error: %1").arg(QString::fromUtf8(what));
 }
 
+bool blank(const char* p, qsizetype n)
+{
+    for (qsizetype i = 0; i < n; ++i) {
+        if (p[i] != ' ' && p[i] != '\t' && p[i] != '\r') {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
+
+// Where the members of a request are in its line (-1: absent); a repeated member keeps its last value.
+struct ServerConnection::Request {
+    QByteArray id = kNullId; // as the client spelled it, echoed back
+    qsizetype jsonrpc = -1;
+    qsizetype method = -1;
+    qsizetype params = -1;
+};
 
 ServerConnection::ServerConnection(qintptr socketDescriptor, const ServerOptions& options,
                                    const RpcServer::SessionFactory& factory, const std::atomic<bool>& stopping)
@@ -66,10 +101,18 @@ void ServerConnection::run()
                 alive = false;
                 break;
             }
-            const QByteArray line = buffer.left(nl);
-            buffer.remove(0, nl + 1);
+            QByteArray line;
+            if (nl + 1 == buffer.size()) {
+                // The usual case, one whole request: no copy.
+                line = std::move(buffer);
+                line.chop(1);
+                buffer = QByteArray();
+            } else {
+                line = buffer.left(nl);
+                buffer.remove(0, nl + 1);
+            }
             scanned = 0;
-            if (line.trimmed().isEmpty()) {
+            if (blank(line.constData(), line.size())) {
                 continue;
             }
             alive = send(socket, answer(line));
@@ -89,16 +132,15 @@ void ServerConnection::run()
 
 void ServerConnection::refuseOversized(QTcpSocket& socket)
 {
-    send(socket, errorAnswer(QJsonValue::Null, InvalidRequest,
+    send(socket, errorAnswer(kNullId, InvalidRequest,
                              QStringLiteral("Invalid request: message longer than %1 bytes; closing the connection")
                                  .arg(m_options.maxMessageBytes)));
 }
 
-bool ServerConnection::send(QTcpSocket& socket, const QJsonObject& message)
+bool ServerConnection::send(QTcpSocket& socket, QByteArray message)
 {
-    QByteArray bytes = QJsonDocument(message).toJson(QJsonDocument::Compact);
-    bytes.append('\n');
-    if (socket.write(bytes) != bytes.size()) {
+    message.append('\n');
+    if (socket.write(message) != message.size()) {
         return false;
     }
     while (socket.bytesToWrite() > 0) {
@@ -109,62 +151,98 @@ bool ServerConnection::send(QTcpSocket& socket, const QJsonObject& message)
     return true;
 }
 
-QJsonObject ServerConnection::answer(const QByteArray& line)
+QByteArray ServerConnection::answer(const QByteArray& line)
 {
-    QJsonParseError perr;
-    const QJsonDocument doc = QJsonDocument::fromJson(line, &perr);
-    if (perr.error != QJsonParseError::NoError) {
-        return errorAnswer(QJsonValue::Null, ParseError, QStringLiteral("Parse error: %1 at offset %2").arg(perr.errorString()).arg(perr.offset));
+    JsonReader in(line);
+    QString problem;
+    qsizetype offset = 0;
+    JsonReader::Members members;
+    if (!in.validate(&problem, &offset, &members)) {
+        return errorAnswer(kNullId, ParseError, QStringLiteral("Parse error: %1 at offset %2").arg(problem).arg(offset));
     }
-    if (!doc.isObject()) {
-        return errorAnswer(QJsonValue::Null, InvalidRequest, QStringLiteral("Invalid request: a request must be a JSON object"));
+    if (in.peek() != JsonReader::Kind::Object) {
+        return errorAnswer(kNullId, InvalidRequest, QStringLiteral("Invalid request: a request must be a JSON object"));
     }
-    const QJsonObject request = doc.object();
-    const QJsonValue id = request.value(QStringLiteral("id"));
-    if (!id.isDouble() && !id.isString()) {
-        return errorAnswer(QJsonValue::Null, InvalidRequest, QStringLiteral("Invalid request: \"id\" must be a number or a string"));
+    Request request;
+    qsizetype idPos = -1;
+    for (const auto& m : members) {
+        if (m.name == "id") {
+            idPos = m.pos;
+        } else if (m.name == "jsonrpc") {
+            request.jsonrpc = m.pos;
+        } else if (m.name == "method") {
+            request.method = m.pos;
+        } else if (m.name == "params") {
+            request.params = m.pos;
+        }
+    }
+    if (idPos >= 0) {
+        in.seek(idPos);
+        const JsonReader::Kind kind = in.peek();
+        if (kind == JsonReader::Kind::Number || kind == JsonReader::Kind::String) {
+            in.skipValue();
+            request.id = line.mid(idPos, in.pos() - idPos);
+        }
+    }
+    if (request.id == kNullId) {
+        return errorAnswer(kNullId, InvalidRequest, QStringLiteral("Invalid request: \"id\" must be a number or a string"));
     }
     try {
-        return dispatch(request, id);
+        return dispatch(in, request);
     } catch (const RpcError& e) {
-        return errorAnswer(id, e.code(), e.Message());
+        return errorAnswer(request.id, e.code(), e.Message());
     } catch (const std::exception& e) {
         // classlib::Exception is a std::exception; its what() is the UTF-8 message.
-        return errorAnswer(id, InternalError, internalText(e.what()));
+        return errorAnswer(request.id, InternalError, internalText(e.what()));
     } catch (...) {
-        return errorAnswer(id, InternalError, internalText("unknown exception"));
+        return errorAnswer(request.id, InternalError, internalText("unknown exception"));
     }
 }
 
-QJsonObject ServerConnection::dispatch(const QJsonObject& request, const QJsonValue& id)
+QByteArray ServerConnection::dispatch(JsonReader& in, const Request& request)
 {
-    if (request.value(QStringLiteral("jsonrpc")).toString() != QLatin1String("2.0")) {
-        return errorAnswer(id, InvalidRequest, QStringLiteral("Invalid request: \"jsonrpc\" must be \"2.0\""));
+    using Kind = JsonReader::Kind;
+    auto stringAt = [&](qsizetype pos, bool* isString) {
+        *isString = false;
+        if (pos < 0) {
+            return QString();
+        }
+        in.seek(pos);
+        *isString = in.peek() == Kind::String;
+        return *isString ? in.readString() : QString();
+    };
+    bool isString = false;
+    if (stringAt(request.jsonrpc, &isString) != QLatin1String("2.0")) {
+        return errorAnswer(request.id, InvalidRequest, QStringLiteral("Invalid request: \"jsonrpc\" must be \"2.0\""));
     }
-    const QJsonValue methodValue = request.value(QStringLiteral("method"));
-    if (!methodValue.isString() || methodValue.toString().isEmpty()) {
-        return errorAnswer(id, InvalidRequest, QStringLiteral("Invalid request: \"method\" must be a non-empty string"));
+    const QString method = stringAt(request.method, &isString);
+    if (!isString || method.isEmpty()) {
+        return errorAnswer(request.id, InvalidRequest, QStringLiteral("Invalid request: \"method\" must be a non-empty string"));
     }
-    const QJsonValue paramsValue = request.value(QStringLiteral("params"));
-    if (!paramsValue.isUndefined() && !paramsValue.isArray()) {
-        return errorAnswer(id, InvalidRequest, QStringLiteral("Invalid request: \"params\" must be an array"));
+    if (request.params >= 0) {
+        in.seek(request.params);
+        if (in.peek() != Kind::Array) {
+            return errorAnswer(request.id, InvalidRequest, QStringLiteral("Invalid request: \"params\" must be an array"));
+        }
     }
-    const QString method = methodValue.toString();
-    const QJsonArray params = paramsValue.toArray();
     if (method == QLatin1String("rpc.open")) {
-        return open(params, id);
+        return open(in, request);
     }
     if (!m_session) {
-        return errorAnswer(id, InvalidRequest, QStringLiteral("Invalid request: the first call on a connection must be rpc.open"));
+        return errorAnswer(request.id, InvalidRequest, QStringLiteral("Invalid request: the first call on a connection must be rpc.open"));
     }
 
     QVariantList args;
-    args.reserve(params.size());
-    for (int i = 0; i < params.size(); ++i) {
-        try {
-            args.append(decodeValue(params[i]));
-        } catch (const RpcError& e) {
-            throw RpcError(InvalidParams, QStringLiteral("Argument %1 of %2: %3").arg(i).arg(method, e.Message()));
+    if (request.params >= 0) {
+        in.seek(request.params);
+        in.peek();
+        in.enterArray();
+        while (in.nextElement()) {
+            try {
+                args.append(wire::read(in));
+            } catch (const RpcError& e) {
+                throw RpcError(InvalidParams, QStringLiteral("Argument %1 of %2: %3").arg(args.size()).arg(method, e.Message()));
+            }
         }
     }
     QList<int> byRef;
@@ -172,38 +250,66 @@ QJsonObject ServerConnection::dispatch(const QJsonObject& request, const QJsonVa
 
     // The method already ran: a value that cannot be encoded is the server's fault.
     try {
+        QByteArray result;
+        JsonWriter w(result);
         if (byRef.isEmpty()) {
-            return resultAnswer(id, encodeValue(value));
-        }
-        QJsonObject refs;
-        for (int pos : byRef) {
-            if (pos >= 0 && pos < args.size()) {
-                refs.insert(QString::number(pos), encodeValue(args[pos]));
+            wire::write(w, value);
+        } else {
+            w.raw("{\"$value\":");
+            wire::write(w, value);
+            w.raw(",\"$byref\":{");
+            QList<int> written;
+            for (int pos : byRef) {
+                if (pos >= 0 && pos < args.size() && !written.contains(pos)) {
+                    if (!written.isEmpty()) {
+                        w.raw(',');
+                    }
+                    written.append(pos);
+                    w.string(QString::number(pos));
+                    w.raw(':');
+                    wire::write(w, args[pos]);
+                }
             }
+            w.raw("}}");
         }
-        return resultAnswer(id, QJsonObject{{QStringLiteral("$value"), encodeValue(value)}, {QStringLiteral("$byref"), refs}});
+        return resultAnswer(request.id, result);
     } catch (const RpcError& e) {
-        return errorAnswer(id, InternalError, internalText(e.what()));
+        return errorAnswer(request.id, InternalError, internalText(e.what()));
     }
 }
 
-QJsonObject ServerConnection::open(const QJsonArray& params, const QJsonValue& id)
+QByteArray ServerConnection::open(JsonReader& in, const Request& request)
 {
-    if (params.size() != 1 || !params[0].isString()) {
-        return errorAnswer(id, InvalidParams, QStringLiteral("rpc.open takes one argument: the module name"));
+    QString name;
+    int count = 0;
+    bool isString = false;
+    if (request.params >= 0) {
+        in.seek(request.params);
+        in.peek();
+        in.enterArray();
+        while (in.nextElement()) {
+            if (++count == 1 && in.peek() == JsonReader::Kind::String) {
+                isString = true;
+                name = in.readString();
+            } else {
+                in.skipValue();
+            }
+        }
     }
-    const QString name = params[0].toString();
+    if (count != 1 || !isString) {
+        return errorAnswer(request.id, InvalidParams, QStringLiteral("rpc.open takes one argument: the module name"));
+    }
     if (name.compare(m_options.moduleName, Qt::CaseInsensitive) != 0) {
-        return errorAnswer(id, ServerRefusal,
+        return errorAnswer(request.id, ServerRefusal,
                            QStringLiteral("O servidor de aplicação não hospeda o módulo \"%1\"").arg(name));
     }
     if (!m_session) {
         m_session = m_factory();
         if (!m_session) {
-            return errorAnswer(id, InternalError, internalText("no session for this connection"));
+            return errorAnswer(request.id, InternalError, internalText("no session for this connection"));
         }
     }
-    return resultAnswer(id, true);
+    return resultAnswer(request.id, QByteArrayLiteral("true"));
 }
 
 } // namespace rpc

@@ -3,13 +3,13 @@
 #include "RpcServer.h"
 
 #include <QByteArray>
-#include <QJsonObject>
-#include <QJsonValue>
 #include <atomic>
 
 class QTcpSocket;
 
 namespace rpc {
+
+class JsonReader;
 
 // One accepted connection of RpcServer, run to its end on the calling (connection) thread
 // with a blocking socket. The session is created by the factory after a successful rpc.open
@@ -22,13 +22,14 @@ public:
 
     void run();
 
-    // The answer to one line: what the connection writes back (never throws).
-    QJsonObject answer(const QByteArray& line);
+    // The answer to one line: the JSON text the connection writes back (never throws).
+    QByteArray answer(const QByteArray& line);
 
 private:
-    QJsonObject dispatch(const QJsonObject& request, const QJsonValue& id);
-    QJsonObject open(const QJsonArray& params, const QJsonValue& id);
-    bool send(QTcpSocket& socket, const QJsonObject& message);
+    struct Request;
+    QByteArray dispatch(JsonReader& in, const Request& request);
+    QByteArray open(JsonReader& in, const Request& request);
+    bool send(QTcpSocket& socket, QByteArray message);
     void refuseOversized(QTcpSocket& socket);
 
     qintptr m_descriptor;

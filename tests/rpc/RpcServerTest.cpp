@@ -110,6 +110,13 @@ TEST_F(RpcServerTest, AnswersFaultsWithTheirCodesAndKeepsTheConnection)
     const std::vector<ErrorCase> cases = {
         {"parse error", R"({"jsonrpc":"2.0","id":3,"method":)", rpc::ParseError, "Parse error", true},
         {"invalid UTF-8", "{\"jsonrpc\":\"2.0\",\"id\":3,\"method\":\"echo\",\"params\":[\"\xC3\x28\"]}", rpc::ParseError, "Parse error", true},
+        {"UTF-8 of a surrogate", "{\"jsonrpc\":\"2.0\",\"id\":3,\"method\":\"echo\",\"params\":[\"\xED\xA0\x80\"]}", rpc::ParseError, "Parse error", true},
+        {"raw control character in a string", "{\"jsonrpc\":\"2.0\",\"id\":3,\"method\":\"echo\",\"params\":[\"a\tb\"]}", rpc::ParseError, "Parse error", true},
+        {"bad escape", R"({"jsonrpc":"2.0","id":3,"method":"echo","params":["\x41"]})", rpc::ParseError, "Parse error", true},
+        {"number out of range", R"({"jsonrpc":"2.0","id":3,"method":"echo","params":[1e400]})", rpc::ParseError, "Parse error", true},
+        {"trailing garbage", R"({"jsonrpc":"2.0","id":3,"method":"echo","params":[]} x)", rpc::ParseError, "Parse error", true},
+        {"nesting without end", "{\"jsonrpc\":\"2.0\",\"id\":3,\"method\":\"echo\",\"params\":[" + QByteArray(100000, '[') + "]}", rpc::ParseError, "Parse error", true},
+        {"syntax error after a malformed value", R"({"jsonrpc":"2.0","id":3,"method":"echo","params":[{"$date":"ontem"},])", rpc::ParseError, "Parse error", true},
         {"not an object", R"([1,2])", rpc::InvalidRequest, "Invalid request", true},
         {"no id", R"({"jsonrpc":"2.0","method":"echo","params":[]})", rpc::InvalidRequest, "id", true},
         {"wrong version", R"({"jsonrpc":"1.0","id":3,"method":"echo","params":[]})", rpc::InvalidRequest, "jsonrpc", false},
@@ -139,6 +146,27 @@ TEST_F(RpcServerTest, AnswersFaultsWithTheirCodesAndKeepsTheConnection)
     }
     // Still served after every fault.
     EXPECT_EQ(c.request(R"({"jsonrpc":"2.0","id":4,"method":"echo","params":[1]})").value("result").toDouble(), 1.0);
+}
+
+// Any spelling a JSON writer may choose is read alike: member order, whitespace, escapes, exponents.
+TEST_F(RpcServerTest, ReadsEveryJsonSpellingOfAValue)
+{
+    const QByteArray fields = R"("fields" : [ {"type":"string","size":10,"name":"A"} , {"name":"V","type":"float"} ])";
+    const std::vector<std::pair<const char*, QByteArray>> cases = {
+        {"fields before rows", "{\"$packet\":{" + fields + R"(,"rows":[["a\"b\\c\n\u00e7\ud83d\ude00",1.5e2]]}})"},
+        {"rows before fields", R"({"$packet":{ "rows" : [ [ "a\"b\\c\n\u00e7\ud83d\ude00" , 150 ] ] ,)" + fields + "}}"},
+        {"escaped member names", R"({"\u0024packet":{"rows":[["a\"b\\c\n\u00e7\ud83d\ude00",15E+1]],)" + fields + "}}"},
+    };
+    RawClient c(server->port());
+    c.open();
+    for (const auto& [name, value] : cases) {
+        SCOPED_TRACE(name);
+        const QJsonObject a = c.request(R"({"params":[)" + value + R"(],"method":"echo","id":5,"jsonrpc":"2.0"})");
+        EXPECT_EQ(a.value("id").toInt(), 5);
+        const QJsonObject packet = a.value("result").toObject().value("$packet").toObject();
+        EXPECT_EQ(packet.value("rows"), (QJsonArray{QJsonArray{QStringLiteral("a\"b\\c\nç\U0001F600"), 150}}));
+        EXPECT_EQ(packet.value("fields").toArray().size(), 2);
+    }
 }
 
 TEST_F(RpcServerTest, RefusesCallsBeforeOpenAndForeignModules)

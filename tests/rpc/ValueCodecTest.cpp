@@ -111,6 +111,39 @@ TEST(ValueCodec, RoundTripsEveryKindWithItsWireSpelling)
     }
 }
 
+// Text that JSON must escape survives the trip, in plain values and in rows.
+TEST(ValueCodec, KeepsEveryCharacterOfAText)
+{
+    const QString texts[] = {
+        QStringLiteral("aspas \" e barra \\ e /"),
+        QStringLiteral("linha\nnova\r\ttab\b\f"),
+        QString(QChar(0x01)) + QChar(0x1F) + QChar(0x7F),
+        QStringLiteral("Exceção — € 😀"),
+        QString(QChar(0xD800)) + QStringLiteral("x"), // a lone surrogate
+        QString(),
+    };
+    for (const QString& t : texts) {
+        SCOPED_TRACE(t.toStdString());
+        const QJsonValue encoded = rpc::encodeValue(t);
+        EXPECT_FALSE(wire(encoded).contains('\n'));
+        EXPECT_EQ(rpc::decodeValue(parse(wire(encoded).mid(1).chopped(1))).toString(), t);
+
+        const TDataPacket packet({{QStringLiteral("T"), TFieldType::String, 100}}, {{t}, {t}});
+        const QVariant back = rpc::decodeValue(parse(wire(rpc::encodeValue(QVariant::fromValue(packet))).mid(1).chopped(1)));
+        EXPECT_EQ(back.value<TDataPacket>(), packet);
+    }
+}
+
+TEST(ValueCodec, KeepsNumbersExactly)
+{
+    const double numbers[] = {0.1, 1.0 / 3.0, -1234567.891, 1e-300, 1.7976931348623157e308, 9007199254740993.0, 1e15, -0.0, 123456789012.34};
+    for (double d : numbers) {
+        SCOPED_TRACE(d);
+        const QVariant back = rpc::decodeValue(parse(wire(rpc::encodeValue(d)).mid(1).chopped(1)));
+        EXPECT_EQ(back.toDouble(), d);
+    }
+}
+
 TEST(ValueCodec, DecodesPacketDatesAsDayCounts)
 {
     const QVariant v = rpc::decodeValue(parse(

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "JsonReader.h"
+#include "JsonWriter.h"
+
+#include <QVariant>
+
+namespace rpc::wire {
+
+// The value codec of docs/protocol.md working on JSON text directly; ValueCodec's
+// QJsonValue form and both ends of a connection go through these.
+
+// Raises RpcError(InvalidParams) for a value the protocol cannot carry.
+void write(JsonWriter& out, const QVariant& v);
+
+// Reads the value at the reader's position (the text already validated) and leaves the
+// reader after it. Raises RpcError(InvalidParams) naming the problem of a malformed value.
+QVariant read(JsonReader& in);
+
+} // namespace rpc::wire
