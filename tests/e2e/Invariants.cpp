@@ -250,6 +250,64 @@ QStringList Invariants::mirrorsMatchServer(const TfrmLalurA* screen, quint16 por
     return out;
 }
 
+TDataPacket Invariants::savedState(const classlib::TClientDataSet& set, const QString& keyField)
+{
+    TDataPacket saved = set.Data();
+    const classlib::TDelta delta = set.GetDelta();
+    const int key = saved.fieldIndex(keyField);
+    const int deltaKey = delta.fieldIndex(keyField);
+    QVector<classlib::TRow>& rows = saved.mutableRows();
+    auto find = [&](const classlib::TRow& of) {
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            if (keyText(rows.at(i).value(key)) == keyText(of.value(deltaKey))) {
+                return i;
+            }
+        }
+        return qsizetype(-1);
+    };
+    for (const classlib::TDeltaRow& change : delta.rows()) {
+        switch (change.op) {
+        case classlib::TDeltaRow::Op::Insert:
+            if (const qsizetype i = find(change.newValues); i >= 0) {
+                rows.remove(i);
+            }
+            break;
+        case classlib::TDeltaRow::Op::Update:
+            if (const qsizetype i = find(change.newValues); i >= 0) {
+                rows[i] = change.oldValues;
+            }
+            break;
+        case classlib::TDeltaRow::Op::Delete:
+            rows.append(change.oldValues);
+            break;
+        }
+    }
+    return saved;
+}
+
+QStringList Invariants::acceptedMatchServer(const TfrmLalurA* screen, quint16 port)
+{
+    QStringList out;
+    try {
+        const QVariantList load = freshLoad(port, loadedSelection(screen));
+        out << comparePackets(QStringLiteral("saved adjustments"),
+                              savedState(*screen->cdsLancParteA, QStringLiteral("NRSEQLALURA")),
+                              load.value(0).value<TDataPacket>(), QStringLiteral("NRSEQLALURA"));
+        if (!screen->cdsLancParteA->IsEmpty()) {
+            const QVariantList accounts = freshAccounts(port, screen->cdsLancParteANRSEQLALURA->AsFloat());
+            out << comparePackets(QStringLiteral("saved account lines"),
+                                  savedState(*screen->cdsContasLancParteA, QStringLiteral("NRSEQCONTLALURA")),
+                                  accounts.value(0).value<TDataPacket>(), QStringLiteral("NRSEQCONTLALURA"));
+            out << comparePackets(QStringLiteral("saved linked entries"),
+                                  savedState(*screen->cdsLancCont, QStringLiteral("NRSEQLANCLALURA")),
+                                  accounts.value(1).value<TDataPacket>(), QStringLiteral("NRSEQLANCLALURA"));
+        }
+    } catch (const classlib::Exception& e) {
+        out << QStringLiteral("fresh load failed: ") + e.Message();
+    }
+    return out;
+}
+
 QStringList Invariants::all(const TfrmLalurA* screen, const QString& database, quint16 port)
 {
     QStringList out = serverCheck(database);

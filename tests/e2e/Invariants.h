@@ -7,6 +7,10 @@
 
 #include "DataPacket.h"
 
+namespace classlib {
+class TClientDataSet;
+}
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -36,7 +40,11 @@ public:
     // when the detail page holds an adjustment, the account-line and entry mirrors against
     // getContasLancParteA, through a second connection of its own.
     static QStringList mirrorsMatchServer(const TfrmLalurA* screen, quint16 port);
-    // All of the above.
+    // The record sets themselves with their pending changes undone (what the screen saw the
+    // server accept) against a fresh load of the current adjustment and of the selection: the
+    // server holds exactly that, nothing lost and nothing it was never sent.
+    static QStringList acceptedMatchServer(const TfrmLalurA* screen, quint16 port);
+    // All of the above but acceptedMatchServer.
     static QStringList all(const TfrmLalurA* screen, const QString& database, quint16 port);
 
     // The selection the screen loaded last (header company, period of the last load, tax).
@@ -44,6 +52,9 @@ public:
     // Fresh answers through a second connection; raise rpc::RpcError on failure.
     static QVariantList freshLoad(quint16 port, const Selection& selection);
     static QVariantList freshAccounts(quint16 port, double nrSeqLalurA);
+
+    // The rows of a record set as they were when its change log was last merged.
+    static classlib::TDataPacket savedState(const classlib::TClientDataSet& set, const QString& keyField);
 
     // Rows matched by the key field; the fields both packets have are compared (numbers to
     // the cent, dates to the day, a null text equal to an empty one).

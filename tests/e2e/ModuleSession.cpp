@@ -8,13 +8,10 @@
 #include "TestPaths.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFile>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
-#include <unistd.h>
 
 namespace e2e {
 
@@ -28,26 +25,18 @@ void ModuleSession::SetUp()
     HostSettings::setDatabase(m_server.databasePath());
     m_dialogs = std::make_unique<classlib::ScriptedDialogs>();
 
-    // As the host's package loader does.
-    m_module = std::make_unique<QLibrary>(QDir(QString::fromUtf8(testsupport::modulesDir())).filePath(QStringLiteral("libfsc41500.so")));
-    ASSERT_TRUE(m_module->load()) << m_module->errorString().toStdString();
-    auto initialize = reinterpret_cast<void (*)()>(m_module->resolve("Initialize"));
-    auto iniProc = reinterpret_cast<void (*)()>(m_module->resolve("IniProc"));
-    m_finalize = reinterpret_cast<void (*)()>(m_module->resolve("Finalize"));
-    auto infoTable = reinterpret_cast<const char* const* (*)()>(m_module->resolve("GetPackageInfoTable"));
-    m_frmLalurA = reinterpret_cast<TfrmLalurA**>(m_module->resolve("frmLalurA"));
-    ASSERT_TRUE(initialize && iniProc && m_finalize && infoTable && m_frmLalurA);
-    ASSERT_NE(infoTable(), nullptr);
-    initialize();
-    ASSERT_EQ(*m_frmLalurA, nullptr);
-    iniProc();
-    ASSERT_NE(*m_frmLalurA, nullptr);
+    m_loader = std::make_unique<PackageLoader>(QString::fromUtf8(testsupport::modulesDir()));
+    ASSERT_NO_THROW(m_loader->load(QStringLiteral("fsc41500")));
+    ASSERT_FALSE(m_loader->units().isEmpty());
+    ASSERT_EQ(frmLalurA, nullptr);
+    ASSERT_NO_THROW(m_loader->callIniProc());
+    ASSERT_NE(frmLalurA, nullptr) << "IniProc did not create the screen";
     bool shown = false;
     for (QWidget* w : QApplication::allWidgets()) {
-        shown = shown || (w == *m_frmLalurA && w->isVisible());
+        shown = shown || (w == frmLalurA && w->isVisible());
     }
     ASSERT_TRUE(shown) << "IniProc did not show the screen";
-    m_driver = std::make_unique<testsupport::ScreenDriver>(*m_frmLalurA);
+    m_driver = std::make_unique<testsupport::ScreenDriver>(frmLalurA);
     screen()->netLalurA->LogCalls = true;
     screen()->netLalurA->clearCallLog();
     QApplication::processEvents();
@@ -56,12 +45,10 @@ void ModuleSession::SetUp()
 void ModuleSession::TearDown()
 {
     m_driver.reset();
-    if (m_frmLalurA && *m_frmLalurA) {
-        delete *m_frmLalurA; // clears frmLalurA and boCriado
-    }
+    delete frmLalurA; // clears frmLalurA and boCriado
     QApplication::processEvents();
-    if (m_finalize) {
-        m_finalize();
+    if (m_loader) {
+        m_loader->unload(); // Finalize; the handle only: the tests link the module too
     }
     if (m_dialogs) {
         EXPECT_TRUE(m_dialogs->unexpected().isEmpty()) << m_dialogs->unexpected().join(u'\n').toStdString();
@@ -70,14 +57,11 @@ void ModuleSession::TearDown()
     }
     HostSettings::reset();
     m_server.stop();
-    if (m_module) {
-        m_module->unload(); // only drops this handle: the tests link the module too
-    }
 }
 
 TfrmLalurA* ModuleSession::screen() const
 {
-    return m_frmLalurA ? *m_frmLalurA : nullptr;
+    return frmLalurA;
 }
 
 void ModuleSession::load()
@@ -129,37 +113,12 @@ QVariant ModuleSession::scalar(const QString& sql, const QVariantList& values) c
     return result;
 }
 
-QDate ModuleSession::firstItemDate(const QString& account) const
+QDate ModuleSession::firstItemDate(const QString& account, const QDate& from) const
 {
     const QVariant d = scalar(QStringLiteral("SELECT MIN(DTLANCCONT) FROM LANCCONTABIL WHERE CDEMPRESA = '01' AND "
                                              "CDCONTCTBL = ? AND DTLANCCONT >= ?"),
-                              {account, classlib::dateToDays(QDate(year(), 1, 1))});
+                              {account, classlib::dateToDays(from.isValid() ? from : QDate(year(), 1, 1))});
     return classlib::daysToDate(d.toDouble());
-}
-
-qint64 ModuleSession::serverPid() const
-{
-    // The server is this process's child; find it by its parent id and name.
-    const QString self = QString::number(::getpid());
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        bool numeric = false;
-        const qint64 pid = entry.toLongLong(&numeric);
-        if (!numeric) {
-            continue;
-        }
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
-        if (!stat.open(QIODevice::ReadOnly)) {
-            continue;
-        }
-        const QString text = QString::fromLatin1(stat.readAll());
-        const qsizetype close = text.lastIndexOf(u')');
-        const QString name = text.mid(text.indexOf(u'(') + 1, close - text.indexOf(u'(') - 1);
-        const QStringList rest = text.mid(close + 2).split(u' ');
-        if (name == QLatin1String("lalur-server") && rest.value(1) == self && rest.value(0) != QLatin1String("Z")) {
-            return pid;
-        }
-    }
-    return 0;
 }
 
 } // namespace e2e

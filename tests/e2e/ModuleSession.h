@@ -1,16 +1,16 @@
 #pragma once
 
 // A session of the real programs: lalur-server started as a separate process on a fresh demo
-// database, libfsc41500.so loaded from the modules folder with QLibrary the way the host's
-// package loader does (Initialize, then IniProc opens the screen), scripted dialogs, and the
-// user's hands (ScreenDriver) on the screen found through the exported unit variable.
+// database, libfsc41500.so loaded from the modules folder by the host's package loader
+// (Initialize, then IniProc opens the screen), scripted dialogs, and the user's hands
+// (ScreenDriver) on the screen found through the exported unit variable.
 
+#include "PackageLoader.h"
 #include "ScreenDriver.h"
 #include "ScriptedDialogs.h"
 #include "TestServer.h"
 
 #include <QDate>
-#include <QLibrary>
 #include <QStringList>
 #include <gtest/gtest.h>
 #include <memory>
@@ -39,20 +39,16 @@ protected:
 
     // Reads of the server's database file (bound values only).
     QVariant scalar(const QString& sql, const QVariantList& values = {}) const;
-    // The first day of the year with a ledger item of the account for company "01".
-    QDate firstItemDate(const QString& account) const;
+    // The first day with a ledger item of the account for company "01", from the given day
+    // (by default the first of the year) on.
+    QDate firstItemDate(const QString& account, const QDate& from = {}) const;
     static int year() { return QDate::currentDate().year(); }
-
-    // The server process's id (a child of this process), 0 when none is running.
-    qint64 serverPid() const;
 
 private:
     testsupport::TestServer m_server;
     std::unique_ptr<classlib::ScriptedDialogs> m_dialogs;
     std::unique_ptr<testsupport::ScreenDriver> m_driver;
-    std::unique_ptr<QLibrary> m_module;
-    void (*m_finalize)() = nullptr;
-    TfrmLalurA** m_frmLalurA = nullptr;
+    std::unique_ptr<PackageLoader> m_loader;
     qsizetype m_mark = 0;
 };
 

@@ -95,14 +95,20 @@ void WorkingDay::lineWithEntryByHand(const QString& account)
     TfrmLalurA* f = screen();
     f->cdsContasLancParteA->Insert();
     f->cdsContasLancParteACDCONTCTBL->SetAsString(account);
+    linkEntryByHand(firstItemDate(account));
+    EXPECT_EQ(f->cdsContasLancParteA->ChangeCount(), 0) << "the line went with the entry";
+    EXPECT_EQ(f->cdsLancCont->ChangeCount(), 0);
+}
+
+void WorkingDay::linkEntryByHand(const QDate& date)
+{
+    TfrmLalurA* f = screen();
     f->cdsLancCont->Insert();
-    f->cdsLancContDTLANCCONT->SetAsQDate(firstItemDate(account));
+    f->cdsLancContDTLANCCONT->SetAsQDate(date);
     ASSERT_TRUE(f->dbgLancContas->SetSelectedField(f->cdsLancContNRLANCCONT));
     dlg().expectLookup([](classlib::TDataSource*) { return 0; });
     f->dbgLancContasEditButtonClick(f->dbgLancContas);
     f->cdsLancCont->Post();
-    EXPECT_EQ(f->cdsContasLancParteA->ChangeCount(), 0) << "the line went with the entry";
-    EXPECT_EQ(f->cdsLancCont->ChangeCount(), 0);
 }
 
 void WorkingDay::lineWithAutomaticLinking(const QString& account, const QDate& from, const QDate& to, bool errorExpected)

@@ -28,6 +28,9 @@ protected:
     // search on the number column picking the first item of that date); saving the entry
     // saves the line and the adjustment.
     void lineWithEntryByHand(const QString& account);
+    // Links to the current account line, by hand, the first item of the line's account on the
+    // date (the search picks it); saving the entry saves the line and the adjustment.
+    void linkEntryByHand(const QDate& date);
     // A new account line saved empty with the offer of automatic linking accepted for the range.
     // errorExpected: an error box is expected after the range is confirmed.
     void lineWithAutomaticLinking(const QString& account, const QDate& from, const QDate& to, bool errorExpected = false);

@@ -3,12 +3,14 @@
 #include "Cli_fsc41500.h"
 #include "Guard.h"
 #include "Invariants.h"
-#include "KillSwitch.h"
+#include "HostSettings.h"
+#include "KillingRelay.h"
 #include "TDBGrid.h"
 #include "WorkingDay.h"
 
 #include <QRegularExpression>
-#include <random>
+#include <algorithm>
+#include <vector>
 
 namespace e2e {
 namespace {
@@ -123,60 +125,145 @@ INSTANTIATE_TEST_SUITE_P(Points, ChosenKillTest,
                                            ChosenCase{"BeforeConfirm", KillPoint::BeforeConfirm}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The automatic linking of a quarter of one account, killed after a seeded number of the
-// entries it links were stored.
-class WalkKillTest : public FaultTest, public ::testing::WithParamInterface<unsigned> {};
+// The automatic linking of the first half year of one account, the server killed when a chosen
+// call of it reaches the server: in the line's own save before the walk, or in the saving of
+// the first or the third entry of the walk. Each record set keeps what was not accepted in its
+// change log, and its mirror may already hold a posted entry the server never got (the entry's
+// save copies it there before the line is saved); the next saves at each level send it all.
+struct WalkKill {
+    std::string name;
+    QString method;
+    int occurrence; // of the method, counted from the start of the linking
+    int entry;      // the walk's entry being saved, 0: the line's own save
+    int pendingAdjustments;
+    int pendingLines;
+    int pendingEntries;
+};
 
-TEST_P(WalkKillTest, AcceptedEntriesStayAndPendingChangesGoWithTheNextSave)
+void PrintTo(const WalkKill& c, std::ostream* os)
 {
+    *os << c.name;
+}
+
+std::vector<WalkKill> walkKills()
+{
+    std::vector<WalkKill> out{
+        {"LineSave_setLancamento", QStringLiteral("setLancamento"), 1, 0, 1, 1, 0},
+        {"LineSave_ApagaParteB", QStringLiteral("ApagaParteB"), 1, 0, 0, 1, 0},
+        {"LineSave_setContasLancParteA", QStringLiteral("setContasLancParteA"), 1, 0, 0, 1, 0},
+    };
+    for (int k : {1, 3}) {
+        const std::string n = "Entry" + std::to_string(k) + "_";
+        // The line's own save made the first adjustment, Part B and line calls.
+        out.push_back({n + "getProximoCodigoLanc", QStringLiteral("getProximoCodigoLanc"), k, k, 0, 0, 0});
+        out.push_back({n + "ValidaLancCont", QStringLiteral("ValidaLancCont"), k, k, 0, 0, 0});
+        out.push_back({n + "setLancamento", QStringLiteral("setLancamento"), k + 1, k, 1, 1, 1});
+        out.push_back({n + "ApagaParteB", QStringLiteral("ApagaParteB"), k + 1, k, 0, 1, 1});
+        out.push_back({n + "setContasLancParteA", QStringLiteral("setContasLancParteA"), k + 1, k, 0, 1, 1});
+        out.push_back({n + "setLancConta", QStringLiteral("setLancConta"), k, k, 0, 0, 1});
+    }
+    return out;
+}
+
+class WalkKillTest : public FaultTest, public ::testing::WithParamInterface<WalkKill> {
+protected:
+    KillingRelay& throughRelay()
+    {
+        m_relay = std::make_unique<KillingRelay>(server().port());
+        HostSettings::setWebPort(m_relay->port());
+        screen()->netLalurA->Close(); // the next call connects through the relay
+        return *m_relay;
+    }
+    static QList<double> pendingInserts(const classlib::TClientDataSet& set, const QString& key)
+    {
+        QList<double> out;
+        const classlib::TDelta delta = set.GetDelta();
+        for (const classlib::TDeltaRow& row : delta.rows()) {
+            if (row.op == classlib::TDeltaRow::Op::Insert) {
+                out << row.newValues.value(delta.fieldIndex(key)).toDouble();
+            }
+        }
+        return out;
+    }
+    static int savedEntriesOf(const TfrmLalurA* s, double line)
+    {
+        const TDataPacket saved = Invariants::savedState(*s->cdsLancCont, QStringLiteral("NRSEQLANCLALURA"));
+        const int at = saved.fieldIndex(QStringLiteral("NRSEQCONTLALURA"));
+        return int(std::count_if(saved.rows().begin(), saved.rows().end(),
+                                 [&](const classlib::TRow& r) { return r.value(at).toDouble() == line; }));
+    }
+
+private:
+    std::unique_ptr<KillingRelay> m_relay;
+};
+
+TEST_P(WalkKillTest, AcceptedEntriesStayAndPendingChangesGoWithTheNextSaves)
+{
+    const WalkKill& c = GetParam();
     TfrmLalurA* s = screen();
+    KillingRelay& relay = throughRelay();
     load();
-    const double nr = newAdjustment(QStringLiteral("2.10"), QStringLiteral("2"), 0);
+    newAdjustment(QStringLiteral("2.10"), QStringLiteral("2"), 0);
     openDetail();
     lineWithEntryByHand(kBrindes);
 
     const QDate from(year(), 1, 1);
     const QDate to(year(), 6, 30);
-    const qint64 items = scalar(QStringLiteral("SELECT COUNT(*) FROM LANCCONTABIL WHERE CDEMPRESA = '01' AND CDCONTCTBL = ? "
-                                               "AND DTLANCCONT >= ? AND DTLANCCONT <= ?"),
-                                {kEnergia, classlib::dateToDays(from), classlib::dateToDays(to)})
-                             .toLongLong();
-    ASSERT_GE(items, 3);
-    std::mt19937 random(GetParam());
-    const qint64 linkedFirst = 1 + qint64(random() % quint32(items - 2));
-    const int delayUs = int(random() % 4000);
-    const qint64 before = scalar(QStringLiteral("SELECT COUNT(*) FROM LANCCONTLALUR")).toLongLong();
-
-    {
-        KillSwitch killer(serverPid(), server().databasePath(), QStringLiteral("LANCCONTLALUR"), before + linkedFirst, delayUs);
-        classlib::guard([&] { lineWithAutomaticLinking(kEnergia, from, to, true); });
-        EXPECT_TRUE(killer.fired()) << "the walk ended before " << linkedFirst << " entries were stored";
-    }
+    ASSERT_GE(scalar(QStringLiteral("SELECT COUNT(*) FROM LANCCONTABIL WHERE CDEMPRESA = '01' AND CDCONTCTBL = ? "
+                                    "AND DTLANCCONT >= ? AND DTLANCCONT <= ?"),
+                     {kEnergia, classlib::dateToDays(from), classlib::dateToDays(to)})
+                  .toLongLong(),
+              4);
+    relay.killAt(server().pid(), c.method, c.occurrence);
+    classlib::guard([&] { lineWithAutomaticLinking(kEnergia, from, to, true); });
+    ASSERT_TRUE(relay.fired()) << "no call " << c.name;
     EXPECT_TRUE(shownConnectionError()) << dlg().shownTexts().join(u'\n').toStdString();
     EXPECT_FALSE(boReplica) << "the walk's flag is cleared when it stops";
-    const TDataPacket acceptedLines = s->cdsContasEspelho->Data();
-    const TDataPacket acceptedEntries = s->cdsLancContEspelho->Data();
-    const TDataPacket acceptedAdjustments = s->cdsLancParteAEspelho->Data();
+    EXPECT_EQ(s->cdsLancParteA->ChangeCount(), c.pendingAdjustments);
+    EXPECT_EQ(s->cdsContasLancParteA->ChangeCount(), c.pendingLines);
+    EXPECT_EQ(s->cdsLancCont->ChangeCount(), c.pendingEntries);
+    // Not Locate: moving the line would post an entry left unposted, on a dead server.
+    ASSERT_EQ(s->cdsContasLancParteACDCONTCTBL->AsString(), kEnergia) << "the line stays current";
+    const double line = s->cdsContasLancParteANRSEQCONTLALURA->AsFloat();
+    EXPECT_EQ(savedEntriesOf(s, line), std::max(c.entry - 1, 0)) << "the entries before the failing one are saved";
+    const QList<double> unsent = pendingInserts(*s->cdsLancCont, QStringLiteral("NRSEQLANCLALURA"));
 
     restartAfterKill();
-    expectStoreConsistent(QStringLiteral("after the crash"));
-    const QVariantList accounts = Invariants::freshAccounts(server().port(), nr);
-    expectKept(QStringLiteral("account lines"), acceptedLines, accounts.value(0).value<TDataPacket>(),
-               QStringLiteral("NRSEQCONTLALURA"));
-    expectKept(QStringLiteral("linked entries"), acceptedEntries, accounts.value(1).value<TDataPacket>(),
-               QStringLiteral("NRSEQLANCLALURA"));
-    const QVariantList fresh = Invariants::freshLoad(server().port(), Invariants::loadedSelection(s));
-    expectKept(QStringLiteral("adjustments"), acceptedAdjustments, fresh.value(0).value<TDataPacket>(),
-               QStringLiteral("NRSEQLALURA"));
+    relay.resume();
+    // The server holds exactly what it accepted: nothing lost, nothing it never got. The
+    // amounts may not add up yet: a line is saved before its entry, an adjustment before its line.
+    const QStringList store = Invariants::serverCheck(server().databasePath()) + Invariants::uniqueNumbers(server().databasePath());
+    EXPECT_TRUE(store.isEmpty()) << store.join(u'\n').toStdString();
+    const QStringList accepted = Invariants::acceptedMatchServer(s, server().port());
+    EXPECT_TRUE(accepted.isEmpty()) << accepted.join(u'\n').toStdString();
 
-    // The user carries on: the confirm button sends what is still pending.
+    // The user carries on: completes the entry the walk left unposted, links one more posting
+    // by hand (saving the entry, the line and the adjustment), and confirms.
+    if (s->cdsLancCont->State() != classlib::TDataSetState::Browse) {
+        EXPECT_TRUE(driver().focus(s->dbgLancContas));
+        confirm();
+        EXPECT_EQ(s->cdsLancCont->State(), classlib::TDataSetState::Browse);
+    }
+    ASSERT_TRUE(s->cdsContasLancParteA->Locate(QStringLiteral("NRSEQCONTLALURA"), line));
+    linkEntryByHand(firstItemDate(kEnergia, to.addDays(1)));
     confirm();
     EXPECT_TRUE(dlg().unexpected().isEmpty()) << dlg().unexpected().join(u'\n').toStdString();
     expectNothingPending();
-    expectConsistent(QStringLiteral("after the next save"));
+    const QVariantList fresh = Invariants::freshAccounts(server().port(), s->cdsLancParteANRSEQLALURA->AsFloat());
+    const TDataPacket entries = fresh.value(1).value<TDataPacket>();
+    for (double nr : unsent) {
+        const int at = entries.fieldIndex(QStringLiteral("NRSEQLANCLALURA"));
+        EXPECT_TRUE(std::any_of(entries.rows().begin(), entries.rows().end(),
+                                [&](const classlib::TRow& r) { return r.value(at).toDouble() == nr; }))
+            << "the entry " << nr << " left unsent went with the next save";
+    }
+    const QStringList saved = Invariants::acceptedMatchServer(s, server().port());
+    EXPECT_TRUE(saved.isEmpty()) << saved.join(u'\n').toStdString();
+    expectConsistent(QStringLiteral("after the next saves"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, WalkKillTest, ::testing::Values(1u, 7u, 42u, 5u, 13u, 77u, 123u, 999u));
+INSTANTIATE_TEST_SUITE_P(Calls, WalkKillTest, ::testing::ValuesIn(walkKills()),
+                         [](const auto& info) { return info.param.name; });
 
 } // namespace
 } // namespace e2e

@@ -79,6 +79,11 @@ bool TestServer::isRunning() const
     return m_process && m_process->state() == QProcess::Running;
 }
 
+qint64 TestServer::pid() const
+{
+    return isRunning() ? qint64(m_process->processId()) : 0;
+}
+
 void TestServer::kill()
 {
     if (m_process) {

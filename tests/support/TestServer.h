@@ -20,6 +20,7 @@ public:
     quint16 port() const { return m_port; }
     QString databasePath() const { return m_database; }
     bool isRunning() const;
+    qint64 pid() const; // the server process, 0 when none runs
 
     void kill();    // SIGKILL, as a crash would
     void stop();    // orderly end
