@@ -9,17 +9,22 @@
 #include "TPageControl.h"
 #include "TTabSheet.h"
 #include "TSpeedButton.h"
-#include "TestServer.h"
+#include "TestPaths.h"
 
 #include <QApplication>
 #include <QDate>
 #include <QElapsedTimer>
+#include <QMap>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -76,17 +81,80 @@ bool seed(const QString& path, int items)
     return ok;
 }
 
+// A lalur-server on loopback over a fresh demo database, started with the given --sync mode
+// after the seed is in place.
+class BenchServer {
+public:
+    bool start(int items, const QString& sync)
+    {
+        if (!m_dir.isValid()) {
+            return false;
+        }
+        m_database = m_dir.filePath(QStringLiteral("lalur.db"));
+        const QString binary = QString::fromUtf8(testsupport::serverBinary());
+        QProcess init;
+        init.start(binary, {QStringLiteral("--init-demo"), QStringLiteral("--database"), m_database});
+        if (!init.waitForFinished(120000) || init.exitStatus() != QProcess::NormalExit || init.exitCode() != 0
+            || !seed(m_database, items)) {
+            return false;
+        }
+        m_process = std::make_unique<QProcess>();
+        m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process->start(binary, {QStringLiteral("--database"), m_database, QStringLiteral("--port"), QStringLiteral("0"),
+                                  QStringLiteral("--sync"), sync});
+        static const QRegularExpression listening(QStringLiteral("^lalur-server listening on (.+):(\\d+)\\s*$"));
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 30000 && m_process->state() != QProcess::NotRunning) {
+            if (!m_process->canReadLine()) {
+                m_process->waitForReadyRead(100);
+                continue;
+            }
+            const auto match = listening.match(QString::fromUtf8(m_process->readLine()));
+            if (match.hasMatch()) {
+                m_port = quint16(match.captured(2).toUInt());
+                return true;
+            }
+        }
+        return false;
+    }
+    ~BenchServer()
+    {
+        if (m_process) {
+            m_process->terminate();
+            if (!m_process->waitForFinished(5000)) {
+                m_process->kill();
+                m_process->waitForFinished(5000);
+            }
+        }
+    }
+    quint16 port() const { return m_port; }
+    QString databasePath() const { return m_database; }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_database;
+    std::unique_ptr<QProcess> m_process;
+    quint16 m_port = 0;
+};
+
+struct MethodFigures {
+    int calls = 0;
+    double seconds = 0;
+};
+
 struct Outcome {
     bool ok = false;
     int linked = 0;
     int calls = 0;
     double serverSeconds = 0;
     double seconds = 0;
+    QMap<QString, MethodFigures> methods;
 };
 
 // Opens the screen on the seeded adjustment and saves a new line for the account, answering
 // yes to the offer and confirming the whole year: the replication links every item.
-Outcome linkAll(testsupport::TestServer& server, benchmark::State& state)
+Outcome linkAll(const BenchServer& server, benchmark::State& state)
 {
     Outcome out;
     HostSettings::reset();
@@ -129,6 +197,9 @@ Outcome linkAll(testsupport::TestServer& server, benchmark::State& state)
 
         for (const rpc::CallLogEntry& c : f->netLalurA->callLog()) {
             out.serverSeconds += c.microseconds / 1e6;
+            MethodFigures& m = out.methods[c.method];
+            ++m.calls;
+            m.seconds += c.microseconds / 1e6;
         }
         out.calls = int(f->netLalurA->callLog().size());
         out.linked = f->cdsLancCont->RecordCount();
@@ -145,20 +216,20 @@ Outcome linkAll(testsupport::TestServer& server, benchmark::State& state)
     return out;
 }
 
+// range(0): items; range(1): 0 runs the server with --sync full (the default), 1 with normal.
 void BM_AutoLink(benchmark::State& state)
 {
     const int items = int(state.range(0));
+    const QString sync = state.range(1) != 0 ? QStringLiteral("normal") : QStringLiteral("full");
     for (auto _ : state) {
         state.PauseTiming();
-        testsupport::TestServer server;
-        server.start(true);
-        if (!server.isRunning() || !seed(server.databasePath(), items)) {
+        BenchServer server;
+        if (!server.start(items, sync)) {
             state.SkipWithError("server or seed failed");
             break;
         }
         benchmark::DoNotOptimize(items);
         const Outcome out = linkAll(server, state);
-        server.stop();
         if (!out.ok || out.linked != items) {
             state.SkipWithError("not every item was linked");
             break;
@@ -167,6 +238,9 @@ void BM_AutoLink(benchmark::State& state)
         state.counters["server_s"] = out.serverSeconds;
         state.counters["server_share"] = out.serverSeconds / out.seconds;
         state.counters["screen_share"] = 1.0 - out.serverSeconds / out.seconds;
+        for (auto it = out.methods.cbegin(); it != out.methods.cend(); ++it) {
+            std::fprintf(stderr, "  %-24s %7d calls %9.3f s\n", qPrintable(it.key()), it->calls, it->seconds);
+        }
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * items);
@@ -174,7 +248,10 @@ void BM_AutoLink(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_AutoLink)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_AutoLink)
+    ->ArgNames({"items", "sync_normal"})
+    ->ArgsProduct({{1000, 10000}, {0, 1}})
+    ->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {

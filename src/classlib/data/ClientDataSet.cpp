@@ -146,6 +146,7 @@ void TClientDataSet::CreateDataSet() {
     resolveFilter();
     discardEdit();
     d->rows.clear();
+    d->col.clear();
     d->ids.clear();
     d->clearLog();
     rebuildView();
@@ -156,6 +157,7 @@ void TClientDataSet::CreateDataSet() {
 void TClientDataSet::Close() {
     discardEdit();
     d->rows.clear();
+    d->col.clear();
     d->ids.clear();
     d->clearLog();
     d->visible.clear();
@@ -171,6 +173,7 @@ void TClientDataSet::EmptyDataSet() {
     checkActive();
     discardEdit();
     d->rows.clear();
+    d->col.clear();
     d->ids.clear();
     d->clearLog();
     rebuildView();
@@ -217,7 +220,8 @@ const QVariant& TClientDataSet::fieldValueRef(int fieldIndex) const {
     }
     const int phys = d->viewPhys(v);
     const TRow& row = (phys < 0 || (m_state == TDataSetState::Edit && v == d->cur)) ? d->buf : d->rows.at(phys);
-    return fieldIndex < row.size() ? row.at(fieldIndex) : null;
+    const int c = d->colOf(fieldIndex);
+    return c < row.size() ? row.at(c) : null;
 }
 
 void TClientDataSet::setFieldValue(int fieldIndex, const QVariant& v) {
@@ -236,7 +240,7 @@ void TClientDataSet::setFieldValue(int fieldIndex, const QVariant& v) {
     if (d->buf.size() < d->defs.size()) {
         d->buf.resize(d->defs.size());
     }
-    d->buf[fieldIndex] = std::move(value);
+    d->buf[d->colOf(fieldIndex)] = std::move(value);
     m_modified = true;
     if (field->OnChange) {
         field->OnChange(field);

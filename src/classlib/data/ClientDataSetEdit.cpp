@@ -77,6 +77,7 @@ void TClientDataSet::Post() {
         const quint64 id = d->nextId++;
         d->rows.insert(phys, row);
         d->ids.insert(phys, id);
+        d->visibleRowInserted(phys);
         d->insertSlot = -1;
         logChange(TDeltaRow::Op::Insert, id, {}, row, phys);
     } else {
@@ -87,6 +88,7 @@ void TClientDataSet::Post() {
         const bool inOrder = d->indexFields.isEmpty()
             || ((phys == 0 || d->compareRows(d->rows.at(phys - 1), row) <= 0)
                 && (phys == last || d->compareRows(row, d->rows.at(phys + 1)) <= 0));
+        d->visibleRowRemoved(phys);
         if (inOrder) {
             d->rows[phys] = row;
         } else {
@@ -96,10 +98,10 @@ void TClientDataSet::Post() {
             d->rows.insert(phys, row);
             d->ids.insert(phys, id);
         }
+        d->visibleRowInserted(phys);
     }
     d->buf.clear();
     m_modified = false;
-    d->recomputeVisible();
     int v = d->visibleOfPhys(phys);
     if (v < 0) {
         v = d->nearestVisible(phys);
@@ -143,8 +145,8 @@ void TClientDataSet::Delete() {
     const TRow old = d->rows.at(phys);
     d->rows.remove(phys);
     d->ids.remove(phys);
+    d->visibleRowRemoved(phys);
     logChange(TDeltaRow::Op::Delete, id, old, {}, phys);
-    d->recomputeVisible();
     placeCursor(v);
     setState(TDataSetState::Browse);
     linksDataSetChanged();
@@ -220,7 +222,7 @@ TDelta TClientDataSet::GetDelta() const {
     const auto entries = entriesInOrder(d->log);
     rows.reserve(static_cast<int>(entries.size()));
     for (const auto& [id, e] : entries) {
-        rows.append(TDeltaRow{e->op, e->oldValues, e->newValues});
+        rows.append(TDeltaRow{e->op, d->inFieldOrder(e->oldValues), d->inFieldOrder(e->newValues)});
     }
     return TDelta(d->defs, rows);
 }

@@ -28,6 +28,12 @@ struct TClientDataSet::Impl {
     // the helpers below (copy on write).
     QVector<TRow> rows;
     QVector<quint64> ids; // one per row, the row's identity for the change log
+    // Column of each field in the stored rows (and the edit buffer and the change log).
+    // Empty: field order. A packet with the same fields in another order is kept as it came
+    // (shared, no per-row copy), so the mirror copies stay cheap.
+    QVector<int> col;
+    int colOf(int field) const { return col.isEmpty() ? field : col.at(field); }
+    TRow inFieldOrder(const TRow& stored) const; // as a packet of our layout carries it
     quint64 nextId = 1;
 
     // Filter ("FIELD = number").
@@ -74,6 +80,9 @@ struct TClientDataSet::Impl {
     int compareRows(const TRow& a, const TRow& b) const;
     bool matchesFilter(const TRow& row) const;
     void recomputeVisible();
+    // Keep the visible list in step with one row taken out or put in, without reading rows.
+    void visibleRowRemoved(int phys);
+    void visibleRowInserted(int phys);
     int visibleOfPhys(int phys) const;   // -1 when filtered out
     int nearestVisible(int phys) const;  // first visible at or after phys, else the last one
     int upperBound(const TRow& row) const;

@@ -48,7 +48,7 @@ QStringList splitNames(const QString& names) {
 
 int TClientDataSet::Impl::compareRows(const TRow& a, const TRow& b) const {
     for (int f : indexFields) {
-        const int c = compareValues(cell(a, f), cell(b, f), defs.at(f).type);
+        const int c = compareValues(cell(a, colOf(f)), cell(b, colOf(f)), defs.at(f).type);
         if (c != 0) {
             return c;
         }
@@ -57,7 +57,7 @@ int TClientDataSet::Impl::compareRows(const TRow& a, const TRow& b) const {
 }
 
 bool TClientDataSet::Impl::matchesFilter(const TRow& row) const {
-    const QVariant& v = cell(row, filterIndex);
+    const QVariant& v = cell(row, colOf(filterIndex));
     if (isNullValue(v)) {
         return false;
     }
@@ -77,6 +77,32 @@ void TClientDataSet::Impl::recomputeVisible() {
         if (matchesFilter(rows.at(i))) {
             visible.append(i);
         }
+    }
+}
+
+void TClientDataSet::Impl::visibleRowRemoved(int phys) {
+    if (!filterActive) {
+        return;
+    }
+    auto it = std::lower_bound(visible.begin(), visible.end(), phys);
+    if (it != visible.end() && *it == phys) {
+        it = visible.erase(it);
+    }
+    for (; it != visible.end(); ++it) {
+        --*it;
+    }
+}
+
+void TClientDataSet::Impl::visibleRowInserted(int phys) {
+    if (!filterActive) {
+        return;
+    }
+    auto it = std::lower_bound(visible.begin(), visible.end(), phys);
+    for (auto shifted = it; shifted != visible.end(); ++shifted) {
+        ++*shifted;
+    }
+    if (matchesFilter(rows.at(phys))) {
+        visible.insert(it, phys);
     }
 }
 
@@ -137,6 +163,17 @@ void TClientDataSet::Impl::sortRows() {
     }
     rows = std::move(sortedRows);
     ids = std::move(sortedIds);
+}
+
+TRow TClientDataSet::Impl::inFieldOrder(const TRow& stored) const {
+    if (col.isEmpty() || stored.isEmpty()) {
+        return stored;
+    }
+    TRow out(col.size());
+    for (int i = 0; i < col.size(); ++i) {
+        out[i] = cell(stored, col.at(i));
+    }
+    return out;
 }
 
 int TClientDataSet::Impl::physOfId(quint64 id) const {
@@ -252,8 +289,42 @@ void TClientDataSet::SetFiltered(bool on) {
 // ---- data packets -----------------------------------------------------------------------
 
 TDataPacket TClientDataSet::Data() const {
-    return TDataPacket(d->defs, d->rows);
+    if (d->col.isEmpty()) {
+        return TDataPacket(d->defs, d->rows);
+    }
+    QVector<TRow> rows;
+    rows.reserve(d->rows.size());
+    for (const TRow& r : d->rows) {
+        rows.append(d->inFieldOrder(r));
+    }
+    return TDataPacket(d->defs, rows);
 }
+
+namespace {
+
+// Column of each of our fields in a packet that holds the same fields in another order,
+// with values that need no conversion (same kinds, texts no longer than ours). Empty when
+// the packet is not such a layout.
+QVector<int> sameFieldsReordered(const TFieldDefs& ours, const TDataPacket& packet) {
+    const TFieldDefs& theirs = packet.fields();
+    if (theirs.size() != ours.size()) {
+        return {};
+    }
+    QVector<int> col(ours.size(), -1);
+    QVector<bool> taken(theirs.size(), false);
+    for (int i = 0; i < ours.size(); ++i) {
+        const int j = packet.fieldIndex(ours.at(i).name);
+        if (j < 0 || taken.at(j) || theirs.at(j).type != ours.at(i).type
+            || (ours.at(i).type == TFieldType::String && theirs.at(j).size > ours.at(i).size)) {
+            return {};
+        }
+        taken[j] = true;
+        col[i] = j;
+    }
+    return col;
+}
+
+} // namespace
 
 void TClientDataSet::SetData(const TDataPacket& packet) {
     if (m_fields.empty()) {
@@ -263,8 +334,11 @@ void TClientDataSet::SetData(const TDataPacket& packet) {
     }
     const int n = d->defs.size();
     QVector<TRow> rows;
+    QVector<int> col;
     if (packet.fields() == d->defs) {
         rows = packet.rows(); // shared, no copy: values of a packet with our layout are trusted
+    } else if (!(col = sameFieldsReordered(d->defs, packet)).isEmpty()) {
+        rows = packet.rows(); // shared as well, read through the column map
     } else {
         QVector<int> source(n);
         for (int i = 0; i < n; ++i) {
@@ -288,6 +362,7 @@ void TClientDataSet::SetData(const TDataPacket& packet) {
 
     discardEdit();
     d->rows = std::move(rows);
+    d->col = std::move(col);
     d->ids.resize(d->rows.size());
     for (quint64& id : d->ids) {
         id = d->nextId++;
@@ -458,7 +533,7 @@ bool TClientDataSet::Locate(const QString& keyFields, const QVariantList& values
         const TRow& row = d->rows.at(d->basePhys(v));
         bool all = true;
         for (const LocateKey& k : keys) {
-            if (!keyMatches(k, cell(row, k.field), cs, partial)) {
+            if (!keyMatches(k, cell(row, d->colOf(k.field)), cs, partial)) {
                 all = false;
                 break;
             }

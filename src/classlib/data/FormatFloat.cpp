@@ -1,7 +1,7 @@
 #include "ClientDataSet.h"
 
 #include <QLocale>
-#include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 
 namespace classlib {
@@ -109,7 +109,10 @@ QString FormatFloat(const QString& pattern, double value) {
     while (intDigits.size() < p.minInt) {
         intDigits.prepend(QLatin1Char('0'));
     }
-    const bool isZero = !(intDigits + fracDigits).contains(QRegularExpression(QStringLiteral("[1-9]")));
+    const auto nonZero = [](const QString& digits) {
+        return std::any_of(digits.cbegin(), digits.cend(), [](QChar c) { return c >= QLatin1Char('1') && c <= QLatin1Char('9'); });
+    };
+    const bool isZero = !nonZero(intDigits) && !nonZero(fracDigits);
 
     QString intText;
     if (p.group) {
