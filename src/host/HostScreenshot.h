@@ -5,13 +5,19 @@
 
 class HostMainWindow;
 
-// --screenshot: once the screen is open, moves the focus out of its selection header into
-// the list grid (which loads the default selection), waits until the application is idle,
-// renders the main window and saves it as a PNG.
+// Pictures of the open screen for review, rendered off screen:
+// - take: moves the focus out of the selection header into the list grid (which loads the
+//   default selection), waits until the application is idle and saves the main window;
+// - takeDetail: as take, then selects an adjustment with accounts and entries (relationship
+//   3, preferring one with two account lines), opens the detail page by its tab and saves;
+// - takeDialogs: as take, then renders the import dialog (through the toolbar button) and the
+//   date-range dialog to DIR/import.png and DIR/periodo.png.
 class HostScreenshot {
 public:
-    // Returns false (with the reason in errorText) when the picture could not be saved.
+    // Each returns false (with the reason in errorText) when a picture could not be saved.
     static bool take(HostMainWindow* window, const QString& path, QString* errorText);
+    static bool takeDetail(HostMainWindow* window, const QString& path, QString* errorText);
+    static bool takeDialogs(HostMainWindow* window, const QString& dir, QString* errorText);
     // Processes events until cond holds or timeoutMs passes; true when it held.
     static bool waitUntil(const std::function<bool()>& cond, int timeoutMs);
 };

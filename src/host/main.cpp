@@ -1,4 +1,5 @@
-// lalur-host [--config FILE] [--modules DIR] [--open fsc41500] [--screenshot FILE.png]
+// lalur-host [--config FILE] [--modules DIR] [--open fsc41500]
+//            [--screenshot FILE.png | --screenshot-detail FILE.png | --screenshot-dialogs DIR]
 #include "Dialogs.h"
 #include "HeadlessDialogs.h"
 #include "HostMainWindow.h"
@@ -47,7 +48,13 @@ int main(int argc, char** argv)
                                      QStringLiteral("MODULE"));
     const QCommandLineOption shotOpt(QStringLiteral("screenshot"),
                                      QStringLiteral("Grava a janela em FILE.png e termina."), QStringLiteral("FILE"));
-    parser.addOptions({configOpt, modulesOpt, openOpt, shotOpt});
+    const QCommandLineOption detailOpt(QStringLiteral("screenshot-detail"),
+                                       QStringLiteral("Abre o detalhamento de um lançamento, grava a janela em FILE.png e termina."),
+                                       QStringLiteral("FILE"));
+    const QCommandLineOption dialogsOpt(QStringLiteral("screenshot-dialogs"),
+                                        QStringLiteral("Grava os diálogos em DIR/import.png e DIR/periodo.png e termina."),
+                                        QStringLiteral("DIR"));
+    parser.addOptions({configOpt, modulesOpt, openOpt, shotOpt, detailOpt, dialogsOpt});
     parser.process(app);
 
     if (parser.isSet(configOpt)) {
@@ -58,7 +65,7 @@ int main(int argc, char** argv)
         modulesDir = QStringLiteral(LALUR_MODULES_DIR);
     }
 
-    const bool screenshot = parser.isSet(shotOpt);
+    const bool screenshot = parser.isSet(shotOpt) || parser.isSet(detailOpt) || parser.isSet(dialogsOpt);
     HeadlessDialogs headless;
     if (screenshot) {
         classlib::setDialogs(&headless);
@@ -75,14 +82,26 @@ int main(int argc, char** argv)
                 opened = window.openModule(parser.value(openOpt));
             }
             QString error;
-            if (!HostScreenshot::take(&window, parser.value(shotOpt), &error)) {
+            QString target;
+            bool saved = false;
+            if (parser.isSet(detailOpt)) {
+                target = parser.value(detailOpt);
+                saved = HostScreenshot::takeDetail(&window, target, &error);
+            } else if (parser.isSet(dialogsOpt)) {
+                target = parser.value(dialogsOpt);
+                saved = HostScreenshot::takeDialogs(&window, target, &error);
+            } else {
+                target = parser.value(shotOpt);
+                saved = HostScreenshot::take(&window, target, &error);
+            }
+            if (!saved) {
                 std::fprintf(stderr, "lalur-host: %s\n", qPrintable(error));
                 rc = 1;
             } else if (!opened) {
                 std::fprintf(stderr, "lalur-host: the module did not open; the picture shows the main window only\n");
                 rc = 1;
             } else {
-                std::fprintf(stderr, "lalur-host: saved %s\n", qPrintable(parser.value(shotOpt)));
+                std::fprintf(stderr, "lalur-host: saved %s\n", qPrintable(target));
             }
             window.shutdown();
         } else {

@@ -9,6 +9,9 @@ TNumberEdit::TNumberEdit(QWidget* parent, const QString& name) : classlib::TMask
     SetTabStop(false);
     setFocusPolicy(Qt::NoFocus);
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // A display on the panel it sits on, not an input box.
+    setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
+    setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("-999.999.999,99")) + 12);
     SetNumber(0);
 }
 

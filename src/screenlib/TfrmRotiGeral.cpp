@@ -16,12 +16,13 @@ TfrmRotiGeral::TfrmRotiGeral(QWidget* parent, const QString& name) : TForm(paren
     msgPadrao = new TMessages(this, QStringLiteral("msgPadrao"));
 
     auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(8, 8, 8, 8);
-    root->setSpacing(6);
+    root->setContentsMargins(10, 8, 10, 10);
+    root->setSpacing(8);
 
     lblCodTela = new TLabel(this, QStringLiteral("lblCodTela"));
     lblCodTela->SetBold(true);
     lblCodTela->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    lblCodTela->setStyleSheet(QStringLiteral("QLabel { color: #44546a; }"));
     root->addWidget(lblCodTela);
 
     grbDadosRel = new TGroupBox(this, QStringLiteral("grbDadosRel"));
@@ -30,12 +31,17 @@ TfrmRotiGeral::TfrmRotiGeral(QWidget* parent, const QString& name) : TForm(paren
         m_dadosLayout = new QVBoxLayout();
         grbDadosRel->Layout()->addLayout(m_dadosLayout);
     }
+    grbDadosRel->Layout()->setContentsMargins(12, 10, 12, 10);
+    grbDadosRel->Layout()->setSpacing(8);
     root->addWidget(grbDadosRel, 1);
 
     panBotoes = new TPanel(this, QStringLiteral("panBotoes"));
     panBotoes->Layout()->setDirection(QBoxLayout::LeftToRight);
+    panBotoes->setFrameShape(QFrame::NoFrame);
     panBotoes->Layout()->setContentsMargins(0, 0, 0, 0);
+    panBotoes->Layout()->setSpacing(8);
     sbtAjuda = new TSpeedButton(panBotoes, QStringLiteral("sbtAjuda"), QStringLiteral("Ajuda"));
+    sbtAjuda->SetGlyph(QStringLiteral("?"));
     sbtAjuda->SetHint(QStringLiteral("Ajuda"));
     sbtConfirma = new TSpeedButton(panBotoes, QStringLiteral("sbtConfirma"), QStringLiteral("Confirmar"));
     sbtConfirma->SetGlyph(QStringLiteral("✔"));
@@ -47,6 +53,11 @@ TfrmRotiGeral::TfrmRotiGeral(QWidget* parent, const QString& name) : TForm(paren
     panBotoes->Layout()->addStretch(1);
     panBotoes->Layout()->addWidget(sbtConfirma);
     panBotoes->Layout()->addWidget(sbtFechar);
+    // Dialog buttons look like push buttons, of one width.
+    for (TSpeedButton* b : {sbtAjuda, sbtConfirma, sbtFechar}) {
+        b->setAutoRaise(false);
+        b->setMinimumSize(104, 28);
+    }
     root->addWidget(panBotoes);
 
     // Bound to virtuals so a dialog's override runs in place of the base's.

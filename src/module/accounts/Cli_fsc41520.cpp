@@ -16,6 +16,7 @@
 
 #include <QBoxLayout>
 #include <QGridLayout>
+#include <algorithm>
 #include <cmath>
 
 using namespace classlib;
@@ -23,6 +24,10 @@ using namespace classlib;
 TfrmLancamentos* frmLancamentos = nullptr;
 
 namespace {
+
+// Inner margin shared by the company panel and the entries group.
+constexpr int kBoxMargin = 12;
+constexpr int kCodeWidth = 40;
 
 TMaskEdit* readOnlyEdit(QWidget* parent, const QString& name)
 {
@@ -58,11 +63,20 @@ TfrmLancamentos::TfrmLancamentos(QWidget* parent) : TfrmRotiGeral(parent, QStrin
                        static_cast<QWidget*>(btpEmpresa), static_cast<QWidget*>(medNmEmpresa)}) {
         Panel1->Layout()->addWidget(w);
     }
+    Panel1->Layout()->setSpacing(8);
+    Panel1->Layout()->setContentsMargins(kBoxMargin, 6, kBoxMargin, 6);
+    Panel1->Layout()->setStretchFactor(medNmEmpresa, 1);
+    medCdEmpresa->setFixedWidth(kCodeWidth);
+    btpEmpresa->setAutoRaise(false);
+    btpEmpresa->setFixedSize(26, medCdEmpresa->sizeHint().height());
     dadosLayout()->addWidget(Panel1);
 
     rgbLancamentos = new TGroupBox(grbDadosRel, QStringLiteral("rgbLancamentos"));
     rgbLancamentos->SetCaption(QStringLiteral("Lançamentos Contábeis"));
     auto* grid = new QGridLayout;
+    grid->setContentsMargins(kBoxMargin - 9, 4, kBoxMargin - 9, 4);
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(8);
     Label1 = new TLabel(rgbLancamentos, QStringLiteral("Label1"), QStringLiteral("Conta Contábil"));
     Label1->setEnabled(false);
     medConta = readOnlyEdit(rgbLancamentos, QStringLiteral("medConta"));
@@ -72,13 +86,30 @@ TfrmLancamentos::TfrmLancamentos(QWidget* parent) : TfrmRotiGeral(parent, QStrin
     depDataIni = new TDateEditPlus(rgbLancamentos, QStringLiteral("depDataIni"));
     Label3 = new TLabel(rgbLancamentos, QStringLiteral("Label3"), QStringLiteral("Data Final"));
     depDataFin = new TDateEditPlus(rgbLancamentos, QStringLiteral("depDataFin"));
+    // One label column for the whole dialog, so the boxes line up under each other.
+    const int labelWidth = std::max({lblEmpresa->sizeHint().width(), Label1->sizeHint().width(),
+                                     Label2->sizeHint().width()}) + 6;
+    for (QWidget* l : {static_cast<QWidget*>(lblEmpresa), static_cast<QWidget*>(Label1), static_cast<QWidget*>(Label2)}) {
+        l->setFixedWidth(labelWidth);
+    }
+    medConta->setFixedWidth(130);
+    depDataIni->setFixedWidth(150);
+    depDataFin->setFixedWidth(150);
+    QFont bold = rgbLancamentos->font();
+    bold.setBold(true);
+    rgbLancamentos->setFont(bold);
+    for (QWidget* w : rgbLancamentos->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        QFont f = w->font();
+        f.setBold(false);
+        w->setFont(f);
+    }
     grid->addWidget(Label1, 0, 0);
     grid->addWidget(medConta, 0, 1);
     grid->addWidget(medNomeConta, 0, 2, 1, 2);
     grid->addWidget(bevel, 1, 0, 1, 4);
     grid->addWidget(Label2, 2, 0);
     grid->addWidget(depDataIni, 2, 1);
-    grid->addWidget(Label3, 2, 2);
+    grid->addWidget(Label3, 2, 2, Qt::AlignRight | Qt::AlignVCenter);
     grid->addWidget(depDataFin, 2, 3);
     rgbLancamentos->Layout()->addLayout(grid);
     dadosLayout()->addWidget(rgbLancamentos);

@@ -75,6 +75,7 @@ TfrmImportacao::TfrmImportacao(QWidget* parent) : TfrmRotiGeral(parent, QStringL
     });
 
     auto* linha = new QHBoxLayout();
+    linha->setSpacing(6);
     lblArquivo = new TLabel(grbDadosRel, QStringLiteral("lblArquivo"), QStringLiteral("Arquivo Origem"));
     lblArquivo->SetBold(true);
     medCaminho = new TMaskEdit(grbDadosRel, QStringLiteral("medCaminho"));
@@ -85,6 +86,8 @@ TfrmImportacao::TfrmImportacao(QWidget* parent) : TfrmRotiGeral(parent, QStringL
     btpArquivo = new TBtnPesquisa(grbDadosRel, QStringLiteral("btpArquivo"));
     btpArquivo->SetHint(QStringLiteral("Pesquisar"));
     btpArquivo->SetAssociate(medCaminho);
+    btpArquivo->setAutoRaise(false);
+    btpArquivo->setFixedSize(26, medCaminho->sizeHint().height());
     linha->addWidget(lblArquivo);
     linha->addWidget(medCaminho, 1);
     linha->addWidget(btpArquivo);
@@ -97,6 +100,7 @@ TfrmImportacao::TfrmImportacao(QWidget* parent) : TfrmRotiGeral(parent, QStringL
     QFont bold = rdgTipo->font();
     bold.setBold(true);
     rdgTipo->setFont(bold);
+    dadosLayout()->addSpacing(6);
     dadosLayout()->addStretch(1);
     dadosLayout()->addWidget(rdgTipo);
     setWhatsThis(kCharsetHelp);
@@ -116,7 +120,7 @@ TfrmImportacao::TfrmImportacao(QWidget* parent) : TfrmRotiGeral(parent, QStringL
         continua = false;
         btpArquivoClick(sender);
     };
-    resize(560, 200);
+    resize(580, 210);
 }
 
 TfrmImportacao::~TfrmImportacao()

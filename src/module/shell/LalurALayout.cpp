@@ -49,16 +49,41 @@ void setupGrid(TDBGrid* grid, TDataSource* source, TDBGridOptions extra)
     QFont f = grid->font();
     f.setPointSizeF(f.pointSizeF() * 0.85);
     grid->setFont(f);
+    grid->horizontalHeader()->setFont(f);
+    // Flat titles with little padding, so a title fits a narrow column.
+    grid->horizontalHeader()->setStyleSheet(QStringLiteral(
+        "QHeaderView::section { background: #e9eef4; color: #1f2d3d; padding: 2px 2px;"
+        " border: none; border-right: 1px solid #c8d0da; border-bottom: 1px solid #b8c2ce; }"));
+    grid->setStyleSheet(QStringLiteral("QTableView { gridline-color: #d6dce4; }"));
 }
 
-// The headings of the detail page's panels: bold, a little larger than the body text.
+// Section headings of the detail page: a light band across the panel, so each area reads as
+// a titled block without a second frame around it.
 void styleHeading(TPanel* panel)
 {
     if (QLabel* heading = panel->Heading()) {
-        QFont f = heading->font();
-        f.setBold(true);
-        heading->setFont(f);
+        heading->setStyleSheet(QStringLiteral(
+            "QLabel { background: #dfe6ee; color: #1f2d3d; padding: 3px 8px;"
+            " border-bottom: 1px solid #c2ccd8; font-weight: bold; }"));
+        heading->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     }
+}
+
+// A lookup button drawn as a button, as tall as the edit it serves.
+void styleLookup(TBtnPesquisa* button, QWidget* edit)
+{
+    button->setAutoRaise(false);
+    button->setFixedSize(26, edit->sizeHint().height());
+}
+
+// The bar of totals under a grid: a quiet band, labels bold, values right-aligned.
+void styleTotals(TPanel* panel)
+{
+    panel->setFrameShape(QFrame::NoFrame);
+    panel->setAutoFillBackground(true);
+    QPalette pal = panel->palette();
+    pal.setColor(QPalette::Window, QColor(0xf1, 0xf4, 0xf8));
+    panel->setPalette(pal);
 }
 
 QBoxLayout* layoutOf(QWidget* area)
@@ -106,6 +131,7 @@ void TfrmLalurA::createLayout()
     medCdEmpresa->setFixedWidth(36);
     lblEmpresa->SetFocusControl(medCdEmpresa);
     btpEmpresa = new TBtnPesquisa(panEmpresa, QStringLiteral("btpEmpresa"));
+    styleLookup(btpEmpresa, medCdEmpresa);
     btpEmpresa->SetHint(QStringLiteral("Pesquisar"));
     btpEmpresa->SetAssociate(medCdEmpresa);
     btpEmpresa->DataSource = dtsEmpresa;
@@ -134,12 +160,12 @@ void TfrmLalurA::createLayout()
     h->addWidget(medCdEmpresa);
     h->addWidget(btpEmpresa);
     h->addWidget(medNmEmpresa, 1);
-    h->addSpacing(18);
+    h->addSpacing(22);
     h->addWidget(lblPeriodo);
     h->addWidget(depInicial);
     h->addWidget(lblA);
     h->addWidget(depFinal);
-    h->addSpacing(18);
+    h->addSpacing(22);
     h->addWidget(lblTributo);
     h->addWidget(cboTributo);
     h->addStretch(0);
@@ -164,21 +190,22 @@ void TfrmLalurA::createLayout()
     dbgPadrao->AddColumn(QStringLiteral("VRLANCAMENT"), 96);
 
     panTotalizador = new TPanel(tshFolhaDados, QStringLiteral("panTotalizador"));
+    styleTotals(panTotalizador);
     QHBoxLayout* t = row(panTotalizador);
-    t->setContentsMargins(8, 4, 8, 4);
-    t->setSpacing(6);
+    t->setContentsMargins(10, 5, 10, 5);
+    t->setSpacing(8);
     lblAdicao = boldLabel(panTotalizador, "lblAdicao", "Total de Adições");
     nedAdicao = new TNumberEdit(panTotalizador, QStringLiteral("nedAdicao"));
     lblExclusao = boldLabel(panTotalizador, "lblExclusao", "Total de Exclusões");
     nedExclusao = new TNumberEdit(panTotalizador, QStringLiteral("nedExclusao"));
     for (TNumberEdit* n : {nedAdicao, nedExclusao}) {
         n->SetTabStop(false);
-        n->setFixedWidth(130);
+        n->setFixedWidth(140);
     }
     t->addStretch(1);
     t->addWidget(lblAdicao);
     t->addWidget(nedAdicao);
-    t->addSpacing(24);
+    t->addSpacing(28);
     t->addWidget(lblExclusao);
     t->addWidget(nedExclusao);
     folhaDadosLayout()->addWidget(panTotalizador);
@@ -188,13 +215,14 @@ void TfrmLalurA::createLayout()
     panContaParteB->SetCaption(QStringLiteral("Com Conta na Parte B"));
     styleHeading(panContaParteB);
     QHBoxLayout* b = row(panContaParteB);
-    b->setContentsMargins(8, 4, 8, 4);
+    b->setContentsMargins(10, 6, 10, 6);
     b->setSpacing(6);
     dbeContaParteB = new TDBEdit(panContaParteB, QStringLiteral("dbeContaParteB"));
     dbeContaParteB->SetDataSource(dtsPadrao);
     dbeContaParteB->SetDataField(QStringLiteral("CDCONTCTBLB"));
     dbeContaParteB->setFixedWidth(150);
     btpContCtbl = new TBtnPesquisa(panContaParteB, QStringLiteral("btpContCtbl"));
+    styleLookup(btpContCtbl, dbeContaParteB);
     btpContCtbl->SetHint(QStringLiteral("Pesquisar"));
     btpContCtbl->SetAssociate(dbeContaParteB);
     btpContCtbl->DataSource = dtsContCtbl;
@@ -203,7 +231,7 @@ void TfrmLalurA::createLayout()
     medNmContCtbl = new TMaskEdit(panContaParteB, QStringLiteral("medNmContCtbl"));
     medNmContCtbl->setEnabled(false);
     medNmContCtbl->SetTabStop(false);
-    medNmContCtbl->setMinimumWidth(320);
+    medNmContCtbl->setMinimumWidth(420);
     b->addWidget(dbeContaParteB);
     b->addWidget(btpContCtbl);
     b->addWidget(medNmContCtbl);
@@ -214,7 +242,13 @@ void TfrmLalurA::createLayout()
     panRelacionamento->SetCaption(QStringLiteral(
         "Relacionamento das Contas envolvidas na parte A com seus respectivos Lançamentos Contábeis"));
     styleHeading(panRelacionamento);
+    panRelacionamento->Layout()->setContentsMargins(4, 4, 4, 4);
     splContas = new TSplitter(panRelacionamento, QStringLiteral("splContas"));
+    splContas->setHandleWidth(7);
+    splContas->setChildrenCollapsible(false);
+    splContas->setStyleSheet(QStringLiteral(
+        "QSplitter::handle { background: #e3e8ee; margin: 0 2px; border-left: 1px solid #c8d0da;"
+        " border-right: 1px solid #c8d0da; }"));
     panRelacionamento->Layout()->addWidget(splContas, 1);
 
     panContasContabeis = new TPanel(splContas, QStringLiteral("panContasContabeis"));
@@ -240,14 +274,19 @@ void TfrmLalurA::createLayout()
     panLancamentosContas->Layout()->addWidget(dbgLancContas, 1);
 
     panTotalLancParteA = new TPanel(panLancamentosContas, QStringLiteral("panTotalLancParteA"));
+    styleTotals(panTotalLancParteA);
     QHBoxLayout* tl = row(panTotalLancParteA);
-    tl->setContentsMargins(4, 2, 4, 2);
+    tl->setContentsMargins(10, 5, 10, 5);
+    tl->setSpacing(8);
     auto* lblTotLancA = boldLabel(panTotalLancParteA, "lblTotLancA", "Total dos Lançamentos");
     medTotLancA = new TMaskEdit(panTotalLancParteA, QStringLiteral("medTotLancA"));
     medTotLancA->SetReadOnly(true);
     medTotLancA->SetTabStop(false);
     medTotLancA->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     medTotLancA->setFixedWidth(140);
+    // Reads like the list page's totals: a value on the band, not an input box.
+    medTotLancA->setFrame(false);
+    medTotLancA->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
     tl->addStretch(1);
     tl->addWidget(lblTotLancA);
     tl->addWidget(medTotLancA);
@@ -255,6 +294,7 @@ void TfrmLalurA::createLayout()
     splContas->setStretchFactor(0, 1);
     splContas->setStretchFactor(1, 1);
 
+    formularioLayout()->setSpacing(6);
     formularioLayout()->addWidget(panContaParteB);
     formularioLayout()->addWidget(panRelacionamento, 1);
 
