@@ -1,5 +1,7 @@
 #include "Routines.h"
 
+#include <algorithm>
+
 #include "BusyIndicator.h"
 #include "ClientDataSet.h"
 #include "Dialogs.h"
@@ -84,9 +86,16 @@ QString Ajusta(const QString& code, int width)
 double RoundDec(double value, int places)
 {
     const double factor = std::pow(10.0, places);
+    const double raw = value * factor;
+    // Away from a half the binary error cannot change the result: round directly. Totals
+    // round every row, so this path is the hot one.
+    const double frac = std::fabs(raw - std::trunc(raw));
+    if (std::fabs(frac - 0.5) > 1e-12 * std::max(1.0, std::fabs(raw))) {
+        return std::round(raw) / factor;
+    }
     // 15 significant digits is what a double holds exactly; beyond it lies the binary error
     // that makes 10.005 * 100 come out as 1000.4999...
-    const double scaled = QString::number(value * factor, 'g', 15).toDouble();
+    const double scaled = QString::number(raw, 'g', 15).toDouble();
     return std::round(scaled) / factor; // std::round: half away from zero
 }
 

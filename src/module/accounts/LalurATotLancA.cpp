@@ -9,13 +9,17 @@
 void TfrmLalurA::AtualizaTotLancA()
 {
     // The mirror shows the same entries as the grid, so the duplicate checks see only them.
-    cdsLancContEspelho->SetData(cdsLancCont->Data());
-    cdsLancContEspelho->SetFiltered(false);
+    // The filter changes only with the account line; setting it before the copy filters once.
     const QString filter = cdsLancCont->Filter();
-    if (!filter.isEmpty()) {
-        cdsLancContEspelho->SetFilter(filter);
-        cdsLancContEspelho->SetFiltered(true);
+    const bool filtered = !filter.isEmpty();
+    if (cdsLancContEspelho->Filter() != filter || cdsLancContEspelho->Filtered() != filtered) {
+        cdsLancContEspelho->SetFiltered(false);
+        if (filtered) {
+            cdsLancContEspelho->SetFilter(filter);
+            cdsLancContEspelho->SetFiltered(true);
+        }
     }
+    cdsLancContEspelho->SetData(cdsLancCont->Data());
 
     double total = 0;
     for (cdsLancContEspelho->First(); !cdsLancContEspelho->Eof(); cdsLancContEspelho->Next()) {

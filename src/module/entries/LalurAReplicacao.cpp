@@ -1,6 +1,8 @@
 // Linking the ledger items fetched by the automatic linking, one by one.
 #include "Cli_fsc41500.h"
 
+#include <QSet>
+
 namespace {
 
 // Ends a walk on every path: the grid follows again and nothing stays pending.
@@ -13,6 +15,12 @@ struct WalkScope {
         f->m_replicando = false;
     }
 };
+
+QString itemKey(const classlib::TField* company, const classlib::TField* number, const classlib::TField* item)
+{
+    return company->AsString().toCaseFolded() + QChar(0x1f) + number->AsString().toCaseFolded() + QChar(0x1f)
+           + item->AsString().toCaseFolded();
+}
 
 } // namespace
 
@@ -27,12 +35,17 @@ void TfrmLalurA::ReplicaLancCont()
     cdsLancCont->DisableControls();
     WalkScope scope{this};
 
-    const QString key = QStringLiteral("CDEMPRESA;NRLANCCONT;NRSEQLANC");
+    // The entries already linked to the line, by company, number and item, compared without
+    // regard to case as the mirror's search would; each entry posted by the walk joins them,
+    // as it joins the mirror. One search per row stays cheap for long walks.
+    QSet<QString> linked;
+    for (cdsLancContEspelho->First(); !cdsLancContEspelho->Eof(); cdsLancContEspelho->Next()) {
+        linked.insert(itemKey(cdsLancContEspelhoCDEMPRESA, cdsLancContEspelhoNRLANCCONT,
+                              cdsLancContEspelhoNRSEQLANC));
+    }
     for (; !cdsReplicacao->Eof(); cdsReplicacao->Next()) {
-        if (cdsLancContEspelho->Locate(key,
-                                       {cdsReplicacaoCDEMPRESA->AsString(), cdsReplicacaoNRLANCCONT->AsString(),
-                                        cdsReplicacaoNRSEQLANC->AsString()},
-                                       {classlib::TLocateOption::CaseInsensitive})) {
+        const QString key = itemKey(cdsReplicacaoCDEMPRESA, cdsReplicacaoNRLANCCONT, cdsReplicacaoNRSEQLANC);
+        if (linked.contains(key)) {
             continue;
         }
         cdsLancCont->Insert();
@@ -44,5 +57,6 @@ void TfrmLalurA::ReplicaLancCont()
         cdsLancContVRLANCAMENT->SetAsFloat(cdsReplicacaoVRLANCAMENT->AsFloat());
         cdsLancContID->SetAsString(cdsReplicacaoID->AsString());
         cdsLancCont->Post();
+        linked.insert(key);
     }
 }
