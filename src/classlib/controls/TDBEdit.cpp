@@ -13,42 +13,26 @@ TDBEdit::TDBEdit(QWidget* parent, const QString& name) : TMaskEdit(parent, name)
             m_modified = true;
         }
     });
+    m_link.OnDataSetChanged = [this] { load(); };
+    m_link.OnRecordChanged = [this](TField* field) { recordChanged(field); };
+    m_link.OnStateChanged = [this] { stateChanged(); };
+    m_link.OnUpdateRecord = [this] { updateRecord(); };
+    m_link.OnFocusControl = [this](TField* field) { return focusControl(field); };
 }
 
-TDBEdit::~TDBEdit()
-{
-    if (m_source) {
-        m_source->removeLink(this);
-    }
-}
+TDBEdit::~TDBEdit() = default;
 
 void TDBEdit::SetDataSource(TDataSource* source)
 {
-    if (m_source == source) {
-        return;
+    if (m_link.SetDataSource(source)) {
+        load();
     }
-    if (m_source) {
-        m_source->removeLink(this);
-    }
-    m_source = source;
-    if (m_source) {
-        m_source->addLink(this);
-    }
-    load();
 }
 
 void TDBEdit::SetDataField(const QString& fieldName)
 {
-    m_dataField = fieldName;
+    m_link.SetFieldName(fieldName);
     load();
-}
-
-TField* TDBEdit::Field() const
-{
-    if (!m_source || !m_source->DataSet() || m_dataField.isEmpty()) {
-        return nullptr;
-    }
-    return m_source->DataSet()->FindField(m_dataField);
 }
 
 void TDBEdit::load()
@@ -102,11 +86,6 @@ void TDBEdit::DoExit()
     }
 }
 
-void TDBEdit::dataSetChanged()
-{
-    load();
-}
-
 void TDBEdit::recordChanged(TField* field)
 {
     if (m_loading) {
@@ -119,7 +98,8 @@ void TDBEdit::recordChanged(TField* field)
 
 void TDBEdit::stateChanged()
 {
-    if (m_source && m_source->State() != TDataSetState::Edit && m_source->State() != TDataSetState::Insert) {
+    if (TDataSource* source = m_link.DataSource();
+        source && source->State() != TDataSetState::Edit && source->State() != TDataSetState::Insert) {
         load();
     }
 }

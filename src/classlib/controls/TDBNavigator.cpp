@@ -31,29 +31,18 @@ TDBNavigator::TDBNavigator(QWidget* parent, const QString& name) : QWidget(paren
         layout->addWidget(b);
         m_buttons[i] = b;
     }
+    m_link.OnDataSetChanged = [this] { refresh(); };
+    m_link.OnStateChanged = [this] { refresh(); };
     refresh();
 }
 
-TDBNavigator::~TDBNavigator()
-{
-    if (m_source) {
-        m_source->removeLink(this);
-    }
-}
+TDBNavigator::~TDBNavigator() = default;
 
 void TDBNavigator::SetDataSource(TDataSource* source)
 {
-    if (m_source == source) {
-        return;
+    if (m_link.SetDataSource(source)) {
+        refresh();
     }
-    if (m_source) {
-        m_source->removeLink(this);
-    }
-    m_source = source;
-    if (m_source) {
-        m_source->addLink(this);
-    }
-    refresh();
 }
 
 TSpeedButton* TDBNavigator::Button(TNavigateBtn which) const
@@ -63,7 +52,7 @@ TSpeedButton* TDBNavigator::Button(TNavigateBtn which) const
 
 void TDBNavigator::BtnClick(TNavigateBtn which)
 {
-    TClientDataSet* ds = m_source ? m_source->DataSet() : nullptr;
+    TClientDataSet* ds = m_link.DataSet();
     if (!ds || !ds->Active()) {
         return;
     }
@@ -83,7 +72,7 @@ void TDBNavigator::BtnClick(TNavigateBtn which)
 
 void TDBNavigator::refresh()
 {
-    TClientDataSet* ds = m_source ? m_source->DataSet() : nullptr;
+    TClientDataSet* ds = m_link.DataSet();
     bool canBack = false;
     bool canForward = false;
     if (ds && ds->Active() && isEnabled()) {

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "ClientDataSet.h"
+#include "TFieldDataLink.h"
 
-#include <QPointer>
 #include <QWidget>
 
 namespace classlib {
@@ -11,26 +11,23 @@ class TSpeedButton;
 
 // First / prior / next / last buttons over a data source (an edit in progress is posted
 // first, as the record set's moves do). The buttons follow the set's position.
-class TDBNavigator : public QWidget, public TDataLink {
+class TDBNavigator : public QWidget {
     Q_OBJECT
 public:
     enum TNavigateBtn { nbFirst, nbPrior, nbNext, nbLast };
     explicit TDBNavigator(QWidget* parent = nullptr, const QString& name = {});
     ~TDBNavigator() override;
 
-    TDataSource* DataSource() const { return m_source; }
+    TDataSource* DataSource() const { return m_link.DataSource(); }
     void SetDataSource(TDataSource* source);
     TSpeedButton* Button(TNavigateBtn which) const;
     void BtnClick(TNavigateBtn which); // under the guard, as a click
 
     std::function<void(QObject* Sender, TNavigateBtn Button)> OnClick; // after the move
 
-    void dataSetChanged() override { refresh(); }
-    void stateChanged() override { refresh(); }
-
 private:
     void refresh();
-    QPointer<TDataSource> m_source;
+    TFieldDataLink m_link;
     TSpeedButton* m_buttons[4];
 };
 

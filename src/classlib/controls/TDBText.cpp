@@ -5,42 +5,24 @@ namespace classlib {
 TDBText::TDBText(QWidget* parent, const QString& name) : QLabel(parent)
 {
     setObjectName(name);
+    m_link.OnDataSetChanged = [this] { load(); };
+    m_link.OnRecordChanged = [this](TField*) { load(); };
+    m_link.OnStateChanged = [this] { load(); };
 }
 
-TDBText::~TDBText()
-{
-    if (m_source) {
-        m_source->removeLink(this);
-    }
-}
+TDBText::~TDBText() = default;
 
 void TDBText::SetDataSource(TDataSource* source)
 {
-    if (m_source == source) {
-        return;
+    if (m_link.SetDataSource(source)) {
+        load();
     }
-    if (m_source) {
-        m_source->removeLink(this);
-    }
-    m_source = source;
-    if (m_source) {
-        m_source->addLink(this);
-    }
-    load();
 }
 
 void TDBText::SetDataField(const QString& fieldName)
 {
-    m_dataField = fieldName;
+    m_link.SetFieldName(fieldName);
     load();
-}
-
-TField* TDBText::Field() const
-{
-    if (!m_source || !m_source->DataSet() || m_dataField.isEmpty()) {
-        return nullptr;
-    }
-    return m_source->DataSet()->FindField(m_dataField);
 }
 
 void TDBText::load()

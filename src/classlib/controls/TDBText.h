@@ -1,34 +1,29 @@
 #pragma once
 
 #include "ClientDataSet.h"
+#include "TFieldDataLink.h"
 
 #include <QLabel>
-#include <QPointer>
 
 namespace classlib {
 
 // A label showing the DisplayText of a field of the current row.
-class TDBText : public QLabel, public TDataLink {
+class TDBText : public QLabel {
     Q_OBJECT
 public:
     explicit TDBText(QWidget* parent = nullptr, const QString& name = {});
     ~TDBText() override;
 
-    TDataSource* DataSource() const { return m_source; }
+    TDataSource* DataSource() const { return m_link.DataSource(); }
     void SetDataSource(TDataSource* source);
-    QString DataField() const { return m_dataField; }
+    QString DataField() const { return m_link.FieldName(); }
     void SetDataField(const QString& fieldName);
-    TField* Field() const;
+    TField* Field() const { return m_link.Field(); }
     QString Caption() const { return text(); }
-
-    void dataSetChanged() override { load(); }
-    void recordChanged(TField*) override { load(); }
-    void stateChanged() override { load(); }
 
 private:
     void load();
-    QPointer<TDataSource> m_source;
-    QString m_dataField;
+    TFieldDataLink m_link;
 };
 
 } // namespace classlib

@@ -9,8 +9,7 @@ TMenuItem::TMenuItem(QObject* parent, const QString& name, const QString& captio
 {
     setObjectName(name);
     connect(this, &QAction::triggered, this, [this] {
-        if (m_action) {
-            m_action->Execute();
+        if (m_link.Execute()) {
             return;
         }
         guard([this] {
@@ -20,13 +19,10 @@ TMenuItem::TMenuItem(QObject* parent, const QString& name, const QString& captio
         });
     });
     connect(this, &QAction::changed, this, [this] {
-        if (m_syncing || !m_action) {
-            return;
-        }
-        m_syncing = true;
-        m_action->setEnabled(isEnabled());
-        m_action->setVisible(isVisible());
-        m_syncing = false;
+        m_link.Push([this](TAction* action) {
+            action->setEnabled(isEnabled());
+            action->setVisible(isVisible());
+        });
     });
 }
 
@@ -42,30 +38,16 @@ void TMenuItem::SetVisible(bool on)
 
 TAction* TMenuItem::Action() const
 {
-    return m_action;
+    return m_link.Action();
 }
 
 void TMenuItem::SetAction(TAction* action)
 {
-    if (m_action) {
-        disconnect(m_action, nullptr, this, nullptr);
-    }
-    m_action = action;
-    if (!action) {
-        return;
-    }
-    auto pull = [this] {
-        if (m_syncing || !m_action) {
-            return;
-        }
-        m_syncing = true;
-        setText(m_action->text());
-        setEnabled(m_action->isEnabled());
-        setVisible(m_action->isVisible());
-        m_syncing = false;
-    };
-    connect(action, &QAction::changed, this, pull);
-    pull();
+    m_link.SetAction(action, [this](TAction* linked) {
+        setText(linked->text());
+        setEnabled(linked->isEnabled());
+        setVisible(linked->isVisible());
+    });
 }
 
 } // namespace classlib

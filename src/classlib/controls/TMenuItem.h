@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Events.h"
+#include "TActionLink.h"
 
 #include <QAction>
-#include <QPointer>
 
 namespace classlib {
 
@@ -28,8 +28,7 @@ public:
     TNotifyEvent OnClick;   // when not linked to an action
 
 private:
-    QPointer<TAction> m_action;
-    bool m_syncing = false;
+    TActionLink m_link{this};
 };
 
 } // namespace classlib

@@ -54,44 +54,26 @@ void TSpeedButton::SetEnabled(bool on)
 void TSpeedButton::SetVisible(bool on)
 {
     setVisible(on);
-    if (m_action && !m_syncing) {
-        m_syncing = true;
-        m_action->setVisible(on);
-        m_syncing = false;
-    }
+    m_link.Push([on](TAction* action) { action->setVisible(on); });
 }
 
 TAction* TSpeedButton::Action() const
 {
-    return m_action;
+    return m_link.Action();
 }
 
 void TSpeedButton::SetAction(TAction* action)
 {
-    if (m_action) {
-        disconnect(m_action, nullptr, this, nullptr);
-    }
-    m_action = action;
-    if (!action) {
-        return;
-    }
-    auto pull = [this] {
-        if (m_syncing || !m_action) {
-            return;
-        }
-        m_syncing = true;
-        setEnabled(m_action->isEnabled());
-        setVisible(m_action->isVisible());
-        if (!m_action->toolTip().isEmpty() && m_action->toolTip() != m_action->text()) {
-            setToolTip(m_action->toolTip());
-        }
-        m_syncing = false;
-    };
-    connect(action, &QAction::changed, this, pull);
-    if (m_caption.isEmpty() && m_glyph.isEmpty()) {
+    if (action && m_caption.isEmpty() && m_glyph.isEmpty()) {
         SetCaption(action->text());
     }
-    pull();
+    m_link.SetAction(action, [this](TAction* linked) {
+        setEnabled(linked->isEnabled());
+        setVisible(linked->isVisible());
+        if (!linked->toolTip().isEmpty() && linked->toolTip() != linked->text()) {
+            setToolTip(linked->toolTip());
+        }
+    });
 }
 
 void TSpeedButton::Click()
@@ -101,8 +83,7 @@ void TSpeedButton::Click()
 
 void TSpeedButton::DoClick()
 {
-    if (m_action) {
-        m_action->Execute();
+    if (m_link.Execute()) {
         return;
     }
     if (OnClick) {
@@ -113,10 +94,9 @@ void TSpeedButton::DoClick()
 void TSpeedButton::changeEvent(QEvent* event)
 {
     QToolButton::changeEvent(event);
-    if (event->type() == QEvent::EnabledChange && m_action && !m_syncing) {
-        m_syncing = true;
-        m_action->setEnabled(!testAttribute(Qt::WA_Disabled));
-        m_syncing = false;
+    if (event->type() == QEvent::EnabledChange) {
+        const bool enabled = !testAttribute(Qt::WA_Disabled);
+        m_link.Push([enabled](TAction* action) { action->setEnabled(enabled); });
     }
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Events.h"
+#include "TActionLink.h"
 
-#include <QPointer>
 #include <QToolButton>
 
 namespace classlib {
@@ -43,10 +43,9 @@ protected:
 
 private:
     void refreshText();
-    QPointer<TAction> m_action;
+    TActionLink m_link{this};
     QString m_caption;
     QString m_glyph;
-    bool m_syncing = false;
 };
 
 } // namespace classlib
