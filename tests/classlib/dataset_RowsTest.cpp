@@ -57,6 +57,36 @@ TEST_F(DataSetRows, PacketsBindByName) {
     EXPECT_EQ(ds.Data().fields(), ds.FieldDefs());
 }
 
+// A mirror declares the same fields in another order: its packet is bound by name, and what
+// comes out again is in the set's own order. A longer text than the set's field is cut.
+TEST_F(DataSetRows, PacketsInAnotherFieldOrderReadByName) {
+    const TFieldDefs reordered = {{QStringLiteral("DAY"), TFieldType::DateTime, 0},
+                                  {QStringLiteral("NAME"), TFieldType::String, 10},
+                                  {QStringLiteral("VALUE"), TFieldType::Float, 0}};
+    ds.SetIndexFieldNames(QStringLiteral("NAME"));
+    ds.SetData(TDataPacket(reordered, {TRow{45001.0, QStringLiteral("b"), 2.0}, TRow{45002.0, QStringLiteral("a"), 1.0},
+                                       TRow{45003.0, QStringLiteral("c"), 2.0}}));
+    EXPECT_EQ(names(ds), (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
+    EXPECT_EQ(ds.Data(), packetOf({row(QStringLiteral("a"), 1, 45002), row(QStringLiteral("b"), 2, 45001),
+                                   row(QStringLiteral("c"), 2, 45003)}));
+    ASSERT_TRUE(ds.Locate(QStringLiteral("VALUE;DAY"), QVariantList{2.0, 45003.0}));
+    EXPECT_EQ(name()->AsString(), QStringLiteral("c"));
+    ds.SetFilter(QStringLiteral("VALUE = 2"));
+    ds.SetFiltered(true);
+    EXPECT_EQ(names(ds), (QStringList{QStringLiteral("b"), QStringLiteral("c")}));
+    editName(QStringLiteral("d"));
+    const TDelta delta = ds.GetDelta();
+    ASSERT_EQ(delta.rows().size(), 1);
+    EXPECT_EQ(delta.fields(), ds.FieldDefs());
+    EXPECT_EQ(delta.rows().first().newValues, row(QStringLiteral("d"), 2, 45003)); // the walk left the cursor on c
+
+    TClientDataSet narrow;
+    narrow.AddField(QStringLiteral("NAME"), TFieldType::String, 3);
+    narrow.CreateDataSet();
+    narrow.SetData(TDataPacket({{QStringLiteral("NAME"), TFieldType::String, 10}}, {TRow{QStringLiteral("abcdef")}}));
+    EXPECT_EQ(narrow.FieldByName(QStringLiteral("NAME"))->AsString(), QStringLiteral("abc"));
+}
+
 TEST_F(DataSetRows, DataHoldsPostedValuesOnlyAndIsACopy) {
     ds.SetData(packetOf({row("A", 1)}));
     const TDataPacket before = ds.Data();

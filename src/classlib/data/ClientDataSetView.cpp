@@ -350,8 +350,12 @@ void TClientDataSet::SetData(const TDataPacket& packet) {
             TRow out(n);
             for (int i = 0; i < n; ++i) {
                 if (source[i] >= 0 && source[i] < in.size()) {
-                    out[i] = storedAs(in.at(source[i]), d->defs.at(i).type) ? in.at(source[i])
-                                                                           : detail::toKind(d->defs.at(i), in.at(source[i]));
+                    const TFieldDef& def = d->defs.at(i);
+                    const QVariant& v = in.at(source[i]);
+                    // A text longer than our field is cut, as a write of the field would.
+                    const bool tooLong = def.type == TFieldType::String && def.size > 0
+                                         && v.metaType().id() == QMetaType::QString && v.toString().size() > def.size;
+                    out[i] = storedAs(v, def.type) && !tooLong ? v : detail::toKind(def, v);
                 }
             }
             rows.append(std::move(out));
