@@ -123,6 +123,13 @@ QString Database::forUpdate() const
     return m_postgres ? QStringLiteral(" FOR UPDATE") : QString();
 }
 
+void Database::lockForWriting(const QString& table)
+{
+    if (m_postgres) {
+        execDirect(QStringLiteral("LOCK TABLE %1 IN EXCLUSIVE MODE").arg(table));
+    }
+}
+
 void Database::begin(bool write)
 {
     if (m_postgres) {

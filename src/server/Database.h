@@ -37,6 +37,9 @@ public:
     // " FOR UPDATE" on PostgreSQL (rows read to be compared and rewritten), empty on SQLite,
     // where BEGIN IMMEDIATE already holds the write lock.
     QString forUpdate() const;
+    // Serializes the writers of a table until the transaction ends, readers carrying on.
+    // PostgreSQL only: on SQLite BEGIN IMMEDIATE already admits one writer at a time.
+    void lockForWriting(const QString& table);
 
     void begin(bool write);
     void commit();

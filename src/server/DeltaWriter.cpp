@@ -5,6 +5,7 @@
 #include "Values.h"
 
 #include <QStringList>
+#include <cmath>
 
 namespace server {
 
@@ -40,13 +41,13 @@ void DeltaWriter::apply(const classlib::TDelta& delta)
         ++rowNumber;
         switch (row.op) {
         case classlib::TDeltaRow::Op::Insert:
-            insertRow(normalized(row.newValues, rowNumber));
+            insertRow(normalized(row.newValues, rowNumber, true));
             break;
         case classlib::TDeltaRow::Op::Update:
-            updateRow(normalized(row.oldValues, rowNumber), normalized(row.newValues, rowNumber));
+            updateRow(normalized(row.oldValues, rowNumber, false), normalized(row.newValues, rowNumber, true));
             break;
         case classlib::TDeltaRow::Op::Delete:
-            deleteRow(normalized(row.oldValues, rowNumber));
+            deleteRow(normalized(row.oldValues, rowNumber, false));
             break;
         }
     }
@@ -84,7 +85,7 @@ void DeltaWriter::validateFields(const classlib::TDelta& delta)
     }
 }
 
-classlib::TRow DeltaWriter::normalized(const classlib::TRow& row, int rowNumber) const
+classlib::TRow DeltaWriter::normalized(const classlib::TRow& row, int rowNumber, bool newValues) const
 {
     if (row.size() != m_columns.size()) {
         refuse(QStringLiteral("A linha %1 das alterações tem %2 valores; são esperados %3. Nada foi gravado.")
@@ -109,6 +110,11 @@ classlib::TRow DeltaWriter::normalized(const classlib::TRow& row, int rowNumber)
                            .arg(column.name)
                            .arg(column.size)
                            .arg(text.size()));
+            }
+            if (newValues && !values::isStorable(text)) {
+                refuse(QStringLiteral("O campo %1 contém um caractere que não pode ser gravado (caractere nulo ou "
+                                      "inválido). Nada foi gravado.")
+                           .arg(column.name));
             }
             out[i] = text;
         } else {
@@ -176,6 +182,12 @@ void DeltaWriter::compareStored(const classlib::TRow& oldRow, double key)
 void DeltaWriter::insertRow(const classlib::TRow& row)
 {
     const double key = keyOf(row);
+    // Keys are the whole numbers the sequence hands out; others could not be told apart
+    // from the draws that follow them.
+    if (key != std::floor(key) || key < 1.0 || key > values::kMaxKey) {
+        refuse(QStringLiteral("%1 tem o número %2 (%3), que não é um número inteiro de 1 a %4. Nada foi gravado.")
+                   .arg(m_layout.recordName, values::numberText(key), m_layout.key, values::numberText(values::kMaxKey)));
+    }
     const bool exists = m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?").arg(m_layout.table, m_layout.key),
                                     {key})
                             .toInt()
@@ -199,6 +211,15 @@ void DeltaWriter::insertRow(const classlib::TRow& row)
     m_db.run(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                  .arg(m_layout.table, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
              binds);
+    raiseSequence(key);
+}
+
+void DeltaWriter::raiseSequence(double key)
+{
+    // A key the client chose rather than drew: later draws must start above it. Each key
+    // column has the sequence of its own name.
+    m_db.run(QStringLiteral("UPDATE SEQUENCIA SET NRULTIMO = ? WHERE NMSEQUENCIA = ? AND NRULTIMO < ?"),
+             {key, m_layout.key, key});
 }
 
 void DeltaWriter::updateRow(const classlib::TRow& oldRow, const classlib::TRow& newRow)

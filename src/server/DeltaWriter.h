@@ -31,10 +31,13 @@ public:
 private:
     struct Mapping;
     void validateFields(const classlib::TDelta& delta);
-    classlib::TRow normalized(const classlib::TRow& row, int rowNumber) const;
+    // newValues: values to be written (a text the databases cannot keep is refused); original
+    // values are only compared, so such a text simply matches no stored row.
+    classlib::TRow normalized(const classlib::TRow& row, int rowNumber, bool newValues) const;
     double keyOf(const classlib::TRow& row) const;
     void compareStored(const classlib::TRow& oldRow, double key);
     void insertRow(const classlib::TRow& row);
+    void raiseSequence(double key);
     void updateRow(const classlib::TRow& oldRow, const classlib::TRow& newRow);
     void deleteRow(const classlib::TRow& oldRow);
     RowValues asValues(const classlib::TRow& row) const;

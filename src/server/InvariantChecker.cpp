@@ -21,6 +21,56 @@ void collect(Database& db, const QString& sql, const QString& format, QStringLis
     }
     q.finish();
 }
+
+// Amounts are kept to the cent: a difference within half a cent is rounding.
+bool differ(double a, double b)
+{
+    return std::fabs(a - b) > 0.005 + 1e-9;
+}
+
+QString money(double v)
+{
+    return QString::number(v, 'f', 2);
+}
+
+// A line holds the signed sum of its linked entries (a debit counts negative); a line saved
+// without entries holds 0.
+void checkLineAmounts(Database& db, QStringList& out)
+{
+    QSqlQuery& q = db.run(QStringLiteral(
+        "SELECT C.NRSEQCONTLALURA, C.NRSEQLALURA, C.VRCDCONTCTBL, "
+        "(SELECT SUM(CASE WHEN E.ID = 'DB' THEN -E.VRLANCAMENT ELSE E.VRLANCAMENT END) FROM LANCCONTLALUR E "
+        "WHERE E.NRSEQCONTLALURA = C.NRSEQCONTLALURA) FROM CONTASLANCPARTEA C ORDER BY C.NRSEQCONTLALURA"));
+    while (q.next()) {
+        const double amount = q.value(2).toDouble();
+        const double sum = q.value(3).toDouble();
+        if (differ(amount, sum)) {
+            out << QStringLiteral("Conta %1 do lançamento %2: valor %3 difere da soma dos lançamentos contábeis "
+                                  "vinculados (%4).")
+                       .arg(q.value(0).toString(), q.value(1).toString(), money(amount), money(sum));
+        }
+    }
+    q.finish();
+}
+
+// An adjustment of relationship 2 or 3 that has lines holds the absolute value of their sum.
+void checkAdjustmentAmounts(Database& db, QStringList& out)
+{
+    QSqlQuery& q = db.run(QStringLiteral(
+        "SELECT L.NRSEQLALURA, L.IDRELACAO, L.VRLANCAMENT, SUM(C.VRCDCONTCTBL) FROM LANCPARTEA L "
+        "JOIN CONTASLANCPARTEA C ON C.NRSEQLALURA = L.NRSEQLALURA WHERE L.IDRELACAO IN ('2', '3') "
+        "GROUP BY L.NRSEQLALURA, L.IDRELACAO, L.VRLANCAMENT ORDER BY L.NRSEQLALURA"));
+    while (q.next()) {
+        const double amount = q.value(2).toDouble();
+        const double sum = std::fabs(q.value(3).toDouble());
+        if (differ(amount, sum)) {
+            out << QStringLiteral("Lançamento %1 (relação %2): valor %3 difere do valor absoluto da soma das suas "
+                                  "contas (%4).")
+                       .arg(q.value(0).toString(), q.value(1).toString(), money(amount), money(sum));
+        }
+    }
+    q.finish();
+}
 } // namespace
 
 QStringList InvariantChecker::check(Database& db)
@@ -61,6 +111,8 @@ QStringList InvariantChecker::check(Database& db)
                            "(SELECT 1 FROM SALDOPARTEB S WHERE S.CDEMPRESA = M.CDEMPRESA AND "
                            "S.CDCONTCTBLB = M.CDCONTCTBLB AND S.IDTRIBUTO = M.IDTRIBUTO)"),
             QStringLiteral("Conta da parte B (%1, %2, %3) com movimentos e sem saldo."), out);
+    checkLineAmounts(db, out);
+    checkAdjustmentAmounts(db, out);
     const struct {
         const char* sequence;
         const char* table;

@@ -35,6 +35,18 @@ void deleteEntriesOf(Database& db, double nrSeqContLalurA)
     db.run(QStringLiteral("DELETE FROM LANCCONTLALUR WHERE NRSEQCONTLALURA = ?"), {nrSeqContLalurA});
 }
 
+// Texts that cannot be stored are never written, so a lookup by one finds nothing; it is
+// answered without asking the database, which could not take it as a value.
+bool findable(std::initializer_list<QString> keys)
+{
+    for (const QString& key : keys) {
+        if (!values::isStorable(key)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // A packet's columns read in field order, with the kinds of the fields.
 TDataPacket readPacket(QSqlQuery& q, const TFieldDefs& fields)
 {
@@ -67,7 +79,7 @@ QVariantList LalurService::GetLancParteA(const QString& company, double start, d
     }
     Transaction t(m_db, false);
     // Whole days, both bounds included.
-    const TDataPacket adjustments = select(
+    const TDataPacket adjustments = !findable({company}) ? TDataPacket(layouts::lancParteA(), {}) : select(
         layouts::lancParteA(),
         QStringLiteral("SELECT %1 FROM LANCPARTEA WHERE CDEMPRESA = ? AND IDTRIBUTO = ? AND DTLANCAMENT >= ? "
                        "AND DTLANCAMENT < ? ORDER BY DTLANCAMENT, CDLANCAMENT, NRSEQLALURA")
@@ -252,6 +264,12 @@ bool LalurService::setTabelas(const TDataPacket& table, const QString& selector)
                            .arg(line)
                            .arg(wanted.at(k).name));
             }
+            if (v.isValid() && !values::isStorable(v.toString())) {
+                refuse(QStringLiteral("Linha %1 da tabela: o campo %2 contém um caractere que não pode ser gravado "
+                                      "(caractere nulo ou inválido). Nada foi gravado.")
+                           .arg(line)
+                           .arg(wanted.at(k).name));
+            }
             if (v.isValid() && v.toString().size() > wanted.at(k).size) {
                 refuse(QStringLiteral("Linha %1 da tabela: o campo %2 aceita até %3 caracteres. Nada foi gravado.")
                            .arg(line)
@@ -270,6 +288,9 @@ bool LalurService::setTabelas(const TDataPacket& table, const QString& selector)
 
 TDataPacket LalurService::getLancContAut(const QString& company, const QString& account, double start, double end)
 {
+    if (!findable({company, account})) {
+        return TDataPacket(layouts::replicacao(), {});
+    }
     Transaction t(m_db, false);
     TDataPacket p = select(layouts::replicacao(),
                            QStringLiteral("SELECT CDEMPRESA, CDCONTCTBL, DTLANCCONT, NRLANCCONT, NRSEQLANC, DSHISTLANC, "
@@ -282,6 +303,9 @@ TDataPacket LalurService::getLancContAut(const QString& company, const QString& 
 
 TDataPacket LalurService::getPesqLancCont(const QString& company, double date, const QString& account)
 {
+    if (!findable({company, account})) {
+        return TDataPacket(layouts::pesquisaLancCont(), {});
+    }
     Transaction t(m_db, false);
     TDataPacket p = select(layouts::pesquisaLancCont(),
                            QStringLiteral("SELECT CDEMPRESA, NRLANCCONT, NRSEQLANC, DSHISTLANC, VRLANCAMENT, ID "
@@ -294,6 +318,9 @@ TDataPacket LalurService::getPesqLancCont(const QString& company, double date, c
 
 bool LalurService::ValidaLancCont(const QString& company, const QString& number, const QString& item)
 {
+    if (!findable({company, number, item})) {
+        return false;
+    }
     Transaction t(m_db, false);
     const bool found = m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM LANCCONTABIL WHERE CDEMPRESA = ? "
                                                   "AND NRLANCCONT = ? AND NRSEQLANC = ?"),
@@ -332,7 +359,7 @@ bool LalurService::AtualizaSaldoParteB(const QString& company, double, const QSt
 {
     Transaction t(m_db, true);
     const QString code = account.trimmed();
-    if (!code.isEmpty()) {
+    if (!code.isEmpty() && findable({company, code})) {
         PartB(m_db).recomputeAccount(company, code);
     }
     t.commit();

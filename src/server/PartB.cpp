@@ -17,8 +17,19 @@ double PartB::signedAmount(const QString& kind, double amount)
     return 0.0;
 }
 
+void PartB::lock()
+{
+    // Movements and balances are read, summed and rewritten: two writers at once would each
+    // miss the other's movement (or insert the same balance row twice).
+    if (!m_locked) {
+        m_db.lockForWriting(QStringLiteral("SALDOPARTEB"));
+        m_locked = true;
+    }
+}
+
 void PartB::updateFromAdjustment(double nrSeqLalurA)
 {
+    lock();
     QSqlQuery& q = m_db.run(QStringLiteral("SELECT CDEMPRESA, CDCONTCTBLB, DTLANCAMENT, IDTRIBUTO, IDTIPOLANC, "
                                            "VRLANCAMENT, IDRELACAO FROM LANCPARTEA WHERE NRSEQLALURA = ?"),
                             {nrSeqLalurA});
@@ -50,6 +61,7 @@ void PartB::updateFromAdjustment(double nrSeqLalurA)
 
 void PartB::removeMovement(double nrSeqLalurA)
 {
+    lock();
     QSqlQuery& q = m_db.run(QStringLiteral("SELECT CDEMPRESA, CDCONTCTBLB, IDTRIBUTO FROM MOVPARTEB WHERE NRSEQLALURA = ?"),
                             {nrSeqLalurA});
     if (!q.next()) {
@@ -66,6 +78,7 @@ void PartB::removeMovement(double nrSeqLalurA)
 
 void PartB::recomputeAccount(const QString& company, const QString& account)
 {
+    lock();
     QStringList taxes;
     QSqlQuery& q = m_db.run(QStringLiteral("SELECT IDTRIBUTO FROM MOVPARTEB WHERE CDEMPRESA = ? AND CDCONTCTBLB = ? "
                                            "UNION SELECT IDTRIBUTO FROM SALDOPARTEB WHERE CDEMPRESA = ? AND CDCONTCTBLB = ?"),
@@ -81,6 +94,7 @@ void PartB::recomputeAccount(const QString& company, const QString& account)
 
 void PartB::recompute(const QString& company, const QString& account, const QString& tax)
 {
+    lock();
     QSqlQuery& q = m_db.run(QStringLiteral("SELECT COUNT(*), SUM(VRMOVIMENTO) FROM MOVPARTEB "
                                            "WHERE CDEMPRESA = ? AND CDCONTCTBLB = ? AND IDTRIBUTO = ?"),
                             {company, account, tax});

@@ -27,7 +27,10 @@ public:
     static double signedAmount(const QString& kind, double amount);
 
 private:
+    void lock();
+
     Database& m_db;
+    bool m_locked = false;
 };
 
 } // namespace server

@@ -72,6 +72,11 @@ bool isText(const QVariant& v)
     return v.metaType().id() == QMetaType::QString;
 }
 
+bool isStorable(const QString& text)
+{
+    return !text.contains(QChar(0)) && text.isValidUtf16();
+}
+
 QVariant fromColumn(const QVariant& stored, classlib::TFieldType type)
 {
     if (!stored.isValid() || stored.isNull()) {

@@ -19,6 +19,12 @@ std::optional<double> dayCount(const QVariant& v);
 // A number argument (double, integer or numeric text without letters); nullopt otherwise.
 std::optional<double> number(const QVariant& v);
 bool isText(const QVariant& v);
+// A text both databases keep exactly as sent: no NUL character (PostgreSQL cannot hold one)
+// and well-formed UTF-16 (no lone surrogate, which has no UTF-8 form).
+bool isStorable(const QString& text);
+// The largest key accepted in a change set: every whole number up to it, and the next one
+// drawn after it, is exact in a double.
+constexpr double kMaxKey = 999999999999999.0;
 // A column value read back from the database in the kind of its field (null stays null).
 QVariant fromColumn(const QVariant& stored, classlib::TFieldType type);
 // Equal for a stored-versus-original comparison: null == null (and == "" for texts),
