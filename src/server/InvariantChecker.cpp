@@ -111,8 +111,6 @@ QStringList InvariantChecker::check(Database& db)
                            "(SELECT 1 FROM SALDOPARTEB S WHERE S.CDEMPRESA = M.CDEMPRESA AND "
                            "S.CDCONTCTBLB = M.CDCONTCTBLB AND S.IDTRIBUTO = M.IDTRIBUTO)"),
             QStringLiteral("Conta da parte B (%1, %2, %3) com movimentos e sem saldo."), out);
-    checkLineAmounts(db, out);
-    checkAdjustmentAmounts(db, out);
     const struct {
         const char* sequence;
         const char* table;
@@ -128,6 +126,15 @@ QStringList InvariantChecker::check(Database& db)
         }
     }
     t.commit();
+    return out;
+}
+
+QStringList InvariantChecker::checkAmounts(Database& db)
+{
+    QStringList out;
+    Transaction t(db, false);
+    checkLineAmounts(db, out);
+    checkAdjustmentAmounts(db, out);
     return out;
 }
 

@@ -42,6 +42,11 @@ int check(const ServerSettings& s)
     for (const QString& p : problems) {
         std::printf("%s\n", qPrintable(p));
     }
+    // Amounts apart are reported but do not fail the check: a save left pending by a screen
+    // (an interrupted call) leaves them so until its next save.
+    for (const QString& p : InvariantChecker::checkAmounts(db)) {
+        std::printf("aviso: %s\n", qPrintable(p));
+    }
     if (problems.isEmpty()) {
         std::printf("lalur-server: nenhuma inconsistência encontrada\n");
     }

@@ -52,7 +52,7 @@ protected:
 
 TEST_P(InvariantAmountTest, ConsistentAmountsPassAndEachBrokenOneIsReported)
 {
-    const QStringList clean = server::InvariantChecker::check(*db);
+    const QStringList clean = server::InvariantChecker::checkAmounts(*db);
     ASSERT_TRUE(clean.isEmpty()) << clean.join('\n').toStdString();
 
     const QString entryAmount = QStringLiteral("UPDATE LANCCONTLALUR SET VRLANCAMENT = ? WHERE NRSEQLANCLALURA = ?");
@@ -85,7 +85,7 @@ TEST_P(InvariantAmountTest, ConsistentAmountsPassAndEachBrokenOneIsReported)
     };
     for (const Case& c : cases) {
         db->run(c.sql, c.broken);
-        const QStringList problems = server::InvariantChecker::check(*db);
+        const QStringList problems = server::InvariantChecker::checkAmounts(*db);
         if (c.reported.isEmpty()) {
             EXPECT_TRUE(problems.isEmpty()) << c.name << ": " << problems.join('\n').toStdString();
         } else {
@@ -93,7 +93,7 @@ TEST_P(InvariantAmountTest, ConsistentAmountsPassAndEachBrokenOneIsReported)
             EXPECT_TRUE(problems.first().startsWith(c.reported)) << c.name << ": " << problems.first().toStdString();
         }
         db->run(c.sql, c.repaired);
-        EXPECT_TRUE(server::InvariantChecker::check(*db).isEmpty()) << c.name << ": not repaired";
+        EXPECT_TRUE(server::InvariantChecker::checkAmounts(*db).isEmpty()) << c.name << ": not repaired";
     }
 }
 
