@@ -2,6 +2,7 @@
 
 #include "JsonReader.h"
 #include "JsonWriter.h"
+#include "LineBuffer.h"
 #include "WireValue.h"
 
 #include <QDeadlineTimer>
@@ -91,7 +92,7 @@ struct TNetConnection::Impl {
     std::unique_ptr<QTcpSocket> socket;
     bool opened = false;
     qint64 nextId = 1;
-    QByteArray buffer;
+    LineBuffer buffer;
     bool trace = traceFromEnvironment();
 
     void drop()
@@ -106,23 +107,11 @@ struct TNetConnection::Impl {
 
     QByteArray readLine(QDeadlineTimer deadline)
     {
-        qsizetype scanned = 0; // bytes of buffer already known to hold no newline
         for (;;) {
-            const qsizetype nl = buffer.indexOf('\n', scanned);
+            const qsizetype nl = buffer.nextNewline();
             if (nl >= 0) {
-                QByteArray line;
-                if (nl + 1 == buffer.size()) {
-                    // The usual case, one whole answer: no copy.
-                    line = std::move(buffer);
-                    line.chop(1);
-                    buffer = QByteArray();
-                } else {
-                    line = buffer.left(nl);
-                    buffer.remove(0, nl + 1);
-                }
-                return line;
+                return buffer.take(nl);
             }
-            scanned = buffer.size();
             if (buffer.size() > kMaxAnswerBytes) {
                 throw TransportFailure{QStringLiteral("resposta longa demais")};
             }
@@ -135,7 +124,7 @@ struct TNetConnection::Impl {
                 }
                 continue;
             }
-            buffer += socket->readAll();
+            buffer.append(socket->readAll());
         }
     }
 

@@ -2,6 +2,7 @@
 
 #include "JsonReader.h"
 #include "JsonWriter.h"
+#include "LineBuffer.h"
 #include "WireValue.h"
 
 #include <QTcpSocket>
@@ -83,8 +84,7 @@ void ServerConnection::run()
     }
     // One small answer per request: waiting to coalesce only adds latency.
     socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    QByteArray buffer;
-    qsizetype scanned = 0; // bytes of buffer already known to hold no newline
+    LineBuffer buffer;
     while (!m_stopping.load()) {
         if (!socket.waitForReadyRead(kPollMs)) {
             if (socket.state() != QAbstractSocket::ConnectedState) {
@@ -92,26 +92,16 @@ void ServerConnection::run()
             }
             continue;
         }
-        buffer += socket.readAll();
+        buffer.append(socket.readAll());
         bool alive = true;
         qsizetype nl;
-        while (alive && (nl = buffer.indexOf('\n', scanned)) >= 0) {
+        while (alive && (nl = buffer.nextNewline()) >= 0) {
             if (nl > m_options.maxMessageBytes) {
                 refuseOversized(socket);
                 alive = false;
                 break;
             }
-            QByteArray line;
-            if (nl + 1 == buffer.size()) {
-                // The usual case, one whole request: no copy.
-                line = std::move(buffer);
-                line.chop(1);
-                buffer = QByteArray();
-            } else {
-                line = buffer.left(nl);
-                buffer.remove(0, nl + 1);
-            }
-            scanned = 0;
+            const QByteArray line = buffer.take(nl);
             if (blank(line.constData(), line.size())) {
                 continue;
             }
@@ -124,7 +114,6 @@ void ServerConnection::run()
         if (!alive) {
             break;
         }
-        scanned = buffer.size();
     }
     socket.abort();
     m_session.reset();

@@ -2,7 +2,7 @@
 
 #include "DemoData.h"
 #include "Layouts.h"
-#include "PgCluster.h"
+#include "PrivatePostgres.h"
 #include "Schema.h"
 #include "Values.h"
 
@@ -15,7 +15,7 @@ using classlib::TRow;
 void StoreFixture::SetUp()
 {
     if (QString::fromLatin1(GetParam()) == QLatin1String("postgresql")) {
-        settings.database = PgCluster::url();
+        settings.database = PrivatePostgres::url();
         if (settings.database.isEmpty()) {
             GTEST_SKIP() << "PostgreSQL is not available";
         }

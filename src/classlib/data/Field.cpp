@@ -43,6 +43,26 @@ bool isNullValue(const QVariant& v) {
     return !v.isValid(); // Qt 6: a null variant is an invalid one
 }
 
+// A value read as a number (or day count): null reads as 0, and so does blank text; other
+// text must parse, or the read fails naming what it should have been.
+double numberRead(const QVariant& v, TFieldType type, bool (*parse)(const QString&, double&), const char* what) {
+    if (isNullValue(v)) {
+        return 0.0;
+    }
+    if (type == TFieldType::String) {
+        double d = 0;
+        const QString s = v.toString();
+        if (s.trimmed().isEmpty()) {
+            return 0.0;
+        }
+        if (!parse(s, d)) {
+            throw EDatabaseError(QStringLiteral("'%1' is not a valid %2").arg(s, QLatin1String(what)));
+        }
+        return d;
+    }
+    return numberOf(v);
+}
+
 } // namespace
 
 void TField::SetValue(const QVariant& v) {
@@ -88,22 +108,7 @@ void TField::SetAsString(const QString& s) {
 }
 
 double TField::AsFloat() const {
-    const QVariant& v = valueOf(this);
-    if (isNullValue(v)) {
-        return 0.0;
-    }
-    if (m_def.type == TFieldType::String) {
-        double d = 0;
-        const QString s = v.toString();
-        if (s.trimmed().isEmpty()) {
-            return 0.0;
-        }
-        if (!detail::parseNumberC(s, d)) {
-            throw EDatabaseError(QStringLiteral("'%1' is not a valid number").arg(s));
-        }
-        return d;
-    }
-    return numberOf(v);
+    return numberRead(valueOf(this), m_def.type, &detail::parseNumberC, "number");
 }
 
 void TField::SetAsFloat(double v) {
@@ -111,22 +116,7 @@ void TField::SetAsFloat(double v) {
 }
 
 double TField::AsDateTime() const {
-    const QVariant& v = valueOf(this);
-    if (isNullValue(v)) {
-        return 0.0;
-    }
-    if (m_def.type == TFieldType::String) {
-        double d = 0;
-        const QString s = v.toString();
-        if (s.trimmed().isEmpty()) {
-            return 0.0;
-        }
-        if (!detail::parseDateText(s, d)) {
-            throw EDatabaseError(QStringLiteral("'%1' is not a valid date").arg(s));
-        }
-        return d;
-    }
-    return numberOf(v);
+    return numberRead(valueOf(this), m_def.type, &detail::parseDateText, "date");
 }
 
 void TField::SetAsDateTime(double days) {
