@@ -156,7 +156,7 @@ DeltaWriter::RowValues DeltaWriter::asValues(const classlib::TRow& row) const
     return out;
 }
 
-void DeltaWriter::compareStored(const classlib::TRow& oldRow, double key)
+std::optional<classlib::TRow> DeltaWriter::storedRow(double key)
 {
     QStringList names;
     for (int col : m_columns) {
@@ -167,16 +167,24 @@ void DeltaWriter::compareStored(const classlib::TRow& oldRow, double key)
                             {key});
     if (!q.next()) {
         q.finish();
-        conflict(key);
+        return std::nullopt;
     }
+    classlib::TRow out(m_columns.size());
     for (int i = 0; i < m_columns.size(); ++i) {
-        const TFieldType type = m_layout.columns.at(m_columns.at(i)).type;
-        if (!values::sameValue(values::fromColumn(q.value(i), type), oldRow.at(i), type)) {
-            q.finish();
-            conflict(key);
-        }
+        out[i] = values::fromColumn(q.value(i), m_layout.columns.at(m_columns.at(i)).type);
     }
     q.finish();
+    return out;
+}
+
+bool DeltaWriter::sameRow(const classlib::TRow& stored, const classlib::TRow& row) const
+{
+    for (int i = 0; i < m_columns.size(); ++i) {
+        if (!values::sameValue(stored.at(i), row.at(i), m_layout.columns.at(m_columns.at(i)).type)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 void DeltaWriter::insertRow(const classlib::TRow& row)
@@ -188,11 +196,11 @@ void DeltaWriter::insertRow(const classlib::TRow& row)
         refuse(QStringLiteral("%1 tem o número %2 (%3), que não é um número inteiro de 1 a %4. Nada foi gravado.")
                    .arg(m_layout.recordName, values::numberText(key), m_layout.key, values::numberText(values::kMaxKey)));
     }
-    const bool exists = m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?").arg(m_layout.table, m_layout.key),
-                                    {key})
-                            .toInt()
-        > 0;
-    if (exists) {
+    if (const auto stored = storedRow(key)) {
+        // Already stored as sent: the resend of an insert whose answer was lost.
+        if (sameRow(*stored, row)) {
+            return;
+        }
         refuse(QStringLiteral("%1 %2 já está cadastrado. Carregue os dados novamente.")
                    .arg(m_layout.recordName, values::numberText(key)));
     }
@@ -229,7 +237,17 @@ void DeltaWriter::updateRow(const classlib::TRow& oldRow, const classlib::TRow& 
         refuse(QStringLiteral("O número (%1) de %2 %3 não pode ser alterado. Nada foi gravado.")
                    .arg(m_layout.key, m_layout.recordName.toLower(), values::numberText(key)));
     }
-    compareStored(oldRow, key);
+    const auto stored = storedRow(key);
+    if (!stored) {
+        conflict(key);
+    }
+    if (!sameRow(*stored, oldRow)) {
+        // Holding the new values already: the resend of an update that was committed.
+        if (sameRow(*stored, newRow)) {
+            return;
+        }
+        conflict(key);
+    }
     if (checkRow) {
         checkRow(asValues(newRow));
     }
@@ -254,7 +272,14 @@ void DeltaWriter::updateRow(const classlib::TRow& oldRow, const classlib::TRow& 
 void DeltaWriter::deleteRow(const classlib::TRow& oldRow)
 {
     const double key = keyOf(oldRow);
-    compareStored(oldRow, key);
+    const auto stored = storedRow(key);
+    if (!stored) {
+        // The goal holds: the row is gone, and what hung on it went in the same transaction.
+        return;
+    }
+    if (!sameRow(*stored, oldRow)) {
+        conflict(key);
+    }
     if (beforeDelete) {
         beforeDelete(key);
     }

@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <functional>
+#include <optional>
 
 namespace server {
 
@@ -14,6 +15,9 @@ class Database;
 // Every original value in the change set must match the stored row; otherwise, or for an
 // unknown field, a wrong kind, an oversized text or an insert of an existing key, it raises
 // rpc::RpcError(ServerRefusal) and the caller's rollback leaves nothing written.
+// A row whose target state is already stored (an insert whose row is there with the same
+// values, an update whose new values are there, a delete of a row that is gone) is skipped:
+// a client resends a change whose commit it never heard of, and that must not block it.
 class DeltaWriter {
 public:
     // A row as it will be stored: field name -> value, for the fields the change set carries.
@@ -35,7 +39,10 @@ private:
     // values are only compared, so such a text simply matches no stored row.
     classlib::TRow normalized(const classlib::TRow& row, int rowNumber, bool newValues) const;
     double keyOf(const classlib::TRow& row) const;
-    void compareStored(const classlib::TRow& oldRow, double key);
+    // The stored row in the change set's field order, locked for the transaction; nullopt
+    // when the key is not stored.
+    std::optional<classlib::TRow> storedRow(double key);
+    bool sameRow(const classlib::TRow& stored, const classlib::TRow& row) const;
     void insertRow(const classlib::TRow& row);
     void raiseSequence(double key);
     void updateRow(const classlib::TRow& oldRow, const classlib::TRow& newRow);
