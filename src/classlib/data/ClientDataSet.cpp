@@ -145,10 +145,7 @@ void TClientDataSet::CreateDataSet() {
     resolveIndex();
     resolveFilter();
     discardEdit();
-    d->rows.clear();
-    d->col.clear();
-    d->ids.clear();
-    d->clearLog();
+    d->clearRows();
     rebuildView();
     setState(TDataSetState::Browse);
     linksDataSetChanged();
@@ -156,10 +153,7 @@ void TClientDataSet::CreateDataSet() {
 
 void TClientDataSet::Close() {
     discardEdit();
-    d->rows.clear();
-    d->col.clear();
-    d->ids.clear();
-    d->clearLog();
+    d->clearRows();
     d->visible.clear();
     d->filterActive = false;
     d->cur = -1;
@@ -172,10 +166,7 @@ void TClientDataSet::Close() {
 void TClientDataSet::EmptyDataSet() {
     checkActive();
     discardEdit();
-    d->rows.clear();
-    d->col.clear();
-    d->ids.clear();
-    d->clearLog();
+    d->clearRows();
     rebuildView();
     setState(TDataSetState::Browse);
     linksDataSetChanged();

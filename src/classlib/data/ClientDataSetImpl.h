@@ -62,6 +62,13 @@ struct TClientDataSet::Impl {
         log.clear();
         journal.clear();
     }
+    // No rows, no column map, no change log.
+    void clearRows() {
+        rows.clear();
+        col.clear();
+        ids.clear();
+        clearLog();
+    }
 
     int baseCount() const { return filterActive ? visible.size() : rows.size(); }
     int basePhys(int i) const { return filterActive ? visible.at(i) : i; }
