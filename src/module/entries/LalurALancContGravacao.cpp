@@ -2,10 +2,7 @@
 #include "Cli_fsc41500.h"
 
 #include "Routines.h"
-#include <QMainWindow>
 #include "THostApplication.h"
-
-#include <QMainWindow>
 
 using classlib::TDataSetState;
 
