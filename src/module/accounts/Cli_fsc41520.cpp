@@ -11,7 +11,6 @@
 #include "TMaskEdit.h"
 #include "TMessages.h"
 #include "TPanel.h"
-#include <QMainWindow>
 #include "THostApplication.h"
 
 #include <QBoxLayout>

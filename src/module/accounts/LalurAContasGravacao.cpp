@@ -2,10 +2,8 @@
 #include "Cli_fsc41500.h"
 
 #include "Routines.h"
-#include <QMainWindow>
 #include "THostApplication.h"
 
-#include <QMainWindow>
 #include <cmath>
 
 using classlib::TDataSetState;

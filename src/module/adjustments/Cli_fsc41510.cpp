@@ -17,7 +17,6 @@
 
 #include <QBoxLayout>
 #include <QFileInfo>
-#include <QMainWindow>
 
 using namespace classlib;
 

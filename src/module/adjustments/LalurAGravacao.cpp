@@ -5,8 +5,6 @@
 #include "Routines.h"
 #include "THostApplication.h"
 
-#include <QMainWindow>
-
 using classlib::TDataSetState;
 
 namespace {

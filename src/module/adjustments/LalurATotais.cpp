@@ -6,8 +6,6 @@
 #include "TNumberEdit.h"
 #include "THostApplication.h"
 
-#include <QMainWindow>
-
 void TfrmLalurA::CalculaAdicExcl()
 {
     long double adicoes = 0;

@@ -11,8 +11,6 @@
 #include "TMessages.h"
 #include "THostApplication.h"
 
-#include <QMainWindow>
-
 namespace {
 
 // One busy indication, released when the scope ends whatever happened in it.
