@@ -1,0 +1,409 @@
+#include "RegisterReader.h"
+
+#include <QAtomicInt>
+#include <QFileInfo>
+#include <QSet>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUrl>
+#include <QUrlQuery>
+#include <algorithm>
+#include <cmath>
+
+namespace ecf {
+
+ReadError::ReadError(const QString& message) : std::runtime_error(message.toStdString()), m_message(message) {}
+
+namespace {
+
+const QDate kEpoch(1899, 12, 30);
+
+double daysOf(const QDate& date)
+{
+    return static_cast<double>(kEpoch.daysTo(date));
+}
+
+QDate dateOfDays(double days)
+{
+    return kEpoch.addDays(static_cast<qint64>(std::floor(days)));
+}
+
+bool isPostgresUrl(const QString& database)
+{
+    return database.startsWith(QLatin1String("postgresql://")) || database.startsWith(QLatin1String("postgres://"));
+}
+
+QDate tableDate(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty()) {
+        return {};
+    }
+    QDate d = QDate::fromString(t, QStringLiteral("dd/MM/yyyy"));
+    if (!d.isValid()) {
+        d = QDate::fromString(t, Qt::ISODate);
+    }
+    return d;
+}
+
+QAtomicInt g_serial;
+
+// One read-only connection holding one read transaction for its whole life.
+class ReadConnection {
+public:
+    explicit ReadConnection(const QString& database)
+        : m_name(QStringLiteral("lalur-ecf-%1").arg(g_serial.fetchAndAddRelaxed(1)))
+    {
+        if (database.trimmed().isEmpty()) {
+            throw ReadError(QStringLiteral("O banco de dados deve ser informado."));
+        }
+        m_postgres = isPostgresUrl(database);
+        if (m_postgres) {
+            const QUrl url(database);
+            m_db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_name);
+            const QString socketDir = QUrlQuery(url).queryItemValue(QStringLiteral("host"));
+            m_db.setHostName(socketDir.isEmpty() ? url.host() : socketDir);
+            m_db.setPort(url.port(5432));
+            m_db.setUserName(url.userName());
+            m_db.setPassword(url.password());
+            m_db.setDatabaseName(url.path().mid(1));
+        } else {
+            if (!QFileInfo(database).isFile()) {
+                throw ReadError(QStringLiteral("O banco de dados %1 não existe.").arg(database));
+            }
+            m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+            m_db.setDatabaseName(database);
+            m_db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=30000"));
+        }
+        if (!m_db.open()) {
+            const QString text = m_db.lastError().text();
+            close();
+            // The URL may carry a password: name the database without it.
+            const QString shown = m_postgres ? QUrl(database).toString(QUrl::RemovePassword) : database;
+            throw ReadError(QStringLiteral("Não foi possível abrir o banco de dados %1: %2").arg(shown, text));
+        }
+        exec(m_postgres ? QStringLiteral("BEGIN TRANSACTION ISOLATION LEVEL REPEATABLE READ READ ONLY")
+                        : QStringLiteral("BEGIN"));
+    }
+
+    ~ReadConnection()
+    {
+        if (m_db.isOpen()) {
+            QSqlQuery q(m_db);
+            q.exec(QStringLiteral("ROLLBACK"));
+        }
+        close();
+    }
+
+    ReadConnection(const ReadConnection&) = delete;
+    ReadConnection& operator=(const ReadConnection&) = delete;
+
+    // A prepared, forward-only query run with the values bound by position.
+    QSqlQuery select(const QString& sql, const QVariantList& values)
+    {
+        QSqlQuery q(m_db);
+        q.setForwardOnly(true);
+        if (!q.prepare(sql)) {
+            fail(q.lastError());
+        }
+        for (int i = 0; i < values.size(); ++i) {
+            q.bindValue(i, values.at(i));
+        }
+        if (!q.exec()) {
+            fail(q.lastError());
+        }
+        return q;
+    }
+
+private:
+    void exec(const QString& sql)
+    {
+        QSqlQuery q(m_db);
+        if (!q.exec(sql)) {
+            fail(q.lastError());
+        }
+    }
+
+    [[noreturn]] void fail(const QSqlError& error)
+    {
+        throw ReadError(
+            QStringLiteral("Não foi possível ler o registro (o banco de dados é do servidor?): %1").arg(error.text()));
+    }
+
+    void close()
+    {
+        m_db.close();
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_name);
+    }
+
+    QString m_name;
+    QSqlDatabase m_db;
+    bool m_postgres = false;
+};
+
+class Reading {
+public:
+    Reading(const RegisterSelection& selection, const std::function<void(int, int)>& progress)
+        : m_sel(selection), m_progress(progress), m_conn(selection.database)
+    {
+        m_reg.company = selection.company;
+        m_reg.year = selection.year;
+        m_reg.from = QDate(selection.year, 1, 1);
+        m_reg.to = QDate(selection.year, 12, 31);
+        m_range = {selection.company, daysOf(m_reg.from), daysOf(m_reg.to.addDays(1))};
+    }
+
+    Register run()
+    {
+        step(0);
+        company();
+        step(1);
+        standardCodes();
+        step(2);
+        adjustments();
+        step(3);
+        lines();
+        step(4);
+        entries();
+        step(5);
+        ledger();
+        step(6);
+        order();
+        return std::move(m_reg);
+    }
+
+private:
+    static constexpr int kSteps = 6;
+
+    void step(int n)
+    {
+        if (m_progress) {
+            m_progress(n, kSteps);
+        }
+    }
+
+    Cents amount(const QVariant& v, double nrSeqLalurA, const QString& what)
+    {
+        const auto c = money::fromStored(v.toDouble());
+        if (!c) {
+            m_reg.invalidValues.append({nrSeqLalurA, what});
+            return 0;
+        }
+        return *c;
+    }
+
+    // Selects the adjustments of the year and of the taxes read: "a." is LANCPARTEA.
+    QString adjustmentFilter() const
+    {
+        QString where = QStringLiteral("a.CDEMPRESA = ? AND a.DTLANCAMENT >= ? AND a.DTLANCAMENT < ?");
+        if (m_sel.irpj != m_sel.csll) {
+            where += m_sel.irpj ? QStringLiteral(" AND a.IDTRIBUTO = 'I'") : QStringLiteral(" AND a.IDTRIBUTO = 'C'");
+        }
+        return where;
+    }
+
+    void company()
+    {
+        QSqlQuery q = m_conn.select(QStringLiteral("SELECT NMEMPRESA FROM EMPRESA WHERE CDEMPRESA = ?"), {m_sel.company});
+        if (!q.next()) {
+            throw ReadError(QStringLiteral("Empresa %1 não cadastrada.").arg(m_sel.company));
+        }
+        m_reg.companyName = q.value(0).toString().trimmed();
+    }
+
+    void standardCodes()
+    {
+        QSqlQuery q = m_conn.select(QStringLiteral("SELECT IDTRIBUTO, LINHA, CDLANCAMENT, DSLANCAMENT, DTINICIO, DTFIM, "
+                                                   "DSFORMULA, IDTIPOLANC FROM TABELAPADRAO ORDER BY IDTRIBUTO DESC, LINHA"),
+                                    {});
+        while (q.next()) {
+            StandardCode s;
+            s.tax = q.value(0).toString().trimmed();
+            s.line = q.value(1).toDouble();
+            s.code = q.value(2).toString().trimmed();
+            s.description = q.value(3).toString();
+            s.validFrom = tableDate(q.value(4).toString());
+            s.validTo = tableDate(q.value(5).toString());
+            s.formula = q.value(6).toString().trimmed();
+            s.kind = q.value(7).toString().trimmed();
+            m_reg.standardCodes.append(s);
+        }
+    }
+
+    void adjustments()
+    {
+        QSqlQuery q = m_conn.select(
+            QStringLiteral("SELECT a.NRSEQLALURA, a.IDTRIBUTO, a.DTLANCAMENT, a.CDLANCAMENT, a.DSLANCAMENT, a.IDTIPOLANC, "
+                           "a.IDRELACAO, a.DSHISTLANC, a.VRLANCAMENT, a.CDCONTCTBLB, c.NMCONTCTBL, m.VRMOVIMENTO "
+                           "FROM LANCPARTEA a LEFT JOIN CONTCTBL c ON c.CDCONTCTBL = a.CDCONTCTBLB "
+                           "LEFT JOIN MOVPARTEB m ON m.NRSEQLALURA = a.NRSEQLALURA WHERE ")
+                + adjustmentFilter(),
+            m_range);
+        while (q.next()) {
+            Adjustment a;
+            a.nrSeqLalurA = q.value(0).toDouble();
+            a.tax = q.value(1).toString().trimmed();
+            a.date = dateOfDays(q.value(2).toDouble());
+            a.code = q.value(3).toString().trimmed();
+            a.description = q.value(4).toString();
+            a.kind = q.value(5).toString().trimmed();
+            a.relation = q.value(6).toString().trimmed();
+            a.history = q.value(7).toString();
+            a.amount = amount(q.value(8), a.nrSeqLalurA, QStringLiteral("VRLANCAMENT"));
+            a.partBAccount = q.value(9).toString().trimmed();
+            a.partBAccountName = q.value(10).toString().trimmed();
+            if (!q.value(11).isNull()) {
+                a.partBMovement = amount(q.value(11), a.nrSeqLalurA, QStringLiteral("VRMOVIMENTO da Parte B"));
+            }
+            m_adjustmentIndex.insert(a.nrSeqLalurA, int(m_reg.adjustments.size()));
+            m_reg.adjustments.append(std::move(a));
+        }
+    }
+
+    void lines()
+    {
+        QSqlQuery q = m_conn.select(
+            QStringLiteral("SELECT l.NRSEQLALURA, l.NRSEQCONTLALURA, l.CDCONTCTBL, l.NMCONTCTBL, l.VRCDCONTCTBL, l.ID "
+                           "FROM CONTASLANCPARTEA l JOIN LANCPARTEA a ON a.NRSEQLALURA = l.NRSEQLALURA WHERE ")
+                + adjustmentFilter(),
+            m_range);
+        while (q.next()) {
+            const auto it = m_adjustmentIndex.constFind(q.value(0).toDouble());
+            if (it == m_adjustmentIndex.constEnd()) {
+                continue;
+            }
+            Adjustment& adj = m_reg.adjustments[*it];
+            AccountLine line;
+            line.nrSeqContLalurA = q.value(1).toDouble();
+            line.account = q.value(2).toString();
+            line.accountName = q.value(3).toString().trimmed();
+            line.amount = amount(q.value(4), adj.nrSeqLalurA, QStringLiteral("VRCDCONTCTBL da conta %1").arg(line.account));
+            line.side = q.value(5).toString().trimmed();
+            m_lineIndex.insert(line.nrSeqContLalurA, {*it, int(adj.lines.size())});
+            adj.lines.append(std::move(line));
+        }
+    }
+
+    void entries()
+    {
+        QSqlQuery q = m_conn.select(
+            QStringLiteral("SELECT e.NRSEQCONTLALURA, e.NRSEQLANCLALURA, e.DTLANCCONT, e.NRLANCCONT, e.NRSEQLANC, "
+                           "e.DSHISTLANC, e.VRLANCAMENT, e.ID FROM LANCCONTLALUR e "
+                           "JOIN CONTASLANCPARTEA l ON l.NRSEQCONTLALURA = e.NRSEQCONTLALURA "
+                           "JOIN LANCPARTEA a ON a.NRSEQLALURA = l.NRSEQLALURA WHERE ")
+                + adjustmentFilter(),
+            m_range);
+        const QString debit = QStringLiteral("DB");
+        const QString credit = QStringLiteral("CR");
+        while (q.next()) {
+            const auto it = m_lineIndex.constFind(q.value(0).toDouble());
+            if (it == m_lineIndex.constEnd()) {
+                continue;
+            }
+            Adjustment& adj = m_reg.adjustments[it->first];
+            AccountLine& line = adj.lines[it->second];
+            LinkedEntry e;
+            e.nrSeqLancLalurA = q.value(1).toDouble();
+            e.date = dateOfDays(q.value(2).toDouble());
+            e.number = q.value(3).toString().trimmed();
+            e.item = q.value(4).toString().trimmed();
+            e.history = q.value(5).toString();
+            e.amount = amount(q.value(6), adj.nrSeqLalurA,
+                              QStringLiteral("VRLANCAMENT do lançamento contábil %1").arg(e.number));
+            const QString side = q.value(7).toString().trimmed();
+            // Shared texts: a register holds hundreds of thousands of entries.
+            e.side = side == debit ? debit : side == credit ? credit : side;
+            line.entries.append(std::move(e));
+        }
+    }
+
+    // The month-by-month movement of each account whose line has no entries, for the check.
+    void ledger()
+    {
+        QSet<QString> accounts;
+        for (const Adjustment& a : m_reg.adjustments) {
+            for (const AccountLine& l : a.lines) {
+                if (l.entries.isEmpty()) {
+                    accounts.insert(l.account);
+                }
+            }
+        }
+        QStringList sorted(accounts.cbegin(), accounts.cend());
+        sorted.sort();
+        for (const QString& account : sorted) {
+            std::array<Cents, 12> months{};
+            QSqlQuery q = m_conn.select(QStringLiteral("SELECT DTLANCCONT, VRLANCAMENT, ID FROM LANCCONTABIL "
+                                                       "WHERE CDEMPRESA = ? AND CDCONTCTBL = ? AND DTLANCCONT >= ? "
+                                                       "AND DTLANCCONT < ?"),
+                                        {m_sel.company, account, m_range.at(1), m_range.at(2)});
+            while (q.next()) {
+                const int month = dateOfDays(q.value(0).toDouble()).month();
+                const Cents value = money::fromStored(q.value(1).toDouble()).value_or(0);
+                months[month - 1] += q.value(2).toString().trimmed() == QLatin1String("DB") ? -value : value;
+            }
+            m_reg.ledgerMovement.insert(account, months);
+        }
+    }
+
+    void order()
+    {
+        for (Adjustment& a : m_reg.adjustments) {
+            for (AccountLine& l : a.lines) {
+                std::sort(l.entries.begin(), l.entries.end(), [](const LinkedEntry& x, const LinkedEntry& y) {
+                    if (x.date != y.date) {
+                        return x.date < y.date;
+                    }
+                    if (x.number != y.number) {
+                        return x.number < y.number;
+                    }
+                    if (x.item != y.item) {
+                        return x.item < y.item;
+                    }
+                    return x.nrSeqLancLalurA < y.nrSeqLancLalurA;
+                });
+            }
+            std::sort(a.lines.begin(), a.lines.end(), [](const AccountLine& x, const AccountLine& y) {
+                return x.account != y.account ? x.account < y.account : x.nrSeqContLalurA < y.nrSeqContLalurA;
+            });
+        }
+        std::sort(m_reg.adjustments.begin(), m_reg.adjustments.end(), [](const Adjustment& x, const Adjustment& y) {
+            const int tx = x.tax == QLatin1String("I") ? 0 : 1;
+            const int ty = y.tax == QLatin1String("I") ? 0 : 1;
+            if (tx != ty) {
+                return tx < ty;
+            }
+            if (x.tax != y.tax) {
+                return x.tax < y.tax;
+            }
+            if (x.date != y.date) {
+                return x.date < y.date;
+            }
+            if (x.code != y.code) {
+                return x.code < y.code;
+            }
+            return x.nrSeqLalurA < y.nrSeqLalurA;
+        });
+    }
+
+    const RegisterSelection& m_sel;
+    const std::function<void(int, int)>& m_progress;
+    ReadConnection m_conn;
+    Register m_reg;
+    QVariantList m_range;
+    QHash<double, int> m_adjustmentIndex;
+    QHash<double, std::pair<int, int>> m_lineIndex;
+};
+
+} // namespace
+
+Register RegisterReader::read(const RegisterSelection& selection, const std::function<void(int, int)>& progress)
+{
+    if (selection.year < 1900 || selection.year > 9999) {
+        throw ReadError(QStringLiteral("Ano inválido: %1.").arg(selection.year));
+    }
+    return Reading(selection, progress).run();
+}
+
+} // namespace ecf
