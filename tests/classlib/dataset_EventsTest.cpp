@@ -47,10 +47,9 @@ TEST_F(DataSetEvents, EachOperationFiresItsEventsInOrder) {
         {"cancel in browse", nullptr, [](TClientDataSet& d) { d.Cancel(); }, {}},
         {"delete", nullptr, [](TClientDataSet& d) { d.Delete(); },
          {"BeforeDelete", "BeforeScroll", "DataChange", "AfterDelete", "AfterScroll"}},
-        {"delete a modified edit posts it first", [&](TClientDataSet& d) { d.Edit(); setName(d); },
+        {"delete a modified edit discards it", [&](TClientDataSet& d) { d.Edit(); setName(d); },
          [](TClientDataSet& d) { d.Delete(); },
-         {"BeforePost", "StateChange", "DataChange", "AfterPost", "BeforeDelete", "BeforeScroll", "DataChange",
-          "AfterDelete", "AfterScroll"}},
+         {"BeforeDelete", "BeforeScroll", "StateChange", "DataChange", "AfterDelete", "AfterScroll"}},
         {"delete while inserting cancels", [](TClientDataSet& d) { d.Insert(); }, [](TClientDataSet& d) { d.Delete(); },
          {"BeforeCancel", "StateChange", "DataChange", "AfterCancel"}},
         {"next", nullptr, [](TClientDataSet& d) { d.Next(); }, {"BeforeScroll", "DataChange", "AfterScroll"}},
@@ -127,6 +126,8 @@ TEST_F(DataSetEvents, ExceptionInABeforeEventLeavesTheStateAsItWas) {
          TDataSetState::Browse, 2, "B"},
         {"BeforeScroll on delete", &TClientDataSet::BeforeScroll, nullptr, [](TClientDataSet& d) { d.Delete(); },
          TDataSetState::Browse, 2, "B"},
+        {"BeforeDelete of a modified edit", &TClientDataSet::BeforeDelete, typed, [](TClientDataSet& d) { d.Delete(); },
+         TDataSetState::Edit, 2, "typed"},
         {"BeforeScroll on next", &TClientDataSet::BeforeScroll, nullptr, [](TClientDataSet& d) { d.Next(); },
          TDataSetState::Browse, 2, "B"},
         {"BeforePost while scrolling", &TClientDataSet::BeforePost, typed, [](TClientDataSet& d) { d.Next(); },
@@ -212,6 +213,26 @@ TEST_F(DataSetEvents, DeleteMovesToTheNextRowOrTheNewLast) {
     EXPECT_TRUE(ds.IsEmpty());
     EXPECT_TRUE(ds.Eof());
     EXPECT_TRUE(ds.Bof());
+}
+
+TEST_F(DataSetEvents, DeleteDuringAnEditSendsTheStoredRowAndARefusalKeepsTheEdit) {
+    ds.Edit();
+    name()->SetAsString(QStringLiteral("typed"));
+    ds.BeforeDelete = [](TClientDataSet*) { Abort(); };
+    EXPECT_THROW(ds.Delete(), EAbort);
+    ds.Cancel();
+    EXPECT_EQ(name()->AsString(), QStringLiteral("B"));
+    EXPECT_EQ(ds.ChangeCount(), 0);
+
+    ds.BeforeDelete = nullptr;
+    ds.Edit();
+    name()->SetAsString(QStringLiteral("typed"));
+    ds.Delete();
+    EXPECT_EQ(names(ds), (QStringList{"A", "C"}));
+    const TDelta delta = ds.GetDelta();
+    ASSERT_EQ(delta.rows().size(), 1);
+    EXPECT_EQ(delta.rows().first().op, TDeltaRow::Op::Delete);
+    EXPECT_EQ(delta.rows().first().oldValues, row("B", 2));
 }
 
 TEST_F(DataSetEvents, DisabledControlsHearOneChangeAtTheEnd) {

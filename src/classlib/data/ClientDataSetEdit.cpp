@@ -133,16 +133,15 @@ void TClientDataSet::Delete() {
     if (d->viewCount() == 0) {
         throw EDatabaseError(QStringLiteral("Cannot perform this operation on an empty dataset"));
     }
-    CheckBrowseMode();
-    if (d->viewCount() == 0) {
-        throw EDatabaseError(QStringLiteral("Cannot perform this operation on an empty dataset"));
-    }
+    // A pending edit is not posted: the row goes with its stored values, and when a
+    // Before-event refuses the delete the edit stays pending with its change.
     fire(BeforeDelete);
     fire(BeforeScroll);
     const int v = std::max(d->cur, 0);
     const int phys = d->viewPhys(v);
     const quint64 id = d->ids.at(phys);
     const TRow old = d->rows.at(phys);
+    discardEdit();
     d->rows.remove(phys);
     d->ids.remove(phys);
     d->visibleRowRemoved(phys);
