@@ -1,6 +1,7 @@
 #include "DemoData.h"
 
 #include "Database.h"
+#include "DemoDataFindings.h"
 #include "PartB.h"
 #include "Values.h"
 
@@ -445,7 +446,7 @@ private:
             // 4 - no relationship.
             adjustment(tax, 9, 30, "3.02", "Dividendos recebidos", "E", '4', "Dividendos recebidos de controlada",
                        8750.0, {});
-            adjustment(tax, 12, 31, "2.12", irpj ? "Outras adições" : "Outras adições", "A", '4',
+            adjustment(tax, 12, 31, irpj ? "2.12" : "2.11", "Outras adições", "A", '4',
                        "Ajuste de exercícios anteriores", 1234.56, {});
         }
     }
@@ -468,6 +469,7 @@ void DemoData::fill(Database& db, int year)
 {
     Transaction t(db, true);
     Filler(db, year).run();
+    DemoDataFindings::fill(db, year);
     t.commit();
 }
 

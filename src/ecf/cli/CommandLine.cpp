@@ -30,6 +30,10 @@ CommandLine::CommandLine(const QString& subcommand, const QString& description) 
          QStringLiteral("annual|quarterly"), QStringLiteral("annual")},
         {QStringLiteral("tax"), QStringLiteral("IRPJ, CSLL ou both (padrão)."), QStringLiteral("IRPJ|CSLL|both"),
          QStringLiteral("both")},
+        {QStringLiteral("settings"),
+         QStringLiteral("Arquivo INI com a natureza das contas da empresa ([EmpresaCC] Natureza1=01 ...); "
+                        "sem ele: 1 ativo, 2 passivo e patrimônio líquido, 3 em diante resultado."),
+         QStringLiteral("ARQUIVO")},
     });
 }
 
@@ -93,4 +97,9 @@ std::optional<int> CommandLine::parse(const QStringList& arguments)
         return fail(QStringLiteral("--tax deve ser IRPJ, CSLL ou both, não %1.").arg(m_parser.value(QStringLiteral("tax"))));
     }
     return std::nullopt;
+}
+
+ecf::AccountNatures CommandLine::natures() const
+{
+    return ecf::AccountNatures::fromSettings(m_parser.value(QStringLiteral("settings")), m_selection.company);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AccountNatures.h"
 #include "Periods.h"
 #include "RegisterReader.h"
 
@@ -23,6 +24,7 @@ public:
 
     const ecf::RegisterSelection& selection() const { return m_selection; }
     ecf::PeriodKind periods() const { return m_periods; }
+    ecf::AccountNatures natures() const;
 
 private:
     std::optional<int> fail(const QString& message) const;
