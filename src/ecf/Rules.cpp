@@ -39,7 +39,7 @@ const BaseRule kLayout12Rules[] = {
     {"CODIGO_FORA_VIGENCIA", "M300", Severity::Error, "O código %1 não está vigente em %2 (vigência: %3).",
      "O código deve estar vigente na data do lançamento."},
     {"CODIGO_ROTULO", "M300", Severity::Error,
-     "O código %1 é um rótulo da tabela e não vai para o arquivo: o lançamento fica fora da ECF.",
+     "O código %1 é um rótulo (R) e não vai para o arquivo: o lançamento fica fora da ECF.",
      "Rótulos (R) não são linhas da ECF."},
     {"CODIGO_CALCULADO", "M300", Severity::Error, "O código %1 é uma linha calculada pelo programa da ECF (%2).",
      "Linhas calculadas não são informadas pela empresa."},

@@ -1,5 +1,6 @@
 // The register as read from the server's database: shape, order, snapshot, refusals.
 #include "EcfFixture.h"
+#include "QtPrinters.h"
 
 #include <QDir>
 #include <QFileInfo>

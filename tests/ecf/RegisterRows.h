@@ -1,0 +1,40 @@
+#pragma once
+
+#include "Database.h"
+
+#include <QDate>
+#include <QString>
+
+// Writes a small register of one company straight into a server database: the rows a rule
+// fixture needs and nothing else. Numbers are drawn from counters shared by all companies.
+class RegisterRows {
+public:
+    RegisterRows(server::Database& db, const QString& company);
+
+    // The standard tables both fixtures rely on (both taxes), once per database.
+    static void standardTables(server::Database& db);
+
+    struct Adj {
+        const char* code = "2.02";
+        const char* kind = "A";
+        const char* relation = "4";
+        double amount = 100.0;
+        QString history = QStringLiteral("Histórico");
+        QString partB;
+        QString tax = QStringLiteral("I");
+        QDate date = QDate(2025, 5, 15);
+    };
+    double adjustment(const Adj& a);
+    // The Part B movement the server would store for it (the amount, signed by kind).
+    void movement(double nrLalurA, const Adj& a);
+    double line(double nrLalurA, const QString& account, double amount);
+    // A ledger item, and the same item linked to a line.
+    void ledger(const QString& number, const QString& item, const QString& account, double amount, const char* side,
+                const QDate& date = QDate(2025, 5, 10));
+    void link(double nrConta, const QString& number, const QString& item, const QString& account, double amount,
+              const char* side, const QDate& date = QDate(2025, 5, 10));
+
+private:
+    server::Database& m_db;
+    QString m_company;
+};

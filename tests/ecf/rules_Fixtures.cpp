@@ -1,0 +1,306 @@
+// Each rule of the check on a small register of its own: a case where it fires and one where
+// it does not, on both databases.
+#include "BlockMExport.h"
+#include "EcfFixture.h"
+#include "QtPrinters.h"
+#include "RegisterRows.h"
+
+#include <QRegularExpression>
+#include <QSettings>
+#include <functional>
+
+namespace {
+
+using Adj = RegisterRows::Adj;
+
+struct RuleCase {
+    const char* name;
+    const char* rule;
+    bool fires;
+    std::function<void(RegisterRows&)> build;
+};
+
+// A line on account holding one linked item of amount on side (the ledger has it too).
+double linkedLine(RegisterRows& r, double adj, const QString& account, double amount, const char* side,
+                  const QString& number = QStringLiteral("100"))
+{
+    const double nr = r.line(adj, account, QLatin1String(side) == QLatin1String("DB") ? -amount : amount);
+    r.ledger(number, QStringLiteral("1"), account, amount, side);
+    r.link(nr, number, QStringLiteral("1"), account, amount, side);
+    return nr;
+}
+
+Adj adj(const char* code, const char* kind, const char* relation, double amount = 100.0, const QString& partB = {})
+{
+    Adj a;
+    a.code = code;
+    a.kind = kind;
+    a.relation = relation;
+    a.amount = amount;
+    a.partB = partB;
+    return a;
+}
+
+// An adjustment with a Part B account and its movement.
+double withPartB(RegisterRows& r, const Adj& a)
+{
+    const double nr = r.adjustment(a);
+    r.movement(nr, a);
+    return nr;
+}
+
+const QString kPartB = QStringLiteral("2.1.1.02.0003");
+const QString kExpense = QStringLiteral("4.1.1.01.0004");
+const QString kRevenue = QStringLiteral("3.1.1.01.0003");
+const QString kAsset = QStringLiteral("1.1.2.01.0003");
+
+const QString kLongHistory = QString(180, QLatin1Char('h'));
+
+const RuleCase kCases[] = {
+    {"Part B relationship without its account", "RELACAO_INEXISTENTE", true,
+     [](RegisterRows& r) { r.adjustment(adj("2.06", "A", "1")); }},
+    {"accounts relationship that also has a Part B account", "RELACAO_INEXISTENTE", true,
+     [](RegisterRows& r) { linkedLine(r, r.adjustment(adj("2.02", "A", "2", 100.0, kPartB)), kExpense, 100.0, "DB"); }},
+    {"relationship 3 with both children", "RELACAO_INEXISTENTE", false,
+     [](RegisterRows& r) { linkedLine(r, withPartB(r, adj("2.02", "A", "3", 100.0, kPartB)), kExpense, 100.0, "DB"); }},
+    {"empty relationship", "RELACAO_INVALIDA", true, [](RegisterRows& r) { r.adjustment(adj("2.02", "A", "")); }},
+    {"relationship 4", "RELACAO_INVALIDA", false, [](RegisterRows& r) { r.adjustment(adj("2.02", "A", "4")); }},
+    {"one code with relationships 1 and 4", "RELACAO_UNIDA", true,
+     [](RegisterRows& r) {
+         withPartB(r, adj("2.06", "A", "1", 100.0, kPartB));
+         r.adjustment(adj("2.06", "A", "4", 50.0));
+     }},
+    {"one code twice with relationship 4", "RELACAO_UNIDA", false,
+     [](RegisterRows& r) {
+         r.adjustment(adj("2.06", "A", "4", 100.0));
+         r.adjustment(adj("2.06", "A", "4", 50.0));
+     }},
+    {"compensation with relationship 4", "IND_RELACAO", true, [](RegisterRows& r) { r.adjustment(adj("5.01", "P", "4")); }},
+    {"compensation with relationship 1", "IND_RELACAO", false,
+     [](RegisterRows& r) { withPartB(r, adj("5.01", "P", "1", 100.0, kPartB)); }},
+    {"addition on a revenue account's credit", "VALOR_DETALHADO", true,
+     [](RegisterRows& r) { linkedLine(r, r.adjustment(adj("2.02", "A", "2")), kRevenue, 100.0, "CR"); }},
+    {"addition on an expense account's debit", "VALOR_DETALHADO", false,
+     [](RegisterRows& r) { linkedLine(r, r.adjustment(adj("2.02", "A", "2")), kExpense, 100.0, "DB"); }},
+    {"addition on an asset account's credit (balance sheet counts the other way)", "VALOR_DETALHADO", false,
+     [](RegisterRows& r) { linkedLine(r, r.adjustment(adj("2.02", "A", "2")), kAsset, 100.0, "CR"); }},
+    {"exclusion on a revenue account's credit", "VALOR_DETALHADO", false,
+     [](RegisterRows& r) { linkedLine(r, r.adjustment(adj("3.02", "E", "2")), kRevenue, 100.0, "CR"); }},
+    {"relationship 3 whose value is the sum of both children", "VALOR_DETALHADO", false,
+     [](RegisterRows& r) {
+         Adj a = adj("2.02", "A", "3", 150.0, kPartB);
+         const double nr = r.adjustment(a);
+         a.amount = 50.0;
+         r.movement(nr, a);
+         linkedLine(r, nr, kExpense, 100.0, "DB");
+     }},
+    {"relationship 3 whose value matches no sum", "VALOR_DETALHADO", true,
+     [](RegisterRows& r) {
+         Adj a = adj("2.02", "A", "3", 170.0, kPartB);
+         const double nr = r.adjustment(a);
+         a.amount = 50.0;
+         r.movement(nr, a);
+         linkedLine(r, nr, kExpense, 100.0, "DB");
+     }},
+    {"Part B amount other than the value", "VALOR_DETALHADO", true,
+     [](RegisterRows& r) {
+         Adj a = adj("2.06", "A", "1", 100.0, kPartB);
+         const double nr = r.adjustment(a);
+         a.amount = 90.0;
+         r.movement(nr, a);
+     }},
+    {"account code starting with a letter", "NATUREZA_DESCONHECIDA", true,
+     [](RegisterRows& r) { linkedLine(r, r.adjustment(adj("2.02", "A", "2")), QStringLiteral("X.1.01"), 100.0, "DB"); }},
+    {"account code of the usual chart", "NATUREZA_DESCONHECIDA", false,
+     [](RegisterRows& r) { linkedLine(r, r.adjustment(adj("2.02", "A", "2")), kExpense, 100.0, "DB"); }},
+    {"code not in the table", "CODIGO_INEXISTENTE", true, [](RegisterRows& r) { r.adjustment(adj("9.99", "A", "4")); }},
+    {"code of the table", "CODIGO_INEXISTENTE", false, [](RegisterRows& r) { r.adjustment(adj("2.02", "A", "4")); }},
+    {"code ended before the date", "CODIGO_FORA_VIGENCIA", true,
+     [](RegisterRows& r) { r.adjustment(adj("2.10", "A", "4")); }},
+    {"code starting after the date", "CODIGO_FORA_VIGENCIA", true,
+     [](RegisterRows& r) { r.adjustment(adj("2.20", "A", "4")); }},
+    {"code valid on the date", "CODIGO_FORA_VIGENCIA", false, [](RegisterRows& r) { r.adjustment(adj("2.02", "A", "4")); }},
+    {"label of the table", "CODIGO_ROTULO", true, [](RegisterRows& r) { r.adjustment(adj("2.01", "R", "4")); }},
+    {"adjustment of kind R", "CODIGO_ROTULO", true, [](RegisterRows& r) { r.adjustment(adj("2.02", "R", "4")); }},
+    {"addition", "CODIGO_ROTULO", false, [](RegisterRows& r) { r.adjustment(adj("2.02", "A", "4")); }},
+    {"computed line", "CODIGO_CALCULADO", true, [](RegisterRows& r) { r.adjustment(adj("4", "L", "4")); }},
+    {"profit line the company informs", "CODIGO_CALCULADO", false, [](RegisterRows& r) { r.adjustment(adj("1", "L", "4")); }},
+    {"line without entries for part of the account", "REGISTRO_M312_OBRIGATORIO", true,
+     [](RegisterRows& r) {
+         r.ledger(QStringLiteral("200"), QStringLiteral("1"), kExpense, 300.0, "DB");
+         r.line(r.adjustment(adj("2.02", "A", "2")), kExpense, -100.0);
+     }},
+    {"line without entries for the whole account", "REGISTRO_M312_OBRIGATORIO", false,
+     [](RegisterRows& r) {
+         r.ledger(QStringLiteral("200"), QStringLiteral("1"), kExpense, 60.0, "DB");
+         r.ledger(QStringLiteral("201"), QStringLiteral("1"), kExpense, 40.0, "DB", QDate(2025, 11, 3));
+         r.line(r.adjustment(adj("2.02", "A", "2")), kExpense, -100.0);
+     }},
+    {"line with its entries", "REGISTRO_M312_OBRIGATORIO", false,
+     [](RegisterRows& r) {
+         r.ledger(QStringLiteral("200"), QStringLiteral("1"), kExpense, 300.0, "DB");
+         linkedLine(r, r.adjustment(adj("2.02", "A", "2")), kExpense, 100.0, "DB");
+     }},
+    {"line amount other than its entries", "SOMA_LANCAMENTOS", true,
+     [](RegisterRows& r) {
+         const double nr = r.line(r.adjustment(adj("2.02", "A", "2", 100.0)), kExpense, -100.0);
+         r.ledger(QStringLiteral("300"), QStringLiteral("1"), kExpense, 99.99, "DB");
+         r.link(nr, QStringLiteral("300"), QStringLiteral("1"), kExpense, 99.99, "DB");
+     }},
+    {"line amount equal to its entries", "SOMA_LANCAMENTOS", false,
+     [](RegisterRows& r) {
+         const double nr = r.line(r.adjustment(adj("2.02", "A", "2", 100.0)), kExpense, -100.0);
+         for (const char* n : {"300", "301"}) {
+             r.ledger(QString::fromLatin1(n), QStringLiteral("1"), kExpense, 60.0, "DB");
+             r.link(nr, QString::fromLatin1(n), QStringLiteral("1"), kExpense, 60.0, "DB");
+         }
+         r.ledger(QStringLiteral("302"), QStringLiteral("2"), kExpense, 20.0, "CR");
+         r.link(nr, QStringLiteral("302"), QStringLiteral("2"), kExpense, 20.0, "CR");
+     }},
+    {"adjustment amount other than its lines", "VALOR_CONTAS", true,
+     [](RegisterRows& r) { linkedLine(r, r.adjustment(adj("2.02", "A", "2", 100.01)), kExpense, 100.0, "DB"); }},
+    {"adjustment amount equal to its lines", "VALOR_CONTAS", false,
+     [](RegisterRows& r) {
+         const double nr = r.adjustment(adj("2.02", "A", "2", 0.30));
+         linkedLine(r, nr, kExpense, 0.10, "DB", QStringLiteral("1"));
+         linkedLine(r, nr, QStringLiteral("4.1.1.01.0005"), 0.20, "DB", QStringLiteral("2"));
+     }},
+    {"posting under two adjustments of one tax", "LANCAMENTO_DUPLICADO", true,
+     [](RegisterRows& r) {
+         linkedLine(r, r.adjustment(adj("2.02", "A", "2")), kExpense, 100.0, "DB");
+         const double nr = r.line(r.adjustment(adj("2.06", "A", "2")), kExpense, -100.0);
+         r.link(nr, QStringLiteral("100"), QStringLiteral("1"), kExpense, 100.0, "DB");
+     }},
+    {"posting under one adjustment of each tax", "LANCAMENTO_DUPLICADO", false,
+     [](RegisterRows& r) {
+         linkedLine(r, r.adjustment(adj("2.02", "A", "2")), kExpense, 100.0, "DB");
+         Adj csll = adj("2.02", "A", "2");
+         csll.tax = QStringLiteral("C");
+         const double nr = r.line(r.adjustment(csll), kExpense, -100.0);
+         r.link(nr, QStringLiteral("100"), QStringLiteral("1"), kExpense, 100.0, "DB");
+     }},
+    {"relationship 4 without history", "HISTORICO_AUSENTE", true,
+     [](RegisterRows& r) {
+         Adj a = adj("2.02", "A", "4");
+         a.history.clear();
+         r.adjustment(a);
+     }},
+    {"relationship 4 with history", "HISTORICO_AUSENTE", false, [](RegisterRows& r) { r.adjustment(adj("2.02", "A", "4")); }},
+    {"three long histories of one code", "HISTORICO_CORTADO", true,
+     [](RegisterRows& r) {
+         for (int i = 0; i < 3; ++i) {
+             Adj a = adj("2.02", "A", "4");
+             a.history = kLongHistory + QString::number(i);
+             r.adjustment(a);
+         }
+     }},
+    {"three long histories of three codes", "HISTORICO_CORTADO", false,
+     [](RegisterRows& r) {
+         for (const char* code : {"2.02", "2.06", "2.08"}) {
+             Adj a = adj(code, "A", "4");
+             a.history = kLongHistory;
+             r.adjustment(a);
+         }
+     }},
+    {"history with a dash and a bar", "CARACTERE_SUBSTITUIDO", true,
+     [](RegisterRows& r) {
+         Adj a = adj("2.02", "A", "4");
+         a.history = QStringLiteral("Parcela 1 — juros | multa");
+         r.adjustment(a);
+     }},
+    {"history with a line break", "CARACTERE_SUBSTITUIDO", true,
+     [](RegisterRows& r) {
+         Adj a = adj("2.02", "A", "4");
+         a.history = QStringLiteral("Primeira linha\r\nsegunda linha");
+         r.adjustment(a);
+     }},
+    {"history with Portuguese accents", "CARACTERE_SUBSTITUIDO", false,
+     [](RegisterRows& r) {
+         Adj a = adj("2.02", "A", "4");
+         a.history = QStringLiteral("Exclusão de provisões não dedutíveis, ações e À vista");
+         r.adjustment(a);
+     }},
+    {"amount beyond the return's field", "VALOR_INVALIDO", true,
+     [](RegisterRows& r) { r.adjustment(adj("2.02", "A", "4", 1e18)); }},
+    {"large amount the field holds", "VALOR_INVALIDO", false,
+     [](RegisterRows& r) { r.adjustment(adj("2.02", "A", "4", 99999999999999.99)); }},
+};
+
+class RuleFixtureTest : public EcfFixture {
+protected:
+    void SetUp() override { open(false); }
+};
+ECF_ON_BOTH_DRIVERS(RuleFixtureTest);
+
+} // namespace
+
+TEST_P(RuleFixtureTest, EachRuleFiresOnItsCaseAndOnlyThere)
+{
+    RegisterRows::standardTables(*db);
+    QStringList companies;
+    int n = 0;
+    for (const RuleCase& c : kCases) {
+        const QString company = QStringLiteral("%1").arg(++n, 2, 10, QLatin1Char('0'));
+        companies << company;
+        RegisterRows rows(*db, company);
+        c.build(rows);
+    }
+    n = 0;
+    for (const RuleCase& c : kCases) {
+        const ecf::BlockMExport run(selection(companies.at(n++)), ecf::PeriodKind::Annual,
+                                    ecf::AccountNatures::usualChart());
+        QStringList fired;
+        for (const ecf::Finding& f : run.findings()) {
+            fired << f.rule + QStringLiteral(": ") + f.message + QStringLiteral(" [") + f.figures + QLatin1Char(']');
+        }
+        const bool found = fired.filter(QRegularExpression(QStringLiteral("^%1:").arg(QLatin1String(c.rule)))).size() > 0;
+        EXPECT_EQ(found, c.fires) << c.name << ": " << c.rule << "\n" << fired.join(QLatin1Char('\n')).toStdString();
+    }
+}
+
+// The message and figures of the value rule say which sums were compared.
+TEST_P(RuleFixtureTest, ValueFindingShowsBothFigures)
+{
+    RegisterRows::standardTables(*db);
+    RegisterRows rows(*db, QStringLiteral("01"));
+    linkedLine(rows, rows.adjustment(adj("2.02", "A", "2", 1500.0)), kRevenue, 1500.0, "CR");
+    const ecf::BlockMExport run(selection(), ecf::PeriodKind::Annual, ecf::AccountNatures::usualChart());
+    ASSERT_EQ(run.findings().size(), 1);
+    const ecf::Finding& f = run.findings().first();
+    EXPECT_EQ(f.severity, ecf::Severity::Error);
+    EXPECT_EQ(f.record, QStringLiteral("M300"));
+    EXPECT_EQ(f.period, QStringLiteral("A00"));
+    EXPECT_EQ(f.code, QStringLiteral("2.02"));
+    EXPECT_EQ(f.date, QDate(2025, 5, 15));
+    EXPECT_EQ(f.figures, QStringLiteral("VALOR 1.500,00; soma M310 -1.500,00"));
+    EXPECT_TRUE(run.hasErrors());
+}
+
+// A company's own map of natures replaces the usual chart: unmapped digits are unknown.
+TEST_P(RuleFixtureTest, CompanyMapOfNaturesDecidesTheSign)
+{
+    RegisterRows::standardTables(*db);
+    RegisterRows rows(*db, QStringLiteral("01"));
+    linkedLine(rows, rows.adjustment(adj("2.02", "A", "2")), kRevenue, 100.0, "CR");
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("natureza.ini"));
+    {
+        QSettings s(ini, QSettings::IniFormat);
+        s.setValue(QStringLiteral("Empresa01/Natureza3"), QStringLiteral("01"));
+        s.setValue(QStringLiteral("Empresa02/Natureza9"), QStringLiteral("04"));
+    }
+    const auto rulesOf = [&](const ecf::AccountNatures& natures) {
+        QStringList out;
+        const ecf::BlockMExport run(selection(), ecf::PeriodKind::Annual, natures);
+        for (const ecf::Finding& f : run.findings()) {
+            out << f.rule;
+        }
+        return out;
+    };
+    EXPECT_EQ(rulesOf(ecf::AccountNatures::usualChart()), QStringList{QStringLiteral("VALOR_DETALHADO")});
+    // 3 as a balance-sheet account: a credit counts for the addition.
+    EXPECT_EQ(rulesOf(ecf::AccountNatures::fromSettings(ini, QStringLiteral("01"))), QStringList());
+    ecf::AccountNatures other = ecf::AccountNatures::fromSettings(ini, QStringLiteral("02"));
+    EXPECT_FALSE(other.natureOf(kRevenue).has_value());
+    EXPECT_EQ(other.natureOf(QStringLiteral("9.1")), std::optional<ecf::Nature>(ecf::Nature::Result));
+}
