@@ -43,6 +43,12 @@ QString HeadlessDialogs::OpenFile(const QString& title, const QString&)
     return {};
 }
 
+QString HeadlessDialogs::SaveFile(const QString& title, const QString&, const QString&)
+{
+    say("file chooser", title);
+    return {};
+}
+
 TModalResult HeadlessDialogs::ShowModal(QWidget* form)
 {
     say("dialog", form ? form->windowTitle() : QString());

@@ -11,6 +11,7 @@ public:
     void ShowError(const QString& text) override;
     void ShowMessage(const QString& text) override;
     QString OpenFile(const QString& title, const QString& filter) override;
+    QString SaveFile(const QString& title, const QString& filter, const QString& suggested) override;
     classlib::TModalResult ShowModal(QWidget* form) override;
     bool Lookup(const classlib::TLookupRequest& request) override;
 

@@ -1,5 +1,6 @@
 #include "HostMainWindow.h"
 
+#include "FiscalMenu.h"
 #include "Guard.h"
 #include "HostSettings.h"
 #include "THostApplication.h"
@@ -27,6 +28,7 @@ HostMainWindow::HostMainWindow(const QString& modulesDir, QWidget* parent)
     m_actLalurA = fiscal->addAction(QStringLiteral("Registro de Ajustes do Período Base (Parte A)"));
     m_actLalurA->setObjectName(QStringLiteral("mniLalurA"));
     connect(m_actLalurA, &QAction::triggered, this, [this]() { openModule(QStringLiteral("fsc41500")); });
+    new FiscalMenu(fiscal, m_loader, this);
     QMenu* janela = menuBar()->addMenu(QStringLiteral("&Janela"));
     janela->addAction(QStringLiteral("Cascata"), m_mdi, &QMdiArea::cascadeSubWindows);
     janela->addAction(QStringLiteral("Lado a lado"), m_mdi, &QMdiArea::tileSubWindows);

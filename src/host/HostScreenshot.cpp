@@ -2,9 +2,13 @@
 
 #include "BusyIndicator.h"
 #include "ClientDataSet.h"
+#include "EcfFindingsWindow.h"
+#include "Exceptions.h"
+#include "FiscalMenu.h"
 #include "Guard.h"
 #include "HeadlessDialogs.h"
 #include "HostMainWindow.h"
+#include "HostSettings.h"
 #include "TDBGrid.h"
 #include "TForm.h"
 #include "TPageControl.h"
@@ -12,12 +16,14 @@
 #include "TTabSheet.h"
 
 #include <QApplication>
+#include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLibrary>
 #include <QPainter>
 #include <QPixmap>
+#include <QSqlQuery>
 #include <QThread>
 
 using namespace classlib;
@@ -245,4 +251,33 @@ bool HostScreenshot::takeDialogs(HostMainWindow* window, const QString& dir, QSt
     }
     setDialogs(previous);
     return ok;
+}
+
+bool HostScreenshot::takeEcf(HostMainWindow* window, const QString& path, QString* errorText)
+{
+    auto* menu = window->findChild<FiscalMenu*>(QStringLiteral("FiscalMenu"));
+    if (!menu) {
+        fail(errorText, QStringLiteral("o menu Fiscal não tem as entradas do bloco M"));
+        return false;
+    }
+    ecf::RegisterSelection selection;
+    selection.database = HostSettings::Database();
+    selection.company = HostSettings::EmprProc();
+    selection.year = QDate::currentDate().year();
+    try {
+        QSqlQuery q(HostSettings::dtmDBGeral());
+        if (q.exec(QStringLiteral("SELECT COUNT(*) FROM EMPRESA WHERE CDEMPRESA = '02'")) && q.next() && q.value(0).toInt() > 0) {
+            selection.company = QStringLiteral("02");
+        }
+    } catch (const classlib::Exception&) {
+    }
+    EcfFindingsWindow* findings = menu->showFindings(selection, ecf::PeriodKind::Annual);
+    if (!findings) {
+        fail(errorText, QStringLiteral("o registro da empresa %1 não pôde ser lido").arg(selection.company));
+        return false;
+    }
+    waitIdle();
+    const bool saved = savePicture(findings, findings->windowTitle(), path, errorText);
+    findings->close();
+    return saved;
 }

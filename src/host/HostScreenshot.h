@@ -18,6 +18,9 @@ public:
     static bool take(HostMainWindow* window, const QString& path, QString* errorText);
     static bool takeDetail(HostMainWindow* window, const QString& path, QString* errorText);
     static bool takeDialogs(HostMainWindow* window, const QString& dir, QString* errorText);
+    // The block M findings window of the demo's company with findings ("02", else the default
+    // company), current year, both taxes, annual, as "Verificar Consistência (ECF)..." shows it.
+    static bool takeEcf(HostMainWindow* window, const QString& path, QString* errorText);
     // Processes events until cond holds or timeoutMs passes; true when it held.
     static bool waitUntil(const std::function<bool()>& cond, int timeoutMs);
 };

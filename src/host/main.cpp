@@ -1,6 +1,8 @@
 // lalur-host [--config FILE] [--modules DIR] [--open fsc41500]
-//            [--screenshot FILE.png | --screenshot-detail FILE.png | --screenshot-dialogs DIR]
+//            [--screenshot FILE.png | --screenshot-detail FILE.png | --screenshot-dialogs DIR |
+//             --screenshot-ecf FILE.png]
 #include "Dialogs.h"
+#include "FiscalMenu.h"
 #include "HeadlessDialogs.h"
 #include "HostMainWindow.h"
 #include "HostScreenshot.h"
@@ -54,18 +56,24 @@ int main(int argc, char** argv)
     const QCommandLineOption dialogsOpt(QStringLiteral("screenshot-dialogs"),
                                         QStringLiteral("Grava os diálogos em DIR/import.png e DIR/periodo.png e termina."),
                                         QStringLiteral("DIR"));
-    parser.addOptions({configOpt, modulesOpt, openOpt, shotOpt, detailOpt, dialogsOpt});
+    const QCommandLineOption ecfOpt(QStringLiteral("screenshot-ecf"),
+                                    QStringLiteral("Grava a janela de inconsistências do bloco M (ECF) da demonstração em "
+                                                   "FILE.png e termina."),
+                                    QStringLiteral("FILE"));
+    parser.addOptions({configOpt, modulesOpt, openOpt, shotOpt, detailOpt, dialogsOpt, ecfOpt});
     parser.process(app);
 
     if (parser.isSet(configOpt)) {
         HostSettings::load(parser.value(configOpt));
+        FiscalMenu::setSettingsFile(parser.value(configOpt));
     }
     QString modulesDir = parser.isSet(modulesOpt) ? parser.value(modulesOpt) : HostSettings::ModulesDir();
     if (modulesDir.isEmpty()) {
         modulesDir = QStringLiteral(LALUR_MODULES_DIR);
     }
 
-    const bool screenshot = parser.isSet(shotOpt) || parser.isSet(detailOpt) || parser.isSet(dialogsOpt);
+    const bool screenshot =
+        parser.isSet(shotOpt) || parser.isSet(detailOpt) || parser.isSet(dialogsOpt) || parser.isSet(ecfOpt);
     HeadlessDialogs headless;
     if (screenshot) {
         classlib::setDialogs(&headless);
@@ -87,6 +95,9 @@ int main(int argc, char** argv)
             if (parser.isSet(detailOpt)) {
                 target = parser.value(detailOpt);
                 saved = HostScreenshot::takeDetail(&window, target, &error);
+            } else if (parser.isSet(ecfOpt)) {
+                target = parser.value(ecfOpt);
+                saved = HostScreenshot::takeEcf(&window, target, &error);
             } else if (parser.isSet(dialogsOpt)) {
                 target = parser.value(dialogsOpt);
                 saved = HostScreenshot::takeDialogs(&window, target, &error);

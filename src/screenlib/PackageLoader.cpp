@@ -90,3 +90,8 @@ void PackageLoader::unload()
     }
     library->unload();
 }
+
+QFunctionPointer PackageLoader::resolve(const char* symbol) const
+{
+    return m_library ? m_library->resolve(symbol) : nullptr;
+}

@@ -23,6 +23,8 @@ public:
     QString loadedName() const { return m_name; }
     QStringList units() const { return m_units; } // from GetPackageInfoTable
     void callIniProc();              // loads nothing: call load first
+    // Another entry of the loaded module, or nullptr (none loaded, or no such entry).
+    QFunctionPointer resolve(const char* symbol) const;
     void unload();                   // Finalize, then unload; harmless when not loaded
 
 private:

@@ -32,6 +32,8 @@ public:
     virtual void ShowError(const QString& text) = 0;
     virtual void ShowMessage(const QString& text) = 0; // information, OK
     virtual QString OpenFile(const QString& title, const QString& filter) = 0; // empty: cancelled
+    // A file to write, starting at suggested; empty: cancelled.
+    virtual QString SaveFile(const QString& title, const QString& filter, const QString& suggested) = 0;
     virtual TModalResult ShowModal(QWidget* form) = 0; // a TForm: its ModalResult
     virtual bool Lookup(const TLookupRequest& request) = 0;
 };

@@ -83,6 +83,11 @@ QString QtDialogs::OpenFile(const QString& title, const QString& filter)
     return QFileDialog::getOpenFileName(dialogParent(), title, QString(), filter);
 }
 
+QString QtDialogs::SaveFile(const QString& title, const QString& filter, const QString& suggested)
+{
+    return QFileDialog::getSaveFileName(dialogParent(), title, suggested, filter);
+}
+
 TModalResult QtDialogs::ShowModal(QWidget* form)
 {
     if (auto* dlg = qobject_cast<QDialog*>(form)) {

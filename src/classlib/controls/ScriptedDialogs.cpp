@@ -181,6 +181,11 @@ QString ScriptedDialogs::OpenFile(const QString& title, const QString& filter)
     return e ? e->path : QString();
 }
 
+QString ScriptedDialogs::SaveFile(const QString& title, const QString& filter, const QString&)
+{
+    return OpenFile(title, filter);
+}
+
 TModalResult ScriptedDialogs::ShowModal(QWidget* form)
 {
     Shown s;

@@ -30,6 +30,7 @@ public:
     void expectMessage(TModalResult answer, const QString& textContains = {});
     // ShowError and MessageDlg of type mtError.
     void expectError(const QString& textContains = {});
+    // OpenFile and SaveFile.
     void expectFile(const QString& pathOrEmpty);
     // The form is shown (non-modal) while fn acts on it, then hidden; fn's result is returned.
     void expectModal(std::function<TModalResult(QWidget* form)> fn);
@@ -46,6 +47,7 @@ public:
     void ShowError(const QString& text) override;
     void ShowMessage(const QString& text) override;
     QString OpenFile(const QString& title, const QString& filter) override;
+    QString SaveFile(const QString& title, const QString& filter, const QString& suggested) override;
     TModalResult ShowModal(QWidget* form) override;
     bool Lookup(const TLookupRequest& request) override;
 

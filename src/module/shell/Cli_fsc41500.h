@@ -124,6 +124,10 @@ public:
     void panEmpresaExit(QObject* Sender);
     void sbtVerificarClick(QObject* Sender) override;
     void getLancamentos();
+    // Loads a selection as the user would (header filled, focus to the list) and stands on an
+    // adjustment; see AbreSelecao in Cli_fsc41500.h.
+    int AbreSelecao(const QString& company, const QDate& from, const QDate& to, const QString& tax,
+                    double nrSeqLalurA);
 
     // --- shell/: command bar and page state
     void HabilitaBotoes(TDataSource* DataSource);
@@ -244,6 +248,11 @@ extern QVariant arGet;
 
 // The launch procedure: creates the screen once per module load and shows it.
 void CriaLalurA();
+// The launch procedure at a selection (company, period, tax "I" or "C") standing on the
+// adjustment NRSEQLALURA: 0 when shown on it, 1 when the screen is editing a row (nothing
+// changed), 2 when the selection loaded but holds no such adjustment. Load errors are shown as
+// the header shows them.
+int AbreSelecao(const QString& company, const QDate& from, const QDate& to, const QString& tax, double nrSeqLalurA);
 // Unit initialization and finalization, run by the package's Initialize and Finalize.
 void Cli_fsc41500_Initialization();
 void Cli_fsc41500_Finalization();

@@ -1,0 +1,97 @@
+#include "FiscalFixture.h"
+
+#include "EcfFindingsWindow.h"
+#include "HostSettings.h"
+#include "TestPaths.h"
+#include "THostApplication.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTest>
+
+void FiscalFixture::SetUp()
+{
+    server.start();
+    HostSettings::reset();
+    HostSettings::setWebURL(QStringLiteral("127.0.0.1"));
+    HostSettings::setWebPort(server.port());
+    HostSettings::setDatabase(server.databasePath());
+    HostSettings::setEmprProc(QStringLiteral("02"));
+    dialogs = std::make_unique<classlib::ScriptedDialogs>();
+    window = std::make_unique<QMainWindow>();
+    window->setCentralWidget(new QMdiArea(window.get()));
+    fiscal = window->menuBar()->addMenu(QStringLiteral("&Fiscal"));
+    loader = std::make_unique<PackageLoader>(QString::fromLatin1(testsupport::modulesDir()));
+    menu = new FiscalMenu(fiscal, *loader, window.get());
+    Application().SetMainForm(window.get());
+    window->resize(1280, 800);
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+}
+
+void FiscalFixture::TearDown()
+{
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (qobject_cast<EcfFindingsWindow*>(w)) {
+            w->close();
+        }
+    }
+    if (auto* area = qobject_cast<QMdiArea*>(window ? window->centralWidget() : nullptr)) {
+        area->closeAllSubWindows();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(dialogs->unexpected().isEmpty()) << dialogs->unexpected().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(dialogs->pending().isEmpty()) << dialogs->pending().join(QLatin1Char('\n')).toStdString();
+    Application().SetMainForm(nullptr);
+    window.reset();
+    if (loader) {
+        loader->unload();
+    }
+    loader.reset();
+    dialogs.reset();
+    HostSettings::reset();
+}
+
+void FiscalFixture::chooseMenu(QAction* entry)
+{
+    QMenuBar* bar = window->menuBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(fiscal->menuAction()).center());
+    ASSERT_TRUE(QTest::qWaitFor([this]() { return fiscal->isVisible(); }, 3000));
+    QTest::mouseClick(fiscal, Qt::LeftButton, {}, fiscal->actionGeometry(entry).center());
+}
+
+EcfFindingsWindow* FiscalFixture::findingsWindow()
+{
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* f = qobject_cast<EcfFindingsWindow*>(w); f && f->isVisible()) {
+            return f;
+        }
+    }
+    return nullptr;
+}
+
+void FiscalFixture::retype(QWidget* edit, const QString& text)
+{
+    QLineEdit* line = qobject_cast<QLineEdit*>(edit);
+    if (auto* combo = qobject_cast<QComboBox*>(edit)) {
+        line = combo->lineEdit();
+    }
+    ASSERT_NE(line, nullptr);
+    line->setFocus();
+    QTest::keyClick(line, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(line, Qt::Key_Delete);
+    QTest::keyClicks(line, text);
+}
+
+void FiscalFixture::click(QWidget* parent, const char* buttonName)
+{
+    auto* button = parent->findChild<QPushButton*>(QString::fromLatin1(buttonName));
+    ASSERT_NE(button, nullptr) << buttonName;
+    QTest::mouseClick(button, Qt::LeftButton);
+}
