@@ -41,7 +41,14 @@ def echo_anchor(n="1"):
 rows = []
 for name, r in results.items():
     anchor_name, anchor = None, None
-    if "_Rpc" in name:
+    label = r.get("label", "")
+    if label.startswith("anchor:"):
+        # A figure that names its anchor: the same rows done the plainest way.
+        anchor_name = label[len("anchor:"):]
+        anchor = next((a for n, a in results.items() if n.startswith(anchor_name)), None)
+    elif label == "anchor":
+        continue  # shown beside the figures that name it
+    elif "_Rpc" in name:
         anchor_name = name.replace("_Rpc", "_Direct")
         anchor = results.get(anchor_name)
     elif "_Direct" in name or name.startswith("BM_EchoRoundTrip"):
@@ -54,6 +61,8 @@ for name, r in results.items():
             anchor = dict(anchor, _seconds=anchor["_seconds"] * calls)
             anchor_name = "%d x %s" % (calls, anchor_name)
     figure = fmt(r["_seconds"])
+    if "peak_MB" in r:
+        figure += " (peak %.0f MB)" % r["peak_MB"]
     if anchor is not None:
         rows.append((r["_program"], name, figure, anchor_name, fmt(anchor["_seconds"]), "%.2f" % (r["_seconds"] / anchor["_seconds"])))
     else:
@@ -99,7 +108,9 @@ the long load test (`LALUR_LONG=1`), and writes this page. Each figure stands ne
 measured in the same run on the same machine, so the ratio says what our layers cost, not how
 fast the machine is: a server call beside the same work done directly on the database
 (`*_Direct`), and work made of server calls beside as many bare round trips on the same
-transport (`BM_EchoRoundTrip`, a server that only echoes). The load test's rate stands beside the
+transport (`BM_EchoRoundTrip`, a server that only echoes); block M's export and check (`bench_ecf`,
+10,000 adjustments, 30,000 account lines, 300,000 linked entries on SQLite, with the process's
+peak memory) beside the raw SELECT of the same rows. The load test's rate stands beside the
 bare round-trip rate with 8 threads. Times are wall-clock per iteration. A benchmark that is
 missing or failed says so in the table.
 

@@ -1,7 +1,6 @@
 #include "DemoData.h"
 
 #include "Database.h"
-#include "DemoDataFindings.h"
 #include "PartB.h"
 #include "Values.h"
 
@@ -469,7 +468,6 @@ void DemoData::fill(Database& db, int year)
 {
     Transaction t(db, true);
     Filler(db, year).run();
-    DemoDataFindings::fill(db, year);
     t.commit();
 }
 

@@ -66,10 +66,8 @@ public:
                                           "Receitas financeiras adicionadas por engano de sinal");
         linkLine(revenue, QStringLiteral("3.1.1.01.0003"), items(QStringLiteral("3.1.1.01.0003"), date(4, 1), date(6, 30)));
         // An account whose nature the chart's first digit does not tell.
+        // (an account of the books' ledger that the chart here does not hold).
         const QString transit = QStringLiteral("0.1.1.01.0001");
-        m_db.run(QStringLiteral("INSERT INTO CONTCTBL (CDCONTCTBL, NMCONTCTBL, CDNVCONTCTBL, IDTIPOCONT, IDCONTCCUS, "
-                                "IDTIPOCOME) VALUES (?, ?, '5', 'A', 'N', 'N')"),
-                 {transit, QStringLiteral("Conta Transitória de Ajustes")});
         posting(QStringLiteral("900001"), date(7, 15), transit, QStringLiteral("1.1.1.01.0001"),
                 QStringLiteral("Transferência para conta transitória"), 780.0);
         const double unknown = adjustment(I, date(7, 31), "2.11", "Juros sobre o capital próprio excedentes ao limite",
@@ -84,11 +82,13 @@ public:
                    "Rótulo informado como lançamento", 250.0);
         adjustment(I, date(12, 31), "4", "Lucro real antes da compensação de prejuízos", "L", "4",
                    "Linha calculada informada", 999.0);
-        // An account without entries whose amount is not the account's movement.
+        // An account without entries (amount 0, as the screen keeps one) beside one with them:
+        // not the account's movement in the period.
         const double meals = adjustment(I, date(9, 30), "2.05",
                                         "Despesas com alimentação de sócios, acionistas e administradores", "A", "2",
-                                        "Alimentação de sócios estimada", 500.0);
-        line(meals, QStringLiteral("4.1.1.01.0007"), -500.0);
+                                        "Alimentação de sócios e brindes do terceiro trimestre");
+        line(meals, QStringLiteral("4.1.1.01.0007"), 0.0);
+        linkLine(meals, QStringLiteral("4.1.1.01.0004"), items(QStringLiteral("4.1.1.01.0004"), date(7, 1), date(9, 30)));
         // A line whose amount is not the sum of its entries.
         const double fines = adjustment(I, date(3, 31), "2.03", "Multas por infrações fiscais de natureza não tributária",
                                         "A", "2", "Multas de trânsito do trimestre");
@@ -195,8 +195,11 @@ private:
             q.finish();
             return v;
         }();
-        const QString name =
+        QString name =
             m_db.scalar(QStringLiteral("SELECT NMCONTCTBL FROM CONTCTBL WHERE CDCONTCTBL = ?"), {account}).toString();
+        if (name.isEmpty()) {
+            name = QStringLiteral("Conta Transitória de Ajustes");
+        }
         m_db.run(QStringLiteral("INSERT INTO CONTASLANCPARTEA (CDEMPRESA, DTLANCAMENT, CDLANCAMENT, CDCONTCTBL, NMCONTCTBL, "
                                 "VRCDCONTCTBL, ID, NRSEQLALURA, NRSEQCONTLALURA) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                  {kCompany, adj.at(0), adj.at(1), account, name, amount,
@@ -239,7 +242,9 @@ private:
 
 void DemoDataFindings::fill(Database& db, int year)
 {
+    Transaction t(db, true);
     Findings(db, year).run();
+    t.commit();
 }
 
 } // namespace server

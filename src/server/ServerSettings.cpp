@@ -12,7 +12,7 @@ namespace {
 {
     throw classlib::Exception(text
                               + QStringLiteral("\nuso: lalur-server [--config ARQ.ini] [--database CAMINHO-ou-URL] "
-                                               "[--listen ENDEREÇO] [--port N] [--sync full|normal] [--init-demo] [--check]"));
+                                               "[--listen ENDEREÇO] [--port N] [--sync full|normal] [--init-demo [--demo-plain]] [--check]"));
 }
 
 void applyListen(ServerSettings& s, const QString& text)
@@ -58,8 +58,10 @@ ServerSettings ServerSettings::fromArguments(const QStringList& arguments)
     const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("port, 0 = any"), QStringLiteral("n"));
     const QCommandLineOption sync(QStringLiteral("sync"), QStringLiteral("full|normal"), QStringLiteral("mode"));
     const QCommandLineOption demo(QStringLiteral("init-demo"), QStringLiteral("create the demo database and exit"));
+    const QCommandLineOption demoPlain(QStringLiteral("demo-plain"),
+                                       QStringLiteral("with --init-demo: leave company 02 without its register of block M findings"));
     const QCommandLineOption check(QStringLiteral("check"), QStringLiteral("check the stored data and exit"));
-    p.addOptions({config, database, listen, port, sync, demo, check});
+    p.addOptions({config, database, listen, port, sync, demo, demoPlain, check});
     if (!p.parse(arguments)) {
         usage(p.errorText());
     }
@@ -97,6 +99,7 @@ ServerSettings ServerSettings::fromArguments(const QStringList& arguments)
         applySync(s, p.value(sync));
     }
     s.initDemo = p.isSet(demo);
+    s.demoFindings = !p.isSet(demoPlain);
     s.check = p.isSet(check);
     if (s.database.database.isEmpty()) {
         usage(QStringLiteral("Informe o banco de dados (--database ou a chave database de [server] em --config)."));

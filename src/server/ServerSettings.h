@@ -15,6 +15,7 @@ struct ServerSettings {
     QHostAddress listen = QHostAddress::LocalHost;
     quint16 port = 0;
     bool initDemo = false;
+    bool demoFindings = true; // --init-demo: also company 02's register of block M findings
     bool check = false;
 
     // Raises classlib::Exception with a usage text on a bad command line.

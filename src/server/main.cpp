@@ -1,6 +1,7 @@
 // lalur-server: the remote data module "FSC41500.rdmLalurA" over TCP on SQLite or PostgreSQL.
 #include "Database.h"
 #include "DemoData.h"
+#include "DemoDataFindings.h"
 #include "Exceptions.h"
 #include "InvariantChecker.h"
 #include "LalurSession.h"
@@ -9,6 +10,7 @@
 #include "ServerSettings.h"
 
 #include <QCoreApplication>
+#include <QDate>
 #include <QDir>
 #include <QFileInfo>
 #include <cstdio>
@@ -29,7 +31,11 @@ int initDemo(const ServerSettings& s)
     Database db(s.database);
     Schema::dropAll(db);
     Schema::upgrade(db);
-    DemoData::fill(db);
+    const int year = QDate::currentDate().year();
+    DemoData::fill(db, year);
+    if (s.demoFindings) {
+        DemoDataFindings::fill(db, year);
+    }
     std::printf("lalur-server: banco de demonstração criado em %s\n", qPrintable(s.database.database));
     return 0;
 }

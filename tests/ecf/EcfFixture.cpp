@@ -1,6 +1,7 @@
 #include "EcfFixture.h"
 
 #include "DemoData.h"
+#include "DemoDataFindings.h"
 #include "PrivatePostgres.h"
 #include "Schema.h"
 
@@ -22,6 +23,7 @@ void EcfFixture::open(bool demo)
     server::Schema::upgrade(*db);
     if (demo) {
         server::DemoData::fill(*db, kYear);
+        server::DemoDataFindings::fill(*db, kYear);
     }
 }
 

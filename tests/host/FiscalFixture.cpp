@@ -1,12 +1,17 @@
 #include "FiscalFixture.h"
 
+#include "Database.h"
+#include "DemoData.h"
+#include "DemoDataFindings.h"
 #include "EcfFindingsWindow.h"
+#include "Schema.h"
 #include "HostSettings.h"
 #include "TestPaths.h"
 #include "THostApplication.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDate>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMenu>
@@ -16,7 +21,17 @@
 
 void FiscalFixture::SetUp()
 {
-    server.start();
+    // The demo as lalur-server --init-demo makes it: company 02 holds the findings.
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("fiscal.db"));
+    {
+        server::Database db(server::DatabaseSettings{path, false});
+        server::Schema::upgrade(db);
+        const int year = QDate::currentDate().year();
+        server::DemoData::fill(db, year);
+        server::DemoDataFindings::fill(db, year);
+    }
+    server.start(false, path);
     HostSettings::reset();
     HostSettings::setWebURL(QStringLiteral("127.0.0.1"));
     HostSettings::setWebPort(server.port());

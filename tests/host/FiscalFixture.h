@@ -6,6 +6,7 @@
 #include "TestServer.h"
 
 #include <QMainWindow>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -27,6 +28,7 @@ protected:
     static void retype(QWidget* edit, const QString& text);
     static void click(QWidget* parent, const char* buttonName);
 
+    QTemporaryDir dir;
     testsupport::TestServer server;
     std::unique_ptr<classlib::ScriptedDialogs> dialogs;
     std::unique_ptr<QMainWindow> window;

@@ -36,7 +36,7 @@ void TestServer::start(bool demo, QString database)
     m_database = database;
     if (demo) {
         QProcess init;
-        init.start(QString::fromUtf8(serverBinary()), {QStringLiteral("--init-demo"), QStringLiteral("--database"), m_database});
+        init.start(QString::fromUtf8(serverBinary()), {QStringLiteral("--init-demo"), QStringLiteral("--demo-plain"), QStringLiteral("--database"), m_database});
         if (!init.waitForFinished(120000) || init.exitStatus() != QProcess::NormalExit || init.exitCode() != 0) {
             throw failure(QStringLiteral("lalur-server --init-demo failed: ") + QString::fromUtf8(init.readAllStandardError()));
         }
