@@ -52,11 +52,6 @@ void FiscalFixture::SetUp()
 
 void FiscalFixture::TearDown()
 {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (qobject_cast<EcfFindingsWindow*>(w)) {
-            w->close();
-        }
-    }
     if (auto* area = qobject_cast<QMdiArea*>(window ? window->centralWidget() : nullptr)) {
         area->closeAllSubWindows();
     }
@@ -83,7 +78,7 @@ void FiscalFixture::chooseMenu(QAction* entry)
 
 EcfFindingsWindow* FiscalFixture::findingsWindow()
 {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
+    for (QWidget* w : QApplication::allWidgets()) {
         if (auto* f = qobject_cast<EcfFindingsWindow*>(w); f && f->isVisible()) {
             return f;
         }

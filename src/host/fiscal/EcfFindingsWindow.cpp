@@ -56,9 +56,8 @@ EcfFindingsWindow::EcfFindingsWindow(const ecf::Findings& findings, const QStrin
         row[0]->setForeground(f.severity == ecf::Severity::Error ? QColor(0xb0, 0x10, 0x10) : QColor(0x9a, 0x60, 0x00));
         row[0]->setData(i, kIndexRole);
         row[6]->setData(f.date, kSortRole);
-        if (!f.figures.isEmpty()) {
-            row[7]->setToolTip(f.message);
-        }
+        row[7]->setToolTip(f.message);
+        row[8]->setToolTip(f.figures);
         m_model->appendRow(row);
     }
     m_table = new QTableView(this);
@@ -74,7 +73,7 @@ EcfFindingsWindow::EcfFindingsWindow(const ecf::Findings& findings, const QStrin
     m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 8);
     m_table->horizontalHeader()->setStretchLastSection(true);
     m_table->resizeColumnsToContents();
-    m_table->setColumnWidth(7, 440);
+    m_table->setColumnWidth(7, 330);
     layout->addWidget(m_table, 1);
     connect(m_table, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
         if (const ecf::Finding* f = findingAt(index.row()); f && f->nrSeqLalurA > 0) {

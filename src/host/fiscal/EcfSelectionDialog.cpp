@@ -74,6 +74,7 @@ EcfSelectionDialog::EcfSelectionDialog(Purpose purpose, QWidget* parent) : QDial
         m_browse = new QPushButton(QStringLiteral("..."), this);
         m_browse->setObjectName(QStringLiteral("btnArquivo"));
         m_browse->setAutoDefault(false);
+        m_browse->setFixedWidth(m_browse->fontMetrics().horizontalAdvance(QStringLiteral("...")) + 24);
         fileRow->addWidget(m_file, 1);
         fileRow->addWidget(m_browse);
         form->addRow(QStringLiteral("Arquivo"), fileRow);

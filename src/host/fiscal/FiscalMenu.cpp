@@ -13,6 +13,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QSaveFile>
 
@@ -108,14 +110,23 @@ EcfFindingsWindow* FiscalMenu::showFindings(const ecf::RegisterSelection& s, ecf
         classlib::dialogs().ShowError(error);
         return nullptr;
     }
-    // A window of its own beside the screens: it stays while findings are opened and mended.
-    auto* window = new EcfFindingsWindow(run->findings(), contextOf(s), m_mainWindow);
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    window->setWindowFlag(Qt::Window, true);
+    // A child window beside the screens, in the host's document area: it stays while findings
+    // are opened and mended.
+    auto* window = new EcfFindingsWindow(run->findings(), contextOf(s));
     connect(window, &EcfFindingsWindow::openRequested, this,
             [this, s](const ecf::Finding& f) { classlib::guard([&]() { openFinding(s.company, s.year, f); }); });
-    window->show();
-    window->raise();
+    if (auto* area = m_mainWindow->findChild<QMdiArea*>()) {
+        QMdiSubWindow* sub = area->addSubWindow(window);
+        sub->setAttribute(Qt::WA_DeleteOnClose);
+        connect(window, &QDialog::finished, sub, &QMdiSubWindow::close);
+        sub->resize(window->size());
+        sub->show();
+        area->setActiveSubWindow(sub);
+    } else {
+        window->setParent(m_mainWindow, Qt::Window);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->show();
+    }
     return window;
 }
 
