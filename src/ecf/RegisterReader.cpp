@@ -1,5 +1,7 @@
 #include "RegisterReader.h"
 
+#include "DataPacket.h"
+
 #include <QAtomicInt>
 #include <QFileInfo>
 #include <QSet>
@@ -9,7 +11,7 @@
 #include <QUrl>
 #include <QUrlQuery>
 #include <algorithm>
-#include <cmath>
+#include <tuple>
 
 namespace ecf {
 
@@ -17,16 +19,14 @@ ReadError::ReadError(const QString& message) : std::runtime_error(message.toStdS
 
 namespace {
 
-const QDate kEpoch(1899, 12, 30);
-
 double daysOf(const QDate& date)
 {
-    return static_cast<double>(kEpoch.daysTo(date));
+    return classlib::dateToDays(date);
 }
 
 QDate dateOfDays(double days)
 {
-    return kEpoch.addDays(static_cast<qint64>(std::floor(days)));
+    return classlib::daysToDate(days);
 }
 
 bool isPostgresUrl(const QString& database)
@@ -352,38 +352,19 @@ private:
         for (Adjustment& a : m_reg.adjustments) {
             for (AccountLine& l : a.lines) {
                 std::sort(l.entries.begin(), l.entries.end(), [](const LinkedEntry& x, const LinkedEntry& y) {
-                    if (x.date != y.date) {
-                        return x.date < y.date;
-                    }
-                    if (x.number != y.number) {
-                        return x.number < y.number;
-                    }
-                    if (x.item != y.item) {
-                        return x.item < y.item;
-                    }
-                    return x.nrSeqLancLalurA < y.nrSeqLancLalurA;
+                    return std::tie(x.date, x.number, x.item, x.nrSeqLancLalurA)
+                        < std::tie(y.date, y.number, y.item, y.nrSeqLancLalurA);
                 });
             }
             std::sort(a.lines.begin(), a.lines.end(), [](const AccountLine& x, const AccountLine& y) {
-                return x.account != y.account ? x.account < y.account : x.nrSeqContLalurA < y.nrSeqContLalurA;
+                return std::tie(x.account, x.nrSeqContLalurA) < std::tie(y.account, y.nrSeqContLalurA);
             });
         }
-        std::sort(m_reg.adjustments.begin(), m_reg.adjustments.end(), [](const Adjustment& x, const Adjustment& y) {
-            const int tx = x.tax == QLatin1String("I") ? 0 : 1;
-            const int ty = y.tax == QLatin1String("I") ? 0 : 1;
-            if (tx != ty) {
-                return tx < ty;
-            }
-            if (x.tax != y.tax) {
-                return x.tax < y.tax;
-            }
-            if (x.date != y.date) {
-                return x.date < y.date;
-            }
-            if (x.code != y.code) {
-                return x.code < y.code;
-            }
-            return x.nrSeqLalurA < y.nrSeqLalurA;
+        // IRPJ first, then CSLL (then anything else a row may hold).
+        const auto taxOrder = [](const Adjustment& a) { return a.tax == QLatin1String("I") ? 0 : 1; };
+        std::sort(m_reg.adjustments.begin(), m_reg.adjustments.end(), [&](const Adjustment& x, const Adjustment& y) {
+            return std::forward_as_tuple(taxOrder(x), x.tax, x.date, x.code, x.nrSeqLalurA)
+                < std::forward_as_tuple(taxOrder(y), y.tax, y.date, y.code, y.nrSeqLalurA);
         });
     }
 
