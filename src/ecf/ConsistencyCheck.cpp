@@ -21,6 +21,9 @@ QString shown(Cents c)
 
 QString withSide(Cents signedSum)
 {
+    if (signedSum == 0) {
+        return shown(0);
+    }
     return shown(signedSum < 0 ? -signedSum : signedSum) + (signedSum < 0 ? QStringLiteral(" D") : QStringLiteral(" C"));
 }
 

@@ -221,4 +221,24 @@ TEST_F(FiscalMenuTest, ExportOfACleanRegisterWritesAtOnceAndCancelWritesNothing)
     });
     chooseMenu(menu->exportAction());
     EXPECT_FALSE(QFile::exists(other));
+
+    // An existing file is replaced only when the user says so.
+    {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("antigo");
+    }
+    dialogs->expectModal([&](QWidget* form) {
+        retype(form->findChild<QWidget*>(QStringLiteral("cboEmpresa")), QStringLiteral("01"));
+        retype(form->findChild<QWidget*>(QStringLiteral("edtArquivo")), path);
+        click(form, "btnOk");
+        EXPECT_EQ(resultOf(form), classlib::mrCancel) << "No keeps the dialog open";
+        click(form, "btnCancelar");
+        return resultOf(form);
+    });
+    dialogs->expectMessage(classlib::mrNo, QStringLiteral("já existe"));
+    chooseMenu(menu->exportAction());
+    QFile again(path);
+    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+    EXPECT_EQ(again.readAll(), QByteArray("antigo"));
 }

@@ -8,6 +8,7 @@
 #include <QDate>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -141,6 +142,13 @@ void EcfSelectionDialog::accept()
     }
     if (m_purpose == Purpose::Export && filePath().isEmpty()) {
         classlib::dialogs().ShowError(QStringLiteral("O arquivo do bloco M deve ser informado."));
+        m_file->setFocus();
+        return;
+    }
+    if (m_purpose == Purpose::Export && QFileInfo::exists(filePath())
+        && classlib::dialogs().MessageDlg(QStringLiteral("O arquivo %1 já existe. Deseja substituí-lo?").arg(filePath()),
+                                          classlib::TMsgDlgType::mtConfirmation, classlib::mbYes | classlib::mbNo)
+            != classlib::mrYes) {
         m_file->setFocus();
         return;
     }
