@@ -44,11 +44,9 @@ QString childrenText(int partB, int accounts)
 
 class Checker {
 public:
-    Checker(const Register& reg, const BlockM& block, PeriodKind periods, const AccountNatures& natures,
-            Findings& out)
+    Checker(const Register& reg, const BlockM& block, const AccountNatures& natures, Findings& out)
         : m_reg(reg), m_block(block), m_natures(natures), m_out(out), m_layout(block.layout)
     {
-        Q_UNUSED(periods);
     }
 
     void lines()
@@ -298,7 +296,7 @@ Findings ConsistencyCheck::check(const Register& reg, PeriodKind periods, const 
     Findings out;
     BlockM block = BlockBuilder::build(reg, periods, &out);
     BlockWriter::records(block, &out);
-    Checker checker(reg, block, periods, natures, out);
+    Checker checker(reg, block, natures, out);
     checker.lines();
     checker.stored();
     std::stable_sort(out.begin(), out.end(), [](const Finding& x, const Finding& y) {
