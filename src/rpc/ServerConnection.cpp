@@ -86,7 +86,9 @@ void ServerConnection::run()
     socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
     LineBuffer buffer;
     while (!m_stopping.load()) {
-        if (!socket.waitForReadyRead(kPollMs)) {
+        // Bytes may already wait in the socket (read while an answer was being written):
+        // they are taken at once, since no readyRead comes for them.
+        if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(kPollMs)) {
             if (socket.state() != QAbstractSocket::ConnectedState) {
                 break;
             }

@@ -228,6 +228,39 @@ TEST_F(RpcServerTest, SessionLivesAndDiesOnItsConnectionThread)
     EXPECT_EQ(stats.wrongThread.load(), 0);
 }
 
+// A client may write many requests before it reads any answer; each one is answered without
+// the client having to send anything more.
+TEST_F(RpcServerTest, AnswersPipelinedRequestsWithoutMoreInput)
+{
+    constexpr int kRequests = 300;
+    const QByteArray payload(1500, 'p');
+    auto requestLine = [&](int id) {
+        return R"({"jsonrpc":"2.0","id":)" + QByteArray::number(id) + R"(,"method":"echo","params":[")" + payload + "\"]}\n";
+    };
+    for (const bool oneWrite : {false, true}) {
+        SCOPED_TRACE(oneWrite ? "one write" : "a write per request");
+        RawClient c(server->port());
+        c.open();
+        QByteArray all;
+        for (int id = 100; id < 100 + kRequests; ++id) {
+            if (oneWrite) {
+                all += requestLine(id);
+            } else {
+                c.sendRaw(requestLine(id));
+            }
+        }
+        if (oneWrite) {
+            c.sendRaw(all);
+        }
+        // Nothing is read until the last request is written.
+        for (int id = 100; id < 100 + kRequests; ++id) {
+            const QJsonObject a = c.readAnswer();
+            ASSERT_EQ(a.value("id").toInt(), id) << "answers received: " << id - 100;
+            EXPECT_EQ(a.value("result").toString().size(), payload.size());
+        }
+    }
+}
+
 TEST_F(RpcServerTest, ListenFailsOnABoundPortWithAReason)
 {
     rpc::ServerOptions options;
