@@ -53,7 +53,8 @@ void BM_Import20000(benchmark::State& state)
 
     for (auto _ : state) {
         ImportFile file;
-        if (!file.load(path) || !dialog.CarregaLinhas(file)) {
+        QString problem;
+        if (!file.load(path) || !dialog.CarregaLinhas(file, problem)) {
             state.SkipWithError("the file was refused");
             break;
         }
@@ -72,7 +73,8 @@ void BM_ReadAndCheckOnly(benchmark::State& state)
     for (auto _ : state) {
         ImportFile file;
         file.load(path);
-        benchmark::DoNotOptimize(dialog.CarregaLinhas(file));
+        QString problem;
+        benchmark::DoNotOptimize(dialog.CarregaLinhas(file, problem));
     }
 }
 BENCHMARK(BM_ReadAndCheckOnly)->Arg(20000)->Unit(benchmark::kMillisecond);

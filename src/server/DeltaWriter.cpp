@@ -40,16 +40,29 @@ void DeltaWriter::apply(const classlib::TDelta& delta)
     for (const classlib::TDeltaRow& row : delta.rows()) {
         ++rowNumber;
         switch (row.op) {
-        case classlib::TDeltaRow::Op::Insert:
-            insertRow(normalized(row.newValues, rowNumber, true));
+        case classlib::TDeltaRow::Op::Insert: {
+            const classlib::TRow values = normalized(row.newValues, rowNumber, true);
+            insertRow(values);
+            written(values);
             break;
-        case classlib::TDeltaRow::Op::Update:
-            updateRow(normalized(row.oldValues, rowNumber, false), normalized(row.newValues, rowNumber, true));
+        }
+        case classlib::TDeltaRow::Op::Update: {
+            const classlib::TRow values = normalized(row.newValues, rowNumber, true);
+            updateRow(normalized(row.oldValues, rowNumber, false), values);
+            written(values);
             break;
+        }
         case classlib::TDeltaRow::Op::Delete:
             deleteRow(normalized(row.oldValues, rowNumber, false));
             break;
         }
+    }
+}
+
+void DeltaWriter::written(const classlib::TRow& row)
+{
+    if (afterWrite) {
+        afterWrite(keyOf(row));
     }
 }
 
@@ -125,6 +138,12 @@ classlib::TRow DeltaWriter::normalized(const classlib::TRow& row, int rowNumber,
                                 column.type == TFieldType::DateTime ? QStringLiteral("uma data")
                                                                      : QStringLiteral("um número")));
             }
+            if (column.type == TFieldType::Float && !values::isInRange(*n)) {
+                refuse(QStringLiteral("O valor do campo %1 (%2) passa do limite: são aceitos valores abaixo de "
+                                      "100.000.000.000.000.000 em módulo (17 dígitos inteiros e 2 decimais). "
+                                      "Nada foi gravado.")
+                           .arg(column.name, QString::number(*n, 'g', 17)));
+            }
             out[i] = *n;
         }
     }
@@ -196,6 +215,14 @@ void DeltaWriter::insertRow(const classlib::TRow& row)
         refuse(QStringLiteral("%1 tem o número %2 (%3), que não é um número inteiro de 1 a %4. Nada foi gravado.")
                    .arg(m_layout.recordName, values::numberText(key), m_layout.key, values::numberText(values::kMaxKey)));
     }
+    // A number above those drawn so far was chosen by the client; high ones are kept for the
+    // draws, so that a chosen key can never leave the sequence without numbers to hand out.
+    if (key > values::kMaxClientKey && key > lastDrawn()) {
+        refuse(QStringLiteral("%1 tem o número %2 (%3), que não foi sorteado pelo servidor: números escolhidos "
+                              "pelo cliente vão até %4. Use o número sorteado pelo servidor. Nada foi gravado.")
+                   .arg(m_layout.recordName, values::numberText(key), m_layout.key,
+                        values::numberText(values::kMaxClientKey)));
+    }
     if (const auto stored = storedRow(key)) {
         // Already stored as sent: the resend of an insert whose answer was lost.
         if (sameRow(*stored, row)) {
@@ -220,6 +247,11 @@ void DeltaWriter::insertRow(const classlib::TRow& row)
                  .arg(m_layout.table, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
              binds);
     raiseSequence(key);
+}
+
+double DeltaWriter::lastDrawn()
+{
+    return m_db.scalar(QStringLiteral("SELECT NRULTIMO FROM SEQUENCIA WHERE NMSEQUENCIA = ?"), {m_layout.key}).toDouble();
 }
 
 void DeltaWriter::raiseSequence(double key)

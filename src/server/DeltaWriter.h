@@ -29,6 +29,9 @@ public:
     std::function<void(const RowValues&)> checkRow;
     // Called before a row is deleted, with its key (removes what hangs on it).
     std::function<void(double key)> beforeDelete;
+    // Called once an insert or update is stored (also when it was stored already), with its key
+    // (keeps what is derived from the row in the same transaction).
+    std::function<void(double key)> afterWrite;
 
     void apply(const classlib::TDelta& delta);
 
@@ -45,8 +48,10 @@ private:
     bool sameRow(const classlib::TRow& stored, const classlib::TRow& row) const;
     void insertRow(const classlib::TRow& row);
     void raiseSequence(double key);
+    double lastDrawn();
     void updateRow(const classlib::TRow& oldRow, const classlib::TRow& newRow);
     void deleteRow(const classlib::TRow& oldRow);
+    void written(const classlib::TRow& row);
     RowValues asValues(const classlib::TRow& row) const;
     [[noreturn]] void conflict(double key) const;
 

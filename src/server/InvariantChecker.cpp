@@ -1,6 +1,8 @@
 #include "InvariantChecker.h"
 
 #include "Database.h"
+#include "PartB.h"
+#include "Values.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -71,6 +73,99 @@ void checkAdjustmentAmounts(Database& db, QStringList& out)
     }
     q.finish();
 }
+// Money and Part B values are finite and within the tax return's field; one beyond it could
+// never be sent to a screen nor summed into a balance.
+void checkMagnitudes(Database& db, QStringList& out)
+{
+    const struct {
+        const char* table;
+        const char* key;
+        const char* column;
+    } columns[] = {{"LANCPARTEA", "NRSEQLALURA", "VRLANCAMENT"},
+                   {"CONTASLANCPARTEA", "NRSEQCONTLALURA", "VRCDCONTCTBL"},
+                   {"LANCCONTLALUR", "NRSEQLANCLALURA", "VRLANCAMENT"},
+                   {"MOVPARTEB", "NRSEQLALURA", "VRMOVIMENTO"},
+                   {"SALDOPARTEB", "CDEMPRESA || ' ' || CDCONTCTBLB || ' ' || IDTRIBUTO", "VRSALDO"}};
+    for (const auto& c : columns) {
+        // Infinity (and NaN on PostgreSQL) is above every bound too.
+        QSqlQuery& q = db.run(QStringLiteral("SELECT %1, %2 FROM %3 WHERE ABS(%2) >= ?")
+                                  .arg(QLatin1String(c.key), QLatin1String(c.column), QLatin1String(c.table)),
+                              {values::kMaxMagnitude});
+        while (q.next()) {
+            const double v = q.value(1).toDouble();
+            out << QStringLiteral("%1 %2: %3 = %4, %5.")
+                       .arg(QLatin1String(c.table), q.value(0).toString(), QLatin1String(c.column),
+                            q.value(1).toString(),
+                            std::isfinite(v) ? QStringLiteral("acima do limite de 10^17")
+                                             : QStringLiteral("valor não finito"));
+        }
+        q.finish();
+    }
+}
+
+// Every stored adjustment of relationship 1 or 3 with a Part B account has its movement, with
+// its company, account, tax and signed amount; no other adjustment has one.
+void checkMovements(Database& db, QStringList& out)
+{
+    QSqlQuery& q = db.run(QStringLiteral(
+        "SELECT L.NRSEQLALURA, L.CDEMPRESA, L.CDCONTCTBLB, L.IDTRIBUTO, L.IDTIPOLANC, L.VRLANCAMENT, L.IDRELACAO, "
+        "M.NRSEQLALURA, M.CDEMPRESA, M.CDCONTCTBLB, M.IDTRIBUTO, M.VRMOVIMENTO "
+        "FROM LANCPARTEA L LEFT JOIN MOVPARTEB M ON M.NRSEQLALURA = L.NRSEQLALURA ORDER BY L.NRSEQLALURA"));
+    while (q.next()) {
+        const QString nr = q.value(0).toString();
+        const QString account = q.value(2).toString().trimmed();
+        const QString tax = q.value(3).toString();
+        const QString relation = q.value(6).toString();
+        const bool feeds = (relation == QLatin1String("1") || relation == QLatin1String("3")) && !account.isEmpty()
+            && !tax.isEmpty();
+        const bool has = !q.value(7).isNull();
+        if (!feeds) {
+            if (has) {
+                out << QStringLiteral("Movimento da parte B do lançamento %1, que não tem relação 1 ou 3 com conta da "
+                                      "parte B.")
+                           .arg(nr);
+            }
+            continue;
+        }
+        if (!has) {
+            out << QStringLiteral("Lançamento %1 (relação %2, conta da parte B %3) sem o seu movimento da parte B.")
+                       .arg(nr, relation, account);
+            continue;
+        }
+        const double expected = PartB::signedAmount(q.value(4).toString(), q.value(5).toDouble());
+        const double movement = q.value(11).toDouble();
+        if (q.value(8).toString() != q.value(1).toString() || q.value(9).toString() != account
+            || q.value(10).toString() != tax || !(std::fabs(movement - expected) <= 0.005)) {
+            out << QStringLiteral("Movimento da parte B do lançamento %1 (%2, %3, %4, %5) difere do lançamento "
+                                  "(%6, %7, %8, %9).")
+                       .arg(nr, q.value(8).toString(), q.value(9).toString(), q.value(10).toString(), money(movement),
+                            q.value(1).toString(), account, tax, money(expected));
+        }
+    }
+    q.finish();
+}
+
+// A line's linked entries are postings of the line's own account: the account the entry
+// names, and the account of the posting in the general ledger.
+void checkEntryAccounts(Database& db, QStringList& out)
+{
+    collect(db,
+            QStringLiteral("SELECT E.NRSEQLANCLALURA, E.CDCONTCTBL, C.NRSEQCONTLALURA, C.CDCONTCTBL "
+                           "FROM LANCCONTLALUR E JOIN CONTASLANCPARTEA C ON C.NRSEQCONTLALURA = E.NRSEQCONTLALURA "
+                           "WHERE E.CDCONTCTBL IS NOT NULL AND E.CDCONTCTBL <> '' AND E.CDCONTCTBL <> C.CDCONTCTBL "
+                           "ORDER BY E.NRSEQLANCLALURA"),
+            QStringLiteral("Lançamento contábil vinculado %1 é da conta %2, mas a sua conta %3 é %4."), out);
+    collect(db,
+            QStringLiteral("SELECT E.NRSEQLANCLALURA, E.NRLANCCONT, E.NRSEQLANC, G.CDCONTCTBL, C.NRSEQCONTLALURA, "
+                           "C.CDCONTCTBL FROM LANCCONTLALUR E "
+                           "JOIN CONTASLANCPARTEA C ON C.NRSEQCONTLALURA = E.NRSEQCONTLALURA "
+                           "JOIN LANCCONTABIL G ON G.CDEMPRESA = E.CDEMPRESA AND G.NRLANCCONT = E.NRLANCCONT "
+                           "AND G.NRSEQLANC = E.NRSEQLANC WHERE G.CDCONTCTBL <> C.CDCONTCTBL "
+                           "ORDER BY E.NRSEQLANCLALURA"),
+            QStringLiteral("Lançamento contábil vinculado %1 (partida %2/%3) é um lançamento da conta %4, mas a sua "
+                           "conta %5 é %6."),
+            out);
+}
 } // namespace
 
 QStringList InvariantChecker::check(Database& db)
@@ -111,6 +206,9 @@ QStringList InvariantChecker::check(Database& db)
                            "(SELECT 1 FROM SALDOPARTEB S WHERE S.CDEMPRESA = M.CDEMPRESA AND "
                            "S.CDCONTCTBLB = M.CDCONTCTBLB AND S.IDTRIBUTO = M.IDTRIBUTO)"),
             QStringLiteral("Conta da parte B (%1, %2, %3) com movimentos e sem saldo."), out);
+    checkMovements(db, out);
+    checkMagnitudes(db, out);
+    checkEntryAccounts(db, out);
     const struct {
         const char* sequence;
         const char* table;

@@ -128,6 +128,11 @@ double LalurService::draw(const QString& sequence, const QString& table)
              {stored, stored, sequence});
     const double next = m_db.scalar(QStringLiteral("SELECT NRULTIMO FROM SEQUENCIA WHERE NMSEQUENCIA = ?"), {sequence})
                             .toDouble();
+    // A number a change set would refuse is never handed out.
+    if (next > values::kMaxKey) {
+        refuse(QStringLiteral("Os números de %1 se esgotaram: o último possível (%2) já foi dado. Nada foi gravado.")
+                   .arg(sequence, values::numberText(values::kMaxKey)));
+    }
     t.commit();
     return next;
 }
@@ -151,10 +156,14 @@ bool LalurService::setLancamento(const classlib::TDelta& delta)
 {
     Transaction t(m_db, true);
     DeltaWriter writer(m_db, layouts::adjustments());
-    writer.beforeDelete = [this](double key) {
+    PartB partB(m_db);
+    writer.beforeDelete = [this, &partB](double key) {
         deleteLinesOf(m_db, key);
-        PartB(m_db).removeMovement(key);
+        partB.removeMovement(key);
     };
+    // The movement follows the stored row in the same transaction: no interrupted call and no
+    // refused one leaves an adjustment and its movement apart.
+    writer.afterWrite = [&partB](double key) { partB.updateFromAdjustment(key); };
     writer.apply(delta);
     t.commit();
     return true;
@@ -175,6 +184,30 @@ bool LalurService::setContasLancParteA(const classlib::TDelta& delta)
             refuse(QStringLiteral("A conta contábil se refere ao lançamento %1, que não está cadastrado. "
                                   "Grave o lançamento antes das contas.")
                        .arg(parent.isValid() ? values::numberText(parent.toDouble()) : QStringLiteral("(vazio)")));
+        }
+    };
+    // A line's linked entries are postings of its own account: the account stays while it has any.
+    writer.checkRow = [this, parentCheck = writer.checkRow](const DeltaWriter::RowValues& row) {
+        parentCheck(row);
+        const QString accountField = QStringLiteral("CDCONTCTBL");
+        const QVariant key = row.value(QStringLiteral("NRSEQCONTLALURA"));
+        if (!row.contains(accountField) || !key.isValid()) {
+            return;
+        }
+        const QVariant stored =
+            m_db.scalar(QStringLiteral("SELECT CDCONTCTBL FROM CONTASLANCPARTEA WHERE NRSEQCONTLALURA = ?"), {key});
+        if (!stored.isValid() || stored.toString() == row.value(accountField).toString()) {
+            return;
+        }
+        const int entries =
+            m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM LANCCONTLALUR WHERE NRSEQCONTLALURA = ?"), {key}).toInt();
+        if (entries > 0) {
+            refuse(QStringLiteral("A conta contábil %1 tem %2 lançamento(s) contábil(is) vinculado(s) e não pode ser "
+                                  "trocada por %3. Exclua os lançamentos vinculados antes de trocar a conta. "
+                                  "Nada foi gravado.")
+                       .arg(stored.toString())
+                       .arg(entries)
+                       .arg(row.value(accountField).toString()));
         }
     };
     writer.beforeDelete = [this](double key) { deleteEntriesOf(m_db, key); };
@@ -200,6 +233,16 @@ bool LalurService::setLancConta(const classlib::TDelta& delta)
             refuse(QStringLiteral("O lançamento contábil se refere à conta %1, que não está cadastrada. "
                                   "Grave a conta contábil antes dos lançamentos.")
                        .arg(parent.isValid() ? values::numberText(parent.toDouble()) : QStringLiteral("(vazia)")));
+        }
+        // The entry names the account of its line: the posting it links is one of that account.
+        const QString account =
+            m_db.scalar(QStringLiteral("SELECT CDCONTCTBL FROM CONTASLANCPARTEA WHERE NRSEQCONTLALURA = ?"), {parent})
+                .toString();
+        const QString sent = row.value(QStringLiteral("CDCONTCTBL")).toString();
+        if (sent != account) {
+            refuse(QStringLiteral("O lançamento contábil vinculado deve trazer a conta %1 da sua conta contábil "
+                                  "(CDCONTCTBL); veio \"%2\". Nada foi gravado.")
+                       .arg(account, sent));
         }
     };
     writer.apply(delta);
@@ -350,7 +393,10 @@ bool LalurService::ApagaParteB(const QString& company, double nrSeqLalurA)
     if (owner.isValid() && owner.toString() != company) {
         refuse(QStringLiteral("O lançamento %1 não pertence à empresa %2.").arg(values::numberText(nrSeqLalurA), company));
     }
-    PartB(m_db).removeMovement(nrSeqLalurA);
+    // Erased once the stored adjustment no longer feeds Part B (saved as 2 or 4, or deleted);
+    // one still stored as 1 or 3 keeps it, since its deletion may yet be refused and the
+    // deletion removes the movement with the row.
+    PartB(m_db).updateFromAdjustment(nrSeqLalurA);
     t.commit();
     return true;
 }

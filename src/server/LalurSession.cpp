@@ -40,14 +40,19 @@ public:
         if (!n) {
             badArgs(m_method, QStringLiteral("o argumento %1 deve ser um número.").arg(i + 1));
         }
+        if (!values::isInRange(*n)) {
+            badArgs(m_method, QStringLiteral("o argumento %1 passa do limite: são aceitos números abaixo de "
+                                             "100.000.000.000.000.000 em módulo.")
+                                  .arg(i + 1));
+        }
         return *n;
     }
     double date(int i) const
     {
-        const QVariant& v = m_args.at(i);
-        const auto n = v.isValid() ? values::dayCount(v) : std::nullopt;
+        // Strict, as the wire spells a date: {"$date": ...}; a day count or a bare text is not one.
+        const auto n = values::dateArgument(m_args.at(i));
         if (!n) {
-            badArgs(m_method, QStringLiteral("o argumento %1 deve ser uma data.").arg(i + 1));
+            badArgs(m_method, QStringLiteral("o argumento %1 deve ser uma data ({\"$date\": \"AAAA-MM-DD\"}).").arg(i + 1));
         }
         return *n;
     }

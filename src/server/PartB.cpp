@@ -27,8 +27,23 @@ void PartB::lock()
     }
 }
 
+bool PartB::touches(double nrSeqLalurA)
+{
+    const bool feeds = m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM LANCPARTEA WHERE NRSEQLALURA = ? "
+                                                  "AND IDRELACAO IN ('1', '3')"),
+                                   {nrSeqLalurA})
+                           .toInt()
+        > 0;
+    return feeds
+        || m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM MOVPARTEB WHERE NRSEQLALURA = ?"), {nrSeqLalurA}).toInt() > 0;
+}
+
 void PartB::updateFromAdjustment(double nrSeqLalurA)
 {
+    // Most adjustments have no Part B side: they need neither the lock nor a rewrite.
+    if (!m_locked && !touches(nrSeqLalurA)) {
+        return;
+    }
     lock();
     QSqlQuery& q = m_db.run(QStringLiteral("SELECT CDEMPRESA, CDCONTCTBLB, DTLANCAMENT, IDTRIBUTO, IDTIPOLANC, "
                                            "VRLANCAMENT, IDRELACAO FROM LANCPARTEA WHERE NRSEQLALURA = ?"),

@@ -28,6 +28,8 @@ public:
 
 private:
     void lock();
+    // The adjustment feeds Part B or has a movement stored.
+    bool touches(double nrSeqLalurA);
 
     Database& m_db;
     bool m_locked = false;

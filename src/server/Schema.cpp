@@ -73,6 +73,16 @@ QStringList version1()
     };
 }
 
+// A linked entry names the account of its line (CDCONTCTBL): entries stored without it get it.
+QStringList version2()
+{
+    return {
+        QStringLiteral("UPDATE LANCCONTLALUR SET CDCONTCTBL = (SELECT C.CDCONTCTBL FROM CONTASLANCPARTEA C "
+                       "WHERE C.NRSEQCONTLALURA = LANCCONTLALUR.NRSEQCONTLALURA) "
+                       "WHERE CDCONTCTBL IS NULL OR CDCONTCTBL = ''"),
+    };
+}
+
 const char* const allTables[] = {"LANCCONTLALUR", "CONTASLANCPARTEA", "LANCPARTEA", "MOVPARTEB", "SALDOPARTEB",
                                  "TABELAPADRAO", "LANCCONTABIL", "CONTCTBL", "EMPRESA", "SEQUENCIA", "VERSAOESQUEMA"};
 
@@ -99,6 +109,11 @@ void Schema::upgrade(Database& db)
     }
     if (version < 1) {
         for (const QString& sql : version1()) {
+            db.execDirect(sql);
+        }
+    }
+    if (version < 2) {
+        for (const QString& sql : version2()) {
             db.execDirect(sql);
         }
     }

@@ -8,6 +8,18 @@ namespace server::values {
 
 namespace {
 const QDate kEpoch(1899, 12, 30);
+
+std::optional<double> dayInRange(double days)
+{
+    static const double first = daysOf(QDate(1, 1, 1));
+    static const double last = daysOf(QDate(9999, 12, 31)) + 1.0;
+    return std::isfinite(days) && days >= first && days < last ? std::optional<double>(days) : std::nullopt;
+}
+} // namespace
+
+bool isInRange(double v)
+{
+    return std::isfinite(v) && std::fabs(v) < kMaxMagnitude;
 }
 
 double daysOf(const QDate& date)
@@ -45,9 +57,20 @@ std::optional<double> dayCount(const QVariant& v)
         const QDate d = QDate::fromString(text, Qt::ISODate);
         return d.isValid() ? std::optional<double>(daysOf(d)) : std::nullopt;
     }
-    default:
-        return number(v);
+    default: {
+        const auto n = number(v);
+        return n ? dayInRange(*n) : std::nullopt;
     }
+    }
+}
+
+std::optional<double> dateArgument(const QVariant& v)
+{
+    const int type = v.metaType().id();
+    if (type != QMetaType::QDate && type != QMetaType::QDateTime) {
+        return std::nullopt;
+    }
+    return dayCount(v);
 }
 
 std::optional<double> number(const QVariant& v)

@@ -14,8 +14,11 @@ namespace server {
 namespace values {
 double daysOf(const QDate& date);
 QDate dateOfDays(double days);
-// A date argument: QDate, QDateTime, ISO text or a day count; nullopt for anything else.
+// A date: QDate, QDateTime, ISO text or a day count, of a day from year 1 to 9999; nullopt
+// for anything else.
 std::optional<double> dayCount(const QVariant& v);
+// A date argument as the wire decodes {"$date": ...}: only QDate or QDateTime.
+std::optional<double> dateArgument(const QVariant& v);
 // A number argument (double, integer or numeric text without letters); nullopt otherwise.
 std::optional<double> number(const QVariant& v);
 bool isText(const QVariant& v);
@@ -25,6 +28,14 @@ bool isStorable(const QString& text);
 // The largest key accepted in a change set: every whole number up to it, and the next one
 // drawn after it, is exact in a double.
 constexpr double kMaxKey = 999999999999999.0;
+// The largest key a client may choose rather than draw: above it only drawn numbers are
+// accepted, so keys sent by clients can never use up the numbers the draws still hand out.
+constexpr double kMaxClientKey = 999999999999.0;
+// Every number stored or received is below this in magnitude: an amount of the tax return's
+// numeric field (19 digits, 2 of them decimals).
+constexpr double kMaxMagnitude = 1e17;
+// A number a column or an argument may hold: finite and below kMaxMagnitude in magnitude.
+bool isInRange(double v);
 // A column value read back from the database in the kind of its field (null stays null).
 QVariant fromColumn(const QVariant& stored, classlib::TFieldType type);
 // Equal for a stored-versus-original comparison: null == null (and == "" for texts),

@@ -47,6 +47,12 @@ TEST_P(RandomKillTest, NothingAcceptedIsLostAndTheSessionCarriesOn)
             confirm();
             EXPECT_FALSE(s->cdsLancParteAEspelho->Locate(QStringLiteral("NRSEQLALURA"), nr));
             ASSERT_NO_THROW(server().restart());
+            // Saved on the screen while its send failed, the row waits in the change log; the
+            // next save, of the same row taken up again, carries it.
+            if (s->cdsLancParteA->State() == classlib::TDataSetState::Browse) {
+                EXPECT_GT(s->cdsLancParteA->ChangeCount(), 0);
+                driver().click(s->sbtAlterar);
+            }
         }
         confirm();
         EXPECT_TRUE(s->cdsLancParteAEspelho->Locate(QStringLiteral("NRSEQLALURA"), nr)) << code.toStdString();

@@ -122,15 +122,19 @@ TEST_F(LineChecksTest, AnAccountIsUsedOnceByNewLinesOnly)
         f->cdsContasLancParteA->Cancel();
     }
 
-    // The saved line of "AB" moved to an account another line has: an edit is not checked.
+    // The saved line of "AB" holds a posting of "AB": it is not moved to another account (an
+    // edit is not checked for a repeated account, the linked entries are what stops it).
     ASSERT_TRUE(f->cdsContasLancParteA->Locate(QStringLiteral("CDCONTCTBL"), upper));
     f->cdsContasLancParteA->Edit();
     code()->SetAsString(kContaA);
     markCalls();
-    f->cdsContasLancParteA->Post();
-    EXPECT_EQ(f->cdsContasLancParteA->State(), TDataSetState::Browse);
-    EXPECT_EQ(f->cdsContasLancParteANMCONTCTBL->AsString(), QStringLiteral("Conta A"));
-    EXPECT_EQ(count(QStringLiteral("setContasLancParteA")), 1);
+    dlg().expectError(QStringLiteral("A conta contábil não pode ser trocada enquanto houver lançamentos contábeis "
+                                     "vinculados a ela, que são lançamentos da conta 9.9.9.99.00AB. Exclua os "
+                                     "lançamentos contábeis vinculados antes de trocar a conta."));
+    EXPECT_THROW(f->cdsContasLancParteA->Post(), classlib::EAbort);
+    EXPECT_EQ(f->cdsContasLancParteA->State(), TDataSetState::Edit);
+    EXPECT_EQ(count(QStringLiteral("setContasLancParteA")), 0);
+    f->cdsContasLancParteA->Cancel();
 }
 
 TEST_F(LineChecksTest, LookupListsAnalyticAccountsAndFillsThePickedOne)

@@ -37,7 +37,6 @@ TEST_P(BeforePostRefusals, ShowsTheTextFocusesTheFieldAndSendsNothing)
 
 using F = TfrmLalurA;
 const QStringList none;
-const QStringList exclui{QStringLiteral("ExcluiLancLalur")};
 // Type 3 has account lines: showing the detail page loads them.
 const QStringList detalhe{QStringLiteral("getContasLancParteA")};
 
@@ -78,13 +77,13 @@ INSTANTIATE_TEST_SUITE_P(
                 u"Os valores que compõem este lançamento devem ser informados na aba \"Detalhamento do Lançamento\"."_qs,
                 "VRLANCAMENT", false, none},
         Refusal{"ZeroType4", [](F* s, double, double) { s->cdsLancParteAVRLANCAMENT->SetAsFloat(0); },
-                u"Valor do lançamento deve ser diferente de 0."_qs, "VRLANCAMENT", false, exclui},
+                u"Valor do lançamento deve ser diferente de 0."_qs, "VRLANCAMENT", false, none},
         Refusal{"ZeroType1", [](F* s, double, double) {
                     s->cdsLancParteAIDRELACAO->SetAsString(QStringLiteral("1"));
                     s->cdsLancParteACDCONTCTBLB->SetAsString(QStringLiteral("2.1.1.02.0003"));
                     s->cdsLancParteAVRLANCAMENT->SetAsFloat(0);
                 },
-                u"Valor do lançamento deve ser diferente de 0."_qs, "VRLANCAMENT", false, exclui}),
+                u"Valor do lançamento deve ser diferente de 0."_qs, "VRLANCAMENT", false, none}),
     [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
 
 TEST_F(AdjustmentTest, FirstAndLastDayOfThePeriodAreAccepted)
@@ -96,7 +95,7 @@ TEST_F(AdjustmentTest, FirstAndLastDayOfThePeriodAreAccepted)
         s->cdsLancParteADTLANCAMENT->SetAsDateTime(when);
         markCalls();
         EXPECT_FALSE(postRefused());
-        EXPECT_EQ(calls(), (QStringList{"ExcluiLancLalur", "setLancamento", "ApagaParteB"}));
+        EXPECT_EQ(calls(), (QStringList{"setLancamento", "ExcluiLancLalur", "ApagaParteB"}));
     }
     EXPECT_TRUE(dlg().unexpected().isEmpty());
 }

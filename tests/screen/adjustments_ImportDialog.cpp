@@ -84,11 +84,15 @@ protected:
     TfrmImportacao* m_dialog = nullptr;
 };
 
+const QString kVazio = QStringLiteral("O arquivo de importação não tem nenhuma linha de lançamento após o cabeçalho. "
+                                      "Nada foi importado.");
+
 struct FileCase {
     const char* name;
     QByteArray body; // after the header line
     bool accepted;
     int rows;
+    QString refusal = {}; // the line under "Arquivo de importação inválido!"
 };
 
 class ImportDialogFiles : public ImportTest, public ::testing::WithParamInterface<FileCase> {};
@@ -96,8 +100,9 @@ class ImportDialogFiles : public ImportTest, public ::testing::WithParamInterfac
 TEST_P(ImportDialogFiles, AcceptedWholeOrNotSentAtAll)
 {
     const FileCase& c = GetParam();
-    const QStringList shown = confirm(write(kHeader + c.body), c.accepted ? kSucesso : kInvalido);
-    EXPECT_EQ(shown.value(0), c.accepted ? kSucesso : kInvalido);
+    const QString expected = c.accepted ? kSucesso : kInvalido + QLatin1Char('\n') + c.refusal;
+    const QStringList shown = confirm(write(kHeader + c.body), expected);
+    EXPECT_EQ(shown.value(0), expected);
     if (c.accepted) {
         EXPECT_EQ(calls(), QStringList{QStringLiteral("setTabelas")});
         EXPECT_EQ(sent().rows().size(), c.rows);
@@ -108,19 +113,45 @@ TEST_P(ImportDialogFiles, AcceptedWholeOrNotSentAtAll)
 
 INSTANTIATE_TEST_SUITE_P(
     Format, ImportDialogFiles,
-    ::testing::Values(FileCase{"HeaderOnly", "", true, 0},
-                      FileCase{"TwoRows", "1|A|01012026||||||F|A\n2|B|||||||F|E\n", true, 2},
+    ::testing::Values(FileCase{"TwoRows", "1|A|01012026||||||F|A\n2|B|||||||F|E\n", true, 2},
                       FileCase{"NoFinalBreak", "1|A|||||||F|A", true, 1},
-                      FileCase{"BlankLineInTheMiddle", "1|A|||||||F|A\n\n2|B|||||||F|E\n", false, 0},
-                      FileCase{"BlankLineAtTheEnd", "1|A|||||||F|A\n\n", false, 0},
-                      FileCase{"EightBars", "1|A||||||F|A\n", false, 0},
-                      FileCase{"BadLineAfterGoodOnes", "1|A|||||||F|A\n2|B|C\n", false, 0}),
+                      FileCase{"CrOnly", "1|A|||||||F|A\r2|B|||||||F|E\r", true, 2},
+                      FileCase{"MixedLineEnds", "1|A|||||||F|A\r\n2|B|||||||F|E\r3|C|||||||F|E\n", true, 3},
+                      FileCase{"BlankLineInTheMiddle", "1|A|||||||F|A\n\n2|B|||||||F|E\n", false, 0,
+                               u"linha 3: 0 separadores, são necessários 9"_qs},
+                      FileCase{"BlankLineAtTheEnd", "1|A|||||||F|A\n\n", false, 0,
+                               u"linha 3: 0 separadores, são necessários 9"_qs},
+                      FileCase{"BlankLineBetweenCrs", "1|A|||||||F|A\r\r", false, 0,
+                               u"linha 3: 0 separadores, são necessários 9"_qs},
+                      FileCase{"EightBars", "1|A||||||F|A\n", false, 0, u"linha 2: 8 separadores, são necessários 9"_qs},
+                      FileCase{"BadLineAfterGoodOnes", "1|A|||||||F|A\n2|B|||||||F|E\n3|B|C\n", false, 0,
+                               u"linha 4: 2 separadores, são necessários 9"_qs}),
     [](const ::testing::TestParamInfo<FileCase>& info) { return std::string(info.param.name); });
 
-TEST_F(ImportTest, AnEmptyFileSendsAnEmptyTable)
+// An import without rows would leave the tax without its standard table: it is not sent.
+TEST_F(ImportTest, AFileWithoutRowsSendsNothing)
 {
-    EXPECT_EQ(confirm(write(QByteArray()), kSucesso).value(0), kSucesso);
-    EXPECT_TRUE(sent().rows().isEmpty());
+    for (const QByteArray& bytes : {QByteArray(), kHeader, QByteArray("CODIGO|DESCRICAO")}) {
+        SCOPED_TRACE(bytes.toStdString());
+        EXPECT_EQ(confirm(write(bytes), kVazio).value(0), kVazio);
+        EXPECT_EQ(calls(), QStringList());
+    }
+}
+
+// The table the server holds is what a file of CR line ends carries, not an empty one.
+TEST_F(ImportTest, AFileWithCrLineEndsReplacesTheTableWithItsRows)
+{
+    QByteArray body;
+    for (int i = 1; i <= 30; ++i) {
+        body += "9." + QByteArray::number(i) + "|Linha " + QByteArray::number(i) + "|||||||F|A\r";
+    }
+    QByteArray header = kHeader;
+    header.replace('\n', '\r');
+    ASSERT_EQ(confirm(write(header + body), kSucesso).value(0), kSucesso);
+    EXPECT_EQ(sent().rows().size(), 30);
+    load();
+    EXPECT_EQ(screen()->cdsTabelas->RecordCount(), 30);
+    EXPECT_TRUE(screen()->cdsTabelas->Locate(QStringLiteral("CDLANCAMENT"), QStringLiteral("9.30")));
 }
 
 TEST_F(ImportTest, FieldsAreStoredByTheFormatsRules)
@@ -153,6 +184,13 @@ TEST_F(ImportTest, AccentsArriveIntactFromUtf8AndWindows1252)
         SCOPED_TRACE(e.name);
         ASSERT_EQ(confirm(write(kHeader + "9|" + e.bytes + "|||||||F|A\n"), kSucesso).value(0), kSucesso);
         EXPECT_EQ(cell(sent(), 0, "DSLANCAMENT").toString(), expected);
+    }
+    // A UTF-8 file with one Windows-1252 row: each row keeps its own accents.
+    const QByteArray mixed = kHeader + "1|" + expected.toUtf8() + "|||||||F|A\n2|" + expected.toLatin1()
+                             + "|||||||F|A\n3|" + expected.toUtf8() + "|||||||F|A\n";
+    ASSERT_EQ(confirm(write(mixed), kSucesso).value(0), kSucesso);
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_EQ(cell(sent(), row, "DSLANCAMENT").toString(), expected) << row;
     }
 }
 

@@ -7,6 +7,8 @@
 #include "TNumberEdit.h"
 #include "TestServer.h"
 
+#include <algorithm>
+
 namespace {
 
 class PersistenceTest : public AdjustmentTest {
@@ -83,7 +85,7 @@ TEST_F(PersistenceTest, ARefusedSendStaysInTheChangeLogAndGoesWithTheNextSave)
     mark();
     classlib::guard([&] { s->cdsLancParteA->Post(); });
     EXPECT_TRUE(dlg().pending().isEmpty()) << "the server's refusal is shown";
-    EXPECT_EQ(calls(), (QStringList{"ExcluiLancLalur", "setLancamento"}));
+    EXPECT_EQ(calls(), (QStringList{"setLancamento"})) << "the account lines stay while the save is refused";
     EXPECT_EQ(s->cdsLancParteA->ChangeCount(), 1) << "kept for the next send";
     EXPECT_DOUBLE_EQ(mirrorAmount(nr), 1234.56) << "the mirror keeps what the server has";
     EXPECT_DOUBLE_EQ(s->nedAdicao->Number(), before);
@@ -95,7 +97,9 @@ TEST_F(PersistenceTest, ARefusedSendStaysInTheChangeLogAndGoesWithTheNextSave)
     mark();
     ASSERT_FALSE(postRefused());
     const auto log = s->netLalurA->callLog();
-    const auto delta = log.at(log.size() - 2).args.value(0).value<classlib::TDelta>();
+    const auto sent = std::find_if(log.crbegin(), log.crend(), [](const auto& c) { return c.method == "setLancamento"; });
+    ASSERT_NE(sent, log.crend());
+    const auto delta = sent->args.value(0).value<classlib::TDelta>();
     EXPECT_EQ(delta.rows().size(), 2);
     EXPECT_EQ(s->cdsLancParteA->ChangeCount(), 0);
     EXPECT_DOUBLE_EQ(mirrorAmount(nr), 2000);

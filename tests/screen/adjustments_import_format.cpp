@@ -91,7 +91,11 @@ INSTANTIATE_TEST_SUITE_P(
                       FileCase{"HeaderNoBreak", "H", {}}, FileCase{"FinalBreakIsNoRow", "H\na\nb\n", {"a", "b"}},
                       FileCase{"SecondFinalBreakIsBlankRow", "H\na\n\n", {"a", ""}},
                       FileCase{"BlankInTheMiddle", "H\na\n\nb", {"a", "", "b"}},
-                      FileCase{"CrLf", "H\r\na\r\nb\r\n", {"a", "b"}}),
+                      FileCase{"CrLf", "H\r\na\r\nb\r\n", {"a", "b"}},
+                      FileCase{"CrAlone", "H\ra\rb\r", {"a", "b"}},
+                      FileCase{"CrAloneBlankRow", "H\ra\r\rb", {"a", "", "b"}},
+                      FileCase{"MixedEnds", "H\r\na\rb\nc\r\n", {"a", "b", "c"}},
+                      FileCase{"LfThenCrIsTwoBreaks", "H\na\n\rb", {"a", "", "b"}}),
     [](const ::testing::TestParamInfo<FileCase>& info) { return std::string(info.param.name); });
 
 TEST(ImportFile, ReadsUtf8WhenValidAndWindows1252Otherwise)
@@ -105,6 +109,12 @@ TEST(ImportFile, ReadsUtf8WhenValidAndWindows1252Otherwise)
     ASSERT_TRUE(cp1252.loadBytes(QByteArray("H\n1|Adi\xE7\xE3o \x80 \x93x\x94|||||||F|A\n")));
     EXPECT_FALSE(cp1252.wasUtf8());
     EXPECT_EQ(cp1252.row(0), u"1|Adição € “x”|||||||F|A"_qs);
+
+    // Decided per line: one Windows-1252 row in a UTF-8 file garbles nothing else.
+    ImportFile mixed;
+    ASSERT_TRUE(mixed.loadBytes(QByteArray("Cabe\xC3\xA7\x61lho\n1|Adi\xC3\xA7\xC3\xA3o|||||||F|A\r\n2|Exclus\xE3o|||||||F|E\n")));
+    EXPECT_FALSE(mixed.wasUtf8());
+    EXPECT_EQ(mixed.lines(), (QStringList{u"Cabeçalho"_qs, u"1|Adição|||||||F|A"_qs, u"2|Exclusão|||||||F|E"_qs}));
 
     ImportFile bom;
     ASSERT_TRUE(bom.loadBytes(QByteArray("\xEF\xBB\xBFH\nx\n")));

@@ -82,21 +82,21 @@ INSTANTIATE_TEST_SUITE_P(
                      t->newRow(QStringLiteral("2.06"), QStringLiteral("1"), 1000, QStringLiteral("Nova provisão"), kProvisoes);
                      post(t, s);
                  },
-                 {"ExcluiLancLalur", "setLancamento", "AtualizaParteB"}, 14300.0, -12000.0},
+                 {"setLancamento", "ExcluiLancLalur", "AtualizaParteB"}, 14300.0, -12000.0},
         Sequence{"AccountChanged",
                  [](P* t, F* s) {
                      t->editRow(QStringLiteral("2.06"));
                      s->cdsLancParteACDCONTCTBLB->SetAsString(kPrejuizos);
                      post(t, s);
                  },
-                 {"ExcluiLancLalur", "AtualizaSaldoParteB", "setLancamento", "AtualizaParteB"}, -4200.0, 5500.0},
+                 {"AtualizaSaldoParteB", "setLancamento", "ExcluiLancLalur", "AtualizaParteB"}, -4200.0, 5500.0},
         Sequence{"AccountUnchanged",
                  [](P* t, F* s) {
                      t->editRow(QStringLiteral("2.06"));
                      s->cdsLancParteAVRLANCAMENT->SetAsFloat(17000);
                      post(t, s);
                  },
-                 {"ExcluiLancLalur", "setLancamento", "AtualizaParteB"}, 12800.0, -12000.0},
+                 {"setLancamento", "ExcluiLancLalur", "AtualizaParteB"}, 12800.0, -12000.0},
         Sequence{"Type1To2",
                  [](P* t, F* s) {
                      t->editRow(QStringLiteral("2.06"));

@@ -67,8 +67,9 @@ TEST_P(HostileValueTest, KeysTheClientChoseKeepLaterDrawsUnique)
     const struct {
         double key;
         bool accepted;
-    } cases[] = {{0.5, false}, {0.0, false}, {-1.0, false}, {1e15, false}, {1e300, false}, {5000000.0, true},
-                 {999999999999999.0, true}};
+    } cases[] = {{0.5, false}, {0.0, false}, {-1.0, false}, {1e15, false}, {1e300, false},
+                 // Not drawn and above what a client may choose: kept for the draws.
+                 {999999999999999.0, false}, {1e12, false}, {5000000.0, true}, {999999999999.0, true}};
     for (const auto& c : cases) {
         const std::string where = QString::number(c.key, 'g', 17).toStdString();
         const TRow row = adjustmentRow(c.key, "4", 1.0);

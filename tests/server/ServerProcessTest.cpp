@@ -87,9 +87,44 @@ TEST_F(ServerProcess, WrongArgumentsAndUnknownMethodsAreClearErrors)
     for (const Case& k : cases) {
         EXPECT_EQ(callError(*c, QString::fromLatin1(k.method), k.args), k.code) << k.method;
     }
-    // ISO text dates are accepted as well.
-    EXPECT_NO_THROW(c->call(QStringLiteral("getPesqLancCont"),
-                            {QStringLiteral("01"), date(3, 2).toString(Qt::ISODate), QStringLiteral("1.1.1.01.0001")}));
+}
+
+// A date travels as {"$date": ...}: a day count, a bare text or a number beyond the range is
+// refused with the argument's position, and nothing comes back through a by-reference date.
+TEST_F(ServerProcess, DateArgumentsAreDecodedStrictly)
+{
+    auto c = client();
+    const QString company = QStringLiteral("01");
+    const QString account = QStringLiteral("1.1.1.01.0001");
+    struct Case {
+        const char* method;
+        QVariantList args;
+        const char* position;
+    } cases[] = {
+        {"GetLancParteA", {company, 46023.0, date(12, 31), QStringLiteral("I")}, "argumento 2"},
+        {"GetLancParteA", {company, date(1, 1), QStringLiteral("2026-12-31"), QStringLiteral("I")}, "argumento 3"},
+        {"getPesqLancCont", {company, date(6, 30).toString(Qt::ISODate), account}, "argumento 2"},
+        {"getLancContAut", {company, account, -1e308, date(12, 31)}, "argumento 3"},
+        {"getLancContAut", {company, account, date(1, 1), QVariant()}, "argumento 4"},
+        {"getContasLancParteA", {1e17}, "argumento 1"},
+        {"ExcluiLancLalur", {-1e308}, "argumento 1"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.method);
+        QVariantList args = k.args;
+        try {
+            c->call(QString::fromLatin1(k.method), args);
+            ADD_FAILURE() << "accepted";
+        } catch (const rpc::RpcError& e) {
+            EXPECT_EQ(e.code(), rpc::InvalidParams);
+            EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QLatin1String(k.position))) << e.what();
+        }
+        EXPECT_EQ(args, k.args);
+    }
+    QVariantList args{company, account, date(1, 1), date(1, 31)};
+    EXPECT_NO_THROW(c->call(QStringLiteral("getLancContAut"), args));
+    EXPECT_EQ(args.at(2).toDate(), date(1, 1));
+    EXPECT_NO_THROW(c->call(QStringLiteral("getPesqLancCont"), {company, date(3, 2), account}));
 }
 
 TEST_F(ServerProcess, MalformedLineClosesOnlyThatConnection)

@@ -54,7 +54,7 @@ TRow lineRow(double nrLalurA, double nrConta, double amount)
 TRow entryRow(double nrConta, double nrLanc, double amount)
 {
     const double date = server::values::daysOf(QDate(QDate::currentDate().year(), 5, 15));
-    return {QStringLiteral("01"), QStringLiteral("4.1.1.01.0004"), date, QStringLiteral("000123"), QStringLiteral("1"),
+    return {QStringLiteral("01"), QStringLiteral("4.1.1.01.0004"), date, QStringLiteral("900123"), QStringLiteral("1"),
             QStringLiteral("Brindes"), amount, QStringLiteral("DB"), nrConta, nrLanc};
 }
 

@@ -274,13 +274,17 @@ TEST_P(StoreFixture, PartBBalanceIsAlwaysTheSumOfItsMovements)
     EXPECT_DOUBLE_EQ(balance(acc, "I").toDouble(), 1000.0);
     EXPECT_DOUBLE_EQ(balance(other, "I").toDouble(), -300.0);
 
-    // Relationship 4 drops the movement; ApagaParteB on the other one empties the account.
+    // Relationship 4 drops the movement; ApagaParteB keeps the one of an adjustment still
+    // stored with relationship 1, whose deletion then empties the account.
     service->setLancamento(TDelta(server::layouts::lancParteA(),
                                   {TDeltaRow{TDeltaRow::Op::Update, adjustmentRow(a, "1", 1000.0, acc),
                                              adjustmentRow(a, "4", 1000.0, acc)}}));
     service->AtualizaParteB(QStringLiteral("01"), a);
     EXPECT_FALSE(balance(acc, "I").isValid());
     service->ApagaParteB(QStringLiteral("01"), e);
+    EXPECT_DOUBLE_EQ(balance(other, "I").toDouble(), -300.0);
+    service->setLancamento(TDelta(server::layouts::lancParteA(),
+                                  {TDeltaRow{TDeltaRow::Op::Delete, adjustmentRow(e, "1", 300.0, other, "E"), {}}}));
     EXPECT_FALSE(balance(other, "I").isValid());
     EXPECT_THROW(service->AtualizaParteB(QStringLiteral("02"), 1), rpc::RpcError);
     EXPECT_TRUE(server::InvariantChecker::check(*db).isEmpty()) << server::InvariantChecker::check(*db).join('\n').toStdString();

@@ -172,6 +172,14 @@ void TfrmLalurA::cdsContasLancParteABeforePost(TClientDataSet*)
         MensErro(msgPadrao->Msg(QStringLiteral("CONTA_JA")), true);
     }
 
+    // The linked entries are postings of the line's account: it stays while there are any.
+    if (cdsContasLancParteA->State() == TDataSetState::Edit && !cdsLancCont->IsEmpty()
+        && cdsContasEspelho->Locate(QStringLiteral("NRSEQCONTLALURA"), cdsContasLancParteANRSEQCONTLALURA->Value())
+        && cdsContasEspelhoCDCONTCTBL->AsString() != cdsContasLancParteACDCONTCTBL->AsString()) {
+        cdsContasLancParteACDCONTCTBL->FocusControl();
+        MensErro(msgPadrao->Msg(QStringLiteral("CONTA_COM_LANC")).arg(cdsContasEspelhoCDCONTCTBL->AsString()), true);
+    }
+
     if (cdsContasLancParteAID->AsString() == QLatin1String("D")) {
         cdsContasLancParteAVRCDCONTCTBL->SetAsFloat(-std::fabs(cdsContasLancParteAVRCDCONTCTBL->AsFloat()));
     }

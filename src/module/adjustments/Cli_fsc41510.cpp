@@ -71,6 +71,11 @@ TfrmImportacao::TfrmImportacao(QWidget* parent) : TfrmRotiGeral(parent, QStringL
         // A file that cannot be read or holds no text is refused before anything is sent.
         QStringLiteral("ARQUIVO_NLIDO|Não foi possível ler o arquivo de importação: %1"),
         QStringLiteral("ARQUIVO_NTEXTO|O arquivo de importação não é um arquivo de texto."),
+        // Under ARQUIVO_INV: which line is refused and why.
+        QStringLiteral("ARQUIVO_LINHA|linha %1: %2 separadores, são necessários 9"),
+        // An import without rows would empty the server's table.
+        QStringLiteral("ARQUIVO_VAZIO|O arquivo de importação não tem nenhuma linha de lançamento após o cabeçalho. "
+                       "Nada foi importado."),
     });
 
     auto* linha = new QHBoxLayout();
@@ -168,8 +173,13 @@ void TfrmImportacao::sbtConfirmaClick(QObject* /*Sender*/)
 
     ImportBusy busy;
     busy.show(msgPadrao->Msg(QStringLiteral("IMPOR_LANC")));
-    if (!CarregaLinhas(arquivo)) {
-        MensErro(msgPadrao->Msg(QStringLiteral("ARQUIVO_INV")), true);
+    QString problema;
+    if (!CarregaLinhas(arquivo, problema)) {
+        MensErro(msgPadrao->Msg(QStringLiteral("ARQUIVO_INV")) + QLatin1Char('\n') + problema, true);
+    }
+    if (cdsM300->IsEmpty()) {
+        SetFocusedControl(medCaminho);
+        MensErro(msgPadrao->Msg(QStringLiteral("ARQUIVO_VAZIO")), true);
     }
 
     busy.show();
@@ -182,15 +192,18 @@ void TfrmImportacao::sbtConfirmaClick(QObject* /*Sender*/)
     dialogs().MessageDlg(msgPadrao->Msg(QStringLiteral("SUCESSO")), TMsgDlgType::mtInformation, mbOK);
 }
 
-bool TfrmImportacao::CarregaLinhas(const ImportFile& arquivo)
+bool TfrmImportacao::CarregaLinhas(const ImportFile& arquivo, QString& problema)
 {
     cdsM300->EmptyDataSet();
     ImportLine linha;
     for (qsizetype i = 0; i < arquivo.rowCount(); ++i) {
         // Appended, so the table keeps the file's line order.
         cdsM300->Append();
-        if (!ImportLineReader::isWellFormed(arquivo.row(i), linha)) {
+        const int contagem = ImportLineReader::read(arquivo.row(i), linha);
+        if (contagem != ImportLineReader::kFieldsWanted) {
             cdsM300->Cancel();
+            // Line numbers count the header as line 1; the count holds one for the last field.
+            problema = msgPadrao->Msg(QStringLiteral("ARQUIVO_LINHA")).arg(i + 2).arg(contagem - 1);
             return false;
         }
         cdsM300CDLANCAMENT->SetAsString(linha.cdLancamento);

@@ -31,8 +31,9 @@ public:
 
     void FormCreate(QObject* Sender) override;
     // Empties cdsM300 and fills it with the rows of the file; false at the first malformed
-    // line (the rows before it stay, the bad one is not kept).
-    bool CarregaLinhas(const ImportFile& arquivo);
+    // line (the rows before it stay, the bad one is not kept), with the line's number and what
+    // is wrong with it in problema.
+    bool CarregaLinhas(const ImportFile& arquivo, QString& problema);
     void btpArquivoClick(QObject* Sender);
     void sbtConfirmaClick(QObject* Sender) override;
 };

@@ -84,25 +84,23 @@ QString ImportFile::decode(const QByteArray& bytes, bool* utf8)
     return QString::fromUtf8(bytes);
 }
 
-QStringList ImportFile::splitLines(const QString& text)
+QList<QByteArray> ImportFile::splitLines(const QByteArray& bytes)
 {
-    QStringList lines;
-    if (text.isEmpty()) {
-        return lines;
-    }
+    // CR and LF never occur inside a UTF-8 or Windows-1252 character, so the bytes can be cut
+    // before they are decoded.
+    QList<QByteArray> lines;
+    const qsizetype n = bytes.size();
     qsizetype start = 0;
-    while (start < text.size()) {
-        qsizetype nl = text.indexOf(QLatin1Char('\n'), start);
-        const bool last = nl < 0;
-        if (last) {
-            nl = text.size();
+    while (start < n) {
+        qsizetype end = start;
+        while (end < n && bytes.at(end) != '\n' && bytes.at(end) != '\r') {
+            ++end;
         }
-        qsizetype end = nl;
-        if (end > start && text.at(end - 1) == QLatin1Char('\r')) {
-            --end;
+        lines.append(bytes.mid(start, end - start));
+        if (end < n && bytes.at(end) == '\r' && end + 1 < n && bytes.at(end + 1) == '\n') {
+            ++end;
         }
-        lines.append(text.mid(start, end - start));
-        start = nl + 1;
+        start = end + 1;
     }
     return lines;
 }
@@ -116,7 +114,14 @@ bool ImportFile::loadBytes(const QByteArray& bytes)
         m_status = Status::NotText;
         return false;
     }
-    m_lines = splitLines(decode(bytes, &m_utf8));
+    const QByteArray text = bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes;
+    // Each line is decoded on its own: one line in another character set cannot change how
+    // the others read.
+    for (const QByteArray& line : splitLines(text)) {
+        bool utf8 = true;
+        m_lines.append(decode(line, &utf8));
+        m_utf8 = m_utf8 && utf8;
+    }
     m_status = Status::Ok;
     return true;
 }

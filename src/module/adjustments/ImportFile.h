@@ -1,14 +1,17 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
 // The text of an import file, decoded and split into lines.
-// Character set: when the bytes are valid UTF-8 they are read as UTF-8 (a leading byte-order
-// mark is dropped), otherwise as Windows-1252, so files written by older tools keep their
-// accents. A file holding a NUL byte is not a text file and is refused.
-// Lines end with "\n" or "\r\n"; the break that ends the last line does not start another one.
+// Character set, decided line by line: a line whose bytes are valid UTF-8 is read as UTF-8,
+// any other as Windows-1252, so files written by older tools keep their accents and one row
+// typed elsewhere does not garble the others (a leading byte-order mark is dropped). A file
+// holding a NUL byte is not a text file and is refused.
+// Lines end with "\n", "\r\n" or "\r" alone; the break that ends the last line does not start
+// another one.
 class ImportFile {
 public:
     enum class Status { Ok, CannotRead, NotText };
@@ -21,6 +24,7 @@ public:
 
     Status status() const { return m_status; }
     QString errorString() const { return m_error; }
+    // Every line was UTF-8.
     bool wasUtf8() const { return m_utf8; }
 
     // Every line of the file, the header included.
@@ -32,7 +36,7 @@ public:
     static bool isValidUtf8(const QByteArray& bytes);
     static QString decodeWindows1252(const QByteArray& bytes);
     static QString decode(const QByteArray& bytes, bool* utf8 = nullptr);
-    static QStringList splitLines(const QString& text);
+    static QList<QByteArray> splitLines(const QByteArray& bytes);
 
 private:
     Status m_status = Status::Ok;

@@ -41,6 +41,14 @@ bool isOneOf(QChar c, const char* set)
     return false;
 }
 
+// The code, its description and kind from the current row of the standard table.
+void copiaCodigoPadrao(TfrmLalurA* f)
+{
+    f->cdsLancParteACDLANCAMENT->SetAsString(f->cdsTabelasCDLANCAMENT->AsString());
+    f->cdsLancParteADSLANCAMENT->SetAsString(f->cdsTabelasDSLANCAMENT->AsString());
+    f->cdsLancParteAIDTIPOLANC->SetAsString(f->cdsTabelasIDTIPOLANC->AsString());
+}
+
 } // namespace
 
 void TfrmLalurA::cdsLancParteANewRecord(TClientDataSet* /*DataSet*/)
@@ -87,9 +95,7 @@ void TfrmLalurA::dbgPadraoEditButtonClick(QObject* /*Sender*/)
     if (cdsLancParteA->State() == TDataSetState::Browse) {
         cdsLancParteA->Edit();
     }
-    cdsLancParteACDLANCAMENT->SetAsString(cdsTabelasCDLANCAMENT->AsString());
-    cdsLancParteADSLANCAMENT->SetAsString(cdsTabelasDSLANCAMENT->AsString());
-    cdsLancParteAIDTIPOLANC->SetAsString(cdsTabelasIDTIPOLANC->AsString());
+    copiaCodigoPadrao(this);
 }
 
 void TfrmLalurA::dbgPadraoColExit(QObject* /*Sender*/)
@@ -106,9 +112,7 @@ void TfrmLalurA::dbgPadraoColExit(QObject* /*Sender*/)
         }
         if (cdsTabelas->Locate(QStringLiteral("CDLANCAMENT"), codigo, {classlib::TLocateOption::CaseInsensitive})) {
             cdsLancParteA->Edit();
-            cdsLancParteACDLANCAMENT->SetAsString(cdsTabelasCDLANCAMENT->AsString());
-            cdsLancParteADSLANCAMENT->SetAsString(cdsTabelasDSLANCAMENT->AsString());
-            cdsLancParteAIDTIPOLANC->SetAsString(cdsTabelasIDTIPOLANC->AsString());
+            copiaCodigoPadrao(this);
         } else {
             cdsLancParteACDLANCAMENT->FocusControl();
             MensErro(msgPadrao->Msg(QStringLiteral("COD_NCAD")), true);
@@ -196,6 +200,7 @@ void TfrmLalurA::cdsLancParteABeforePost(TClientDataSet* /*DataSet*/)
         pgcPadraoChange(pgcPadrao);
     };
 
+    m_excluiContasAposGravar = false;
     // 1, 2: the date, within the period of the last load (both bounds included).
     if (EmptyString(cdsLancParteADTLANCAMENT->AsString())) {
         refuse(cdsLancParteADTLANCAMENT, "DATA_DEV");
@@ -208,6 +213,20 @@ void TfrmLalurA::cdsLancParteABeforePost(TClientDataSet* /*DataSet*/)
     if (EmptyString(cdsLancParteACDLANCAMENT->AsString())) {
         onListPage();
         refuse(cdsLancParteACDLANCAMENT, "CODLANC_DEV");
+    }
+    // Whatever path posts the row (leaving the code column, moving to another row, the
+    // confirm command), a code typed is saved only when the standard table has it, in the
+    // table's spelling. A code saved before stays, even once the table no longer has it.
+    const bool codigoDigitado = cdsLancParteA->State() == TDataSetState::Insert
+        || !cdsLancParteAEspelho->Locate(QStringLiteral("NRSEQLALURA"), cdsLancParteANRSEQLALURA->Value())
+        || cdsLancParteAEspelhoCDLANCAMENT->AsString() != cdsLancParteACDLANCAMENT->AsString();
+    if (codigoDigitado) {
+        if (!cdsTabelas->Locate(QStringLiteral("CDLANCAMENT"), cdsLancParteACDLANCAMENT->AsString(),
+                                {classlib::TLocateOption::CaseInsensitive})) {
+            onListPage();
+            refuse(cdsLancParteACDLANCAMENT, "COD_NCAD");
+        }
+        copiaCodigoPadrao(this);
     }
     if (EmptyString(cdsLancParteAIDRELACAO->AsString())) {
         onListPage();
@@ -251,10 +270,9 @@ void TfrmLalurA::cdsLancParteABeforePost(TClientDataSet* /*DataSet*/)
         }
         medNmContCtbl->SetText(qryContCtblNMCONTCTBL->AsString());
     }
-    // 13: types without account lines lose those the server still holds.
-    if (isOneOf(tipo, "14")) {
-        ExcluiLancParteA();
-    }
+    // 13: types without account lines lose those the server still holds, but only once the
+    // server accepted the save (after-post): a save refused below or by the server keeps them.
+    m_excluiContasAposGravar = isOneOf(tipo, "14");
     // 14, 15: from the list page the amount must be there (from the detail page the confirm
     // command checks it).
     if (pgcPadrao->ActivePage() == tshFolhaDados && cdsLancParteAVRLANCAMENT->AsFloat() == 0) {

@@ -5,6 +5,8 @@
 #include "Routines.h"
 #include "THostApplication.h"
 
+#include <utility>
+
 using classlib::TDataSetState;
 
 namespace {
@@ -65,11 +67,16 @@ void TfrmLalurA::cdsLancParteAAfterPost(TClientDataSet* /*DataSet*/)
         ~KeepForReplica() { b.keep(boReplica); }
     } keepForReplica{busy};
 
-    if (cdsLancParteA->ChangeCount() > 0) {
+    const bool excluiContas = std::exchange(m_excluiContasAposGravar, false);
+    const bool alterado = cdsLancParteA->ChangeCount() > 0;
+    if (alterado) {
         sendDelta(this, busy);
-        if (!feedsParteB(cdsLancParteAIDRELACAO->AsString())) {
-            ApagaParteB();
-        }
+    }
+    if (excluiContas) {
+        ExcluiLancParteA();
+    }
+    if (alterado && !feedsParteB(cdsLancParteAIDRELACAO->AsString())) {
+        ApagaParteB();
     }
     cdsLancParteAEspelho->SetData(cdsLancParteA->Data());
     stContaParteB.clear();

@@ -37,6 +37,8 @@ QString amountWithSide(double amount, const QString& side)
 void TfrmLalurA::cdsLancContNewRecord(TClientDataSet*)
 {
     cdsLancContCDEMPRESA->SetAsString(cdsContasLancParteACDEMPRESA->AsString());
+    // A linked entry is a posting of its line's account and names it, as the server requires.
+    cdsLancContCDCONTCTBL->SetAsString(cdsContasLancParteACDCONTCTBL->AsString());
     cdsLancContNRSEQCONTLALURA->SetValue(cdsContasLancParteANRSEQCONTLALURA->Value());
     const QVariant next = netLalurA->call(QStringLiteral("getProximoCodigoLanc"), {});
     cdsLancContNRSEQLANCLALURA->SetAsFloat(next.toDouble());
@@ -86,12 +88,7 @@ void TfrmLalurA::cdsLancContBeforePost(TClientDataSet*)
     if (EmptyString(cdsLancContDTLANCCONT->AsString())) {
         refuse(this, cdsLancContDTLANCCONT, "DATA_DEV");
     }
-    // The screen never fills CDCONTCTBL; Locate takes a null text and an empty one as equal.
-    const QVariantList key{cdsLancContCDEMPRESA->AsString(), cdsLancContCDCONTCTBL->AsString(),
-                           cdsLancContDTLANCCONT->AsDateTime(), cdsLancContNRLANCCONT->AsString(),
-                           cdsLancContNRSEQLANC->AsString()};
-    if (cdsLancContEspelho->Locate(QStringLiteral("CDEMPRESA;CDCONTCTBL;DTLANCCONT;NRLANCCONT;NRSEQLANC"), key,
-                                   {classlib::TLocateOption::CaseInsensitive})) {
+    if (JaRelacionado()) {
         refuse(this, cdsLancContNRLANCCONT, "LANCCONT_JARELAC");
     }
     const QVariant valid = CheckResultServ(
@@ -102,6 +99,17 @@ void TfrmLalurA::cdsLancContBeforePost(TClientDataSet*)
     if (!valid.toBool()) {
         refuse(this, cdsLancContNRLANCCONT, "LANC_INV");
     }
+}
+
+bool TfrmLalurA::JaRelacionado()
+{
+    // The mirror holds the saved entries of the current line only, so the posting is already
+    // linked to this line whatever account an entry names: the account is not compared (rows
+    // stored elsewhere hold it, rows saved by older screens do not).
+    const QVariantList key{cdsLancContCDEMPRESA->AsString(), cdsLancContDTLANCCONT->AsDateTime(),
+                           cdsLancContNRLANCCONT->AsString(), cdsLancContNRSEQLANC->AsString()};
+    return cdsLancContEspelho->Locate(QStringLiteral("CDEMPRESA;DTLANCCONT;NRLANCCONT;NRSEQLANC"), key,
+                                      {classlib::TLocateOption::CaseInsensitive});
 }
 
 void TfrmLalurA::cdsLancContAfterCancel(TClientDataSet*)

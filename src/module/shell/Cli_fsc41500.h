@@ -208,6 +208,9 @@ public:
     void dbgLancContasEditButtonClick(QObject* Sender);
     void dbgLancContasKeyPress(QObject* Sender, QChar& Key);
     void cdsLancContBeforePost(TClientDataSet* DataSet);
+    // The current entry's posting is already linked to the current account line (the one
+    // duplicate search of the linked entries).
+    bool JaRelacionado();
     void cdsLancContAfterCancel(TClientDataSet* DataSet);
     void dtsLancContStateChange(QObject* Sender);
     void dbgLancContasEnter(QObject* Sender);
@@ -230,6 +233,8 @@ public:
     void bindEntryEvents();        // entries/ (linked entries)
 
     bool m_replicando = false; // a replication walk is in progress (no nesting)
+    // The save being checked removes the adjustment's account lines once the server accepted it.
+    bool m_excluiContasAposGravar = false;
 };
 
 // Unit-level state of the screen: lives as long as the module is loaded.

@@ -91,6 +91,7 @@ const char* const kMessages[] = {
     "CONTA_DEV|Conta Contábil deve ser informada.",
     "VALORCONT_DEV|Valor deve ser informado para conta contábil.",
     "CONTA_JA|Conta Contábil já cadastrada.",
+    "CONTA_COM_LANC|A conta contábil não pode ser trocada enquanto houver lançamentos contábeis vinculados a ela, que são lançamentos da conta %1. Exclua os lançamentos contábeis vinculados antes de trocar a conta.",
     "NAO_LANCCONT|Conta contábil não possui lançamentos contábeis para a data informada.",
     "LANCCONT|Lançamentos Contábeis",
     "PESQ_LANCCONT|É preciso pesquisar o lançamento contábil.",
