@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QMainWindow>
 #include <QTemporaryDir>
+#include <QTest>
 
 namespace {
 
@@ -55,7 +56,8 @@ protected:
         }
         mark();
         const qsizetype before = dlg().shown().size();
-        m_dialog->sbtConfirma->Click();
+        m_dialog->show();
+        QTest::mouseClick(m_dialog->sbtConfirma, Qt::LeftButton);
         EXPECT_TRUE(dlg().unexpected().isEmpty()) << dlg().unexpected().join(QStringLiteral("; ")).toStdString();
         EXPECT_TRUE(dlg().pending().isEmpty()) << dlg().pending().join(QStringLiteral("; ")).toStdString();
         return dlg().shownTexts().mid(before);
