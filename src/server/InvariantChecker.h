@@ -9,7 +9,10 @@ class Database;
 // Checks the rules the stored data must always keep: no account line without its adjustment,
 // no linked entry without its line, no Part B movement without its adjustment, every Part B
 // balance equal to the sum of its movements (and a balance for every account with movements),
-// and every stored number at or below its sequence. Returns one text per violation.
+// every adjustment of relationship 1 or 3 with a Part B account holding its movement (and no
+// other one holding any), every amount, movement and balance finite and below 10^17, every
+// linked entry a posting of its line's account, and every stored number at or below its
+// sequence. Returns one text per violation.
 //
 // checkAmounts: every account line's amount equal to the signed sum of its linked entries
 // (debits negative; no entries: 0) and every adjustment of relationship 2 or 3 with lines

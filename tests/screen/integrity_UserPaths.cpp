@@ -209,6 +209,23 @@ TEST_F(UserPathTest, ARefusedDeletionKeepsThePartBBalance)
     EXPECT_EQ(checkerProblems(), QStringList());
 }
 
+// The same for 2.02: its line and 23 entries stay with the adjustment the server kept.
+TEST_F(UserPathTest, ARefusedDeletionKeepsTheAccountLinesAndEntries)
+{
+    load();
+    TfrmLalurA* s = screen();
+    clickAdjustment(QStringLiteral("2.02"));
+    changeStored(QStringLiteral("UPDATE LANCPARTEA SET DSHISTLANC = 'Alterado por outro usuário' WHERE NRSEQLALURA = 4"));
+    dlg().expectMessage(classlib::mrYes);
+    dlg().expectError(QStringLiteral("foi alterado ou excluído por outro usuário"));
+    driver().click(s->sbtExcluir);
+    EXPECT_TRUE(dlg().pending().isEmpty());
+    EXPECT_EQ(storedCount(QStringLiteral("SELECT COUNT(*) FROM LANCPARTEA WHERE NRSEQLALURA = 4")), 1);
+    EXPECT_EQ(linesOf2_02(), 1);
+    EXPECT_EQ(entriesOf2_02(), 23);
+    EXPECT_EQ(checkerProblems(), QStringList());
+}
+
 // A new row whose code was typed last, then posted by moving to another row: the code that the
 // standard table does not have is refused there too, and nothing reaches the server.
 TEST_F(UserPathTest, AnUnknownCodeIsNotSavedByMovingOffTheRow)

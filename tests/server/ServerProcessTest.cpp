@@ -1,12 +1,15 @@
 // The real lalur-server process on loopback, called through the client connection.
+#include "Database.h"
 #include "Layouts.h"
 #include "NetConnection.h"
 #include "RpcError.h"
 #include "StoreFixture.h"
+#include "TestPaths.h"
 #include "TestServer.h"
 #include "Values.h"
 
 #include <QDate>
+#include <QProcess>
 #include <QSet>
 #include <QTcpSocket>
 #include <gtest/gtest.h>
@@ -227,4 +230,42 @@ TEST_F(ServerProcess, AcceptedChangesSurviveAKill)
     ASSERT_EQ(adj.rows().size(), 1);
     EXPECT_EQ(adj.rows().first().at(10).toDouble(), nr);
     EXPECT_GT(c->call(QStringLiteral("getProximoCodigo"), {}).toDouble(), nr);
+}
+
+// The checker program on a database left as the refused deletion and the infinite balance left
+// it: the adjustment without its movement, the balance stored as infinity.
+TEST(ServerCheck, ReportsAnAdjustmentWithoutItsMovementAndANonFiniteBalance)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString database = dir.filePath(QStringLiteral("check.db"));
+    auto run = [&](const QStringList& args, QString* out) {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(QString::fromUtf8(testsupport::serverBinary()), args + QStringList{QStringLiteral("--database"), database});
+        EXPECT_TRUE(p.waitForFinished(60000));
+        if (out) {
+            *out = QString::fromUtf8(p.readAll());
+        }
+        return p.exitCode();
+    };
+    ASSERT_EQ(run({QStringLiteral("--init-demo")}, nullptr), 0);
+    QString out;
+    EXPECT_EQ(run({QStringLiteral("--check")}, &out), 0) << out.toStdString();
+    {
+        server::DatabaseSettings settings;
+        settings.database = database;
+        server::Database db(settings);
+        db.run(QStringLiteral("DELETE FROM MOVPARTEB WHERE NRSEQLALURA = 2"));
+        db.run(QStringLiteral("UPDATE SALDOPARTEB SET VRSALDO = 9e999 WHERE CDCONTCTBLB = '2.3.1.01.0003' AND IDTRIBUTO = 'I'"));
+        db.run(QStringLiteral("UPDATE MOVPARTEB SET VRMOVIMENTO = 9e999 WHERE NRSEQLALURA = 3"));
+    }
+    EXPECT_EQ(run({QStringLiteral("--check")}, &out), 1);
+    EXPECT_FALSE(out.contains(QStringLiteral("nenhuma inconsistência encontrada"))) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("Lançamento 2 (relação 1, conta da parte B 2.1.1.02.0003) sem o seu movimento "
+                                            "da parte B.")))
+        << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("SALDOPARTEB 01 2.3.1.01.0003 I: VRSALDO = inf, valor não finito.")))
+        << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("MOVPARTEB 3: VRMOVIMENTO = inf, valor não finito."))) << out.toStdString();
 }

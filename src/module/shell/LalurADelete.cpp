@@ -18,8 +18,11 @@ void TfrmLalurA::sbtExcluirClick(QObject*)
     }
 
     if (pgcPadrao->ActivePage() == tshFolhaDados) {
-        ExcluiLancParteA();
+        // The server deletes the adjustment's lines and entries with it; they are removed here
+        // only once the deletion was accepted, so a refused one keeps them.
+        const double nrSeqLalurA = cdsLancParteANRSEQLALURA->AsFloat();
         cdsLancParteA->Delete();
+        CheckResultServ(netLalurA->call(QStringLiteral("ExcluiLancLalur"), {nrSeqLalurA}), true, 0);
     } else if (boContasFocado) {
         const double nrSeqContLalura = cdsContasLancParteANRSEQCONTLALURA->AsFloat();
         CheckResultServ(netLalurA->call(QStringLiteral("ExcluiLancamentosConta"), {nrSeqContLalura}),
