@@ -113,8 +113,11 @@ TEST_P(HostileDeltaTest, ExtremeNumbersAreRefusedClearlyOrStoredAsSent)
         {"NaN", std::nan(""), true},
         {"infinity", inf, true},
         {"minus infinity", -inf, true},
-        {"huge", 1e308, false},
-        {"minus huge", -1e308, false},
+        // Beyond what the tax return's field holds (below 10^17).
+        {"huge", 1e308, true},
+        {"minus huge", -1e308, true},
+        {"the bound", 1e17, true},
+        {"below the bound", 99999999999999984.0, false},
         {"denormal", 5e-324, false},
         {"2^53 + 2", 9007199254740994.0, false},
         {"minus zero", -0.0, false},
