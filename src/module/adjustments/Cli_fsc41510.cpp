@@ -25,7 +25,7 @@ TfrmImportacao* frmImportacao = nullptr;
 namespace {
 
 const QString kCharsetHelp = QStringLiteral(
-    "Arquivo texto separado por \"|\", com uma linha de cabeçalho. Conjunto de caracteres: o arquivo é lido "
+    "Arquivo texto separado por \"|\", com uma linha de cabeçalho. Conjunto de caracteres: cada linha é lida "
     "como UTF-8 quando for UTF-8 válido; caso contrário, como Windows-1252 (Europa Ocidental). "
     "Os tamanhos dos campos são contados em caracteres.");
 
