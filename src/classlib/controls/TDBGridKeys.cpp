@@ -157,7 +157,9 @@ void TDBGrid::Impl::typeChar(QKeyEvent* e)
         return;
     }
     if (line) {
+        // The key replaces the cell's text; with a mask it lands in the first position.
         line->setText(QString());
+        line->setCursorPosition(0);
         QKeyEvent typed(QEvent::KeyPress, e->key(), e->modifiers(), QString(c));
         replacingKey = true;
         QApplication::sendEvent(line, &typed);
