@@ -36,16 +36,42 @@ TTabSheet* TPageControl::ActivePage() const
 
 void TPageControl::SetActivePage(TTabSheet* page)
 {
-    m_programmatic = true;
-    setCurrentWidget(page);
-    m_programmatic = false;
+    SetActivePageIndex(indexOf(page));
 }
 
 void TPageControl::SetActivePageIndex(int index)
 {
     m_programmatic = true;
-    setCurrentIndex(index);
+    guard([&] { changePage(index); });
     m_programmatic = false;
+}
+
+// With the focus on the page being left, the focus goes to the page itself first (the
+// exits of its controls run, and a veto keeps the page), then to the new page: Qt's own
+// choice of a widget on the new page would enter a control the user never chose.
+bool TPageControl::changePage(int index)
+{
+    if (index < 0 || index >= count() || index == currentIndex()) {
+        return index == currentIndex();
+    }
+    TForm* form = Form();
+    QWidget* old = currentWidget();
+    QWidget* holder = form ? form->FocusHolder() : nullptr;
+    const bool focusOnPage = old && holder && (old == holder || old->isAncestorOf(holder));
+    if (!focusOnPage) {
+        setCurrentIndex(index);
+        return true;
+    }
+    if (!form->FocusContainer(old)) {
+        return false;
+    }
+    // Qt would move the focus to a widget of the new page: park it on the tabs meanwhile.
+    form->WithoutFocusTracking([this, index] {
+        tabBar()->setFocus(Qt::OtherFocusReason);
+        setCurrentIndex(index);
+    });
+    form->FocusContainer(currentWidget());
+    return true;
 }
 
 TTabSheet* TPageControl::Pages(int index) const

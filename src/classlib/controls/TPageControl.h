@@ -9,7 +9,8 @@ namespace classlib {
 class TTabSheet;
 
 // Pages with tabs. A container for the focus rules and never a Tab stop. Changing the
-// page from the program (SetActivePage) does not fire OnChange; a tab the user chooses
+// page from the program (SetActivePage) does not fire OnChange and moves a focus that was
+// on the old page to the new page itself; a tab the user chooses
 // fires OnChanging first (AllowChange false keeps the page) and OnChange after.
 class TPageControl : public QTabWidget, public TWinControl {
     Q_OBJECT
@@ -37,6 +38,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    bool changePage(int index);
     bool m_programmatic = false;
 };
 
