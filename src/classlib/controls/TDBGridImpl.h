@@ -76,6 +76,8 @@ struct TDBGrid::Impl {
     // Keyboard (TDBGridKeys.cpp).
     int pageRows() const;
     static bool isNavKey(QKeyEvent* e, bool comboOpen);
+    static bool isPageKey(QKeyEvent* e); // Ctrl+Tab, Ctrl+PageDown, ...: the page control's
+    bool dropDown(QKeyEvent* e);         // Alt+Down: opens the pick list; true when it was the key
     void nextControl(bool forward);
     void navigate(QKeyEvent* e);
     void typeChar(QKeyEvent* e);

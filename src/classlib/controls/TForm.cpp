@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QTimer>
 #include <QWindow>
@@ -341,6 +343,9 @@ void TForm::onFocusChanged(QWidget* old, QWidget* now)
 {
     if (m_moving || m_untracked > 0 || !now || now == this || now->window() != window() || formOf(now) != this) {
         return;
+    }
+    if (qobject_cast<QMenuBar*>(now) || qobject_cast<QMenu*>(now)) {
+        return; // a menu takes no focus: the control keeps it while the menu is used
     }
     QWidget* control = controlFor(now);
     if (control == FocusHolder()) {

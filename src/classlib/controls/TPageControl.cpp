@@ -4,6 +4,7 @@
 #include "TForm.h"
 #include "TTabSheet.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTabBar>
 
@@ -113,6 +114,54 @@ bool TPageControl::SelectTab(int index)
     }
     setCurrentIndex(index);
     return true;
+}
+
+bool TPageControl::SelectNextPage(bool forward)
+{
+    const int n = count();
+    int target = -1;
+    for (int step = 1; step < n && target < 0; ++step) {
+        const int i = ((currentIndex() + (forward ? step : -step)) % n + n) % n;
+        if (tabBar()->isTabEnabled(i) && isTabVisible(i)) {
+            target = i;
+        }
+    }
+    if (target < 0 || !isEnabled()) {
+        return false;
+    }
+    bool allow = true;
+    if (OnChanging) {
+        bool threw = true;
+        guard([&] {
+            OnChanging(this, allow);
+            threw = false;
+        });
+        allow = allow && !threw;
+    }
+    if (!allow) {
+        return false;
+    }
+    bool changed = false;
+    m_programmatic = true;
+    guard([&] { changed = changePage(target); });
+    m_programmatic = false;
+    if (changed && OnChange) {
+        guard([this] { OnChange(this); });
+    }
+    return changed;
+}
+
+void TPageControl::keyPressEvent(QKeyEvent* event)
+{
+    const bool ctrl = event->modifiers() & Qt::ControlModifier;
+    const int k = event->key();
+    if (ctrl && (k == Qt::Key_Tab || k == Qt::Key_Backtab || k == Qt::Key_PageUp || k == Qt::Key_PageDown)) {
+        event->accept();
+        const bool back = k == Qt::Key_Backtab || k == Qt::Key_PageUp || (event->modifiers() & Qt::ShiftModifier);
+        SelectNextPage(!back);
+        return;
+    }
+    QTabWidget::keyPressEvent(event);
 }
 
 bool TPageControl::eventFilter(QObject* watched, QEvent* event)

@@ -31,11 +31,15 @@ public:
     // Runs a user's choice of the tab at index (what a click on the tab does); false when
     // the tab is disabled, an exit handler vetoed or OnChanging refused.
     bool SelectTab(int index);
+    // What Ctrl+Tab (forward) and Ctrl+Shift+Tab do from anywhere on the pages: the next
+    // enabled page as a user's choice, the focus moving to the page itself.
+    bool SelectNextPage(bool forward);
 
     void addSheet(TTabSheet* sheet, const QString& caption); // used by TTabSheet
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     bool changePage(int index);

@@ -1,0 +1,226 @@
+// The screen at the keyboard: typing into masked cells, the focus when the screen hides
+// what holds it, the menu, Verify during an edit and the keyboard routes to pages and lists.
+#include "ScreenFixture.h"
+
+#include "TDBEdit.h"
+#include "TDBGrid.h"
+#include "TDBNavigator.h"
+#include "TPageControl.h"
+#include "TPanel.h"
+#include "TSpeedButton.h"
+#include "TTabSheet.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDate>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+
+using classlib::mrYes;
+using classlib::TDataSetState;
+using classlib::TDBNavigator;
+
+namespace {
+
+class KeyboardTest : public ScreenFixture {
+protected:
+    void SetUp() override
+    {
+        ScreenFixture::SetUp();
+        if (!HasFatalFailure()) {
+            load();
+        }
+    }
+    // Makes the adjustment with that sequence number current by clicking its row.
+    void clickRow(double nrseq)
+    {
+        TfrmLalurA* s = screen();
+        for (int row = 0; row < testsupport::ScreenDriver::rowCount(s->dbgPadrao); ++row) {
+            ASSERT_TRUE(driver().selectCell(s->dbgPadrao, row, QStringLiteral("CDLANCAMENT")));
+            if (s->cdsLancParteANRSEQLALURA->AsFloat() == nrseq) {
+                return;
+            }
+        }
+        FAIL() << "no adjustment " << nrseq;
+    }
+    // Chooses the detail tab with the mouse.
+    void clickDetailTab()
+    {
+        TfrmLalurA* s = screen();
+        QTabBar* tabs = s->pgcPadrao->tabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(s->tshFormulario->PageIndex()).center());
+        testsupport::ScreenDriver::processEvents();
+        ASSERT_EQ(s->pgcPadrao->ActivePage(), s->tshFormulario);
+    }
+    QString focusedName() const
+    {
+        QWidget* w = focused();
+        return w ? w->objectName() : QString();
+    }
+    QString qtFocusName() const
+    {
+        QWidget* w = QApplication::focusWidget();
+        return w ? w->objectName() : QString();
+    }
+    int rows() const { return screen()->cdsLancParteA->RecordCount(); }
+};
+
+// Demo list of company 01, IRPJ: 4 (relationship 2), 1 (1), 6 (3), 5 (2), 2 (1), 7 (4), 8 (4), 3 (1).
+
+TEST_F(KeyboardTest, TypingADateIntoTheListsDateCell)
+{
+    const struct {
+        const char* name;
+        bool newRow;
+        const char* typed;
+        QDate stored;
+    } cases[] = {
+        {"new row, digits", true, "15032026", QDate(2026, 3, 15)},
+        {"new row, with slashes", true, "15/03/2026", QDate(2026, 3, 15)},
+        {"filled row in edit", false, "10032026", QDate(2026, 3, 10)},
+    };
+    TfrmLalurA* s = screen();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clickRow(4);
+        driver().click(c.newRow ? s->sbtIncluir : s->sbtAlterar);
+        ASSERT_NE(s->cdsLancParteA->State(), TDataSetState::Browse);
+        driver().typeIntoCell(s->dbgPadrao, QStringLiteral("DTLANCAMENT"), QString::fromLatin1(c.typed));
+        EXPECT_EQ(s->dbgPadrao->EditorText(), QDate(c.stored).toString(QStringLiteral("dd/MM/yyyy")));
+        driver().pressTab();
+        EXPECT_EQ(classlib::daysToDate(s->cdsLancParteADTLANCAMENT->AsDateTime()), c.stored);
+        driver().pressKey(Qt::Key_Escape); // back to the list as it was
+        if (s->cdsLancParteA->State() != TDataSetState::Browse) {
+            dlg().expectMessage(mrYes, QStringLiteral("Confirma o cancelamento"));
+            driver().click(s->sbtCancelar);
+        }
+        ASSERT_EQ(s->cdsLancParteA->State(), TDataSetState::Browse);
+    }
+}
+
+// What hides or changes the control holding the focus, and what the user then sees.
+TEST_F(KeyboardTest, HidingTheFocusedControlNeitherEntersTheHeaderNorReloads)
+{
+    TfrmLalurA* s = screen();
+    const struct {
+        const char* name;
+        double current;
+        std::function<void()> focusIt;
+        std::function<void()> hideIt;
+        double currentAfter;
+        int rowsAfter;
+        QStringList calls;
+        bool detailPage;
+    } cases[] = {
+        {"account lines, navigator next to relationship 1", 4,
+         [&] { ASSERT_TRUE(driver().selectCell(s->dbgContasLancParteA, 0, QStringLiteral("CDCONTCTBL"))); },
+         [&] { driver().click(s->dbnPadrao->Button(TDBNavigator::nbNext)); }, 1, 8, {}, true},
+        {"entries, navigator prior to relationship 1", 6,
+         [&] { ASSERT_TRUE(driver().selectCell(s->dbgLancContas, 0, QStringLiteral("DTLANCCONT"))); },
+         [&] { driver().click(s->dbnPadrao->Button(TDBNavigator::nbPrior)); }, 1, 8, {}, true},
+        {"Part B account, Verify", 1, [&] { ASSERT_TRUE(focus(s->dbeContaParteB)); },
+         [&] { driver().click(s->sbtVerificar); }, 4, 8, {QStringLiteral("GetLancParteA")}, true},
+        {"Part B account, Include", 1, [&] { ASSERT_TRUE(focus(s->dbeContaParteB)); },
+         [&] { driver().click(s->sbtIncluir); }, 17, 9, {QStringLiteral("getProximoCodigo")}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(s->pgcPadrao->SelectTab(s->tshFolhaDados->PageIndex()));
+        clickRow(c.current);
+        clickDetailTab();
+        c.focusIt();
+        markCalls();
+        c.hideIt();
+        EXPECT_EQ(calls(), c.calls);
+        EXPECT_EQ(rows(), c.rowsAfter) << "the list was not emptied";
+        EXPECT_EQ(s->cdsLancParteANRSEQLALURA->AsFloat(), c.currentAfter);
+        EXPECT_EQ(s->pgcPadrao->ActivePage() == s->tshFormulario, c.detailPage);
+        EXPECT_FALSE(s->panEmpresa->isAncestorOf(QApplication::focusWidget())) << "focus " << qtFocusName().toStdString();
+        if (s->cdsLancParteA->State() == TDataSetState::Insert) {
+            s->cdsLancParteA->Cancel();
+        }
+    }
+}
+
+TEST_F(KeyboardTest, ConfirmFromThePartBFieldSavesOnlyThatAdjustment)
+{
+    TfrmLalurA* s = screen();
+    clickRow(1);
+    clickDetailTab();
+    driver().click(s->sbtAlterar);
+    ASSERT_EQ(s->cdsLancParteA->State(), TDataSetState::Edit);
+    ASSERT_TRUE(focus(s->dbeContaParteB));
+    markCalls();
+    driver().click(s->sbtConfirmar);
+    EXPECT_EQ(s->cdsLancParteA->State(), TDataSetState::Browse);
+    EXPECT_FALSE(calls().contains(QStringLiteral("GetLancParteA")));
+    EXPECT_EQ(s->cdsLancParteANRSEQLALURA->AsFloat(), 1);
+    EXPECT_EQ(rows(), 8);
+}
+
+TEST_F(KeyboardTest, VerifyIsOffWhileAnAdjustmentIsEdited)
+{
+    TfrmLalurA* s = screen();
+    clickRow(1);
+    driver().click(s->sbtAlterar);
+    driver().typeIntoCell(s->dbgPadrao, QStringLiteral("DSHISTLANC"), QStringLiteral("Mudado"));
+    EXPECT_FALSE(s->sbtVerificar->isEnabled());
+    markCalls();
+    driver().click(s->sbtVerificar);
+    EXPECT_TRUE(calls().isEmpty());
+    EXPECT_EQ(s->cdsLancParteA->State(), TDataSetState::Edit);
+    EXPECT_EQ(s->dbgPadrao->EditorText(), QStringLiteral("Mudado"));
+    dlg().expectMessage(mrYes, QStringLiteral("Confirma o cancelamento"));
+    driver().click(s->sbtCancelar);
+    EXPECT_TRUE(s->sbtVerificar->isEnabled());
+}
+
+TEST_F(KeyboardTest, OpeningTheMenuKeepsTheRowBeingTyped)
+{
+    TfrmLalurA* s = screen();
+    clickRow(4);
+    driver().click(s->sbtIncluir);
+    driver().typeIntoCell(s->dbgPadrao, QStringLiteral("CDLANCAMENT"), QStringLiteral("2.02"));
+    driver().pressTab();
+    ASSERT_EQ(s->cdsLancParteA->State(), TDataSetState::Insert);
+    driver().pressKey(Qt::Key_R, Qt::AltModifier);
+    EXPECT_TRUE(testsupport::ScreenDriver::waitUntil([] { return QApplication::activePopupWidget() != nullptr; }, 2000));
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+        QTest::keyClick(popup, Qt::Key_Escape);
+        QTest::keyClick(popup->isVisible() ? popup : static_cast<QWidget*>(s->mnuPadrao), Qt::Key_Escape);
+    }
+    testsupport::ScreenDriver::processEvents();
+    EXPECT_EQ(s->cdsLancParteA->State(), TDataSetState::Insert);
+    EXPECT_EQ(s->cdsLancParteACDLANCAMENT->AsString(), QStringLiteral("2.02"));
+    EXPECT_EQ(focused(), s->dbgPadrao);
+    s->cdsLancParteA->Cancel();
+}
+
+TEST_F(KeyboardTest, CtrlTabReachesTheDetailPageAndAltDownOpensThePickList)
+{
+    TfrmLalurA* s = screen();
+    clickRow(4);
+    markCalls();
+    driver().pressKey(Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(s->pgcPadrao->ActivePage(), s->tshFormulario);
+    EXPECT_EQ(calls(), QStringList{QStringLiteral("getContasLancParteA")}) << "the detail page loaded";
+    driver().pressKey(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(s->pgcPadrao->ActivePage(), s->tshFolhaDados);
+    driver().pressKey(Qt::Key_PageDown, Qt::ControlModifier);
+    EXPECT_EQ(s->pgcPadrao->ActivePage(), s->tshFormulario);
+    driver().pressKey(Qt::Key_PageUp, Qt::ControlModifier);
+    EXPECT_EQ(s->pgcPadrao->ActivePage(), s->tshFolhaDados);
+
+    driver().click(s->sbtIncluir);
+    ASSERT_TRUE(driver().selectColumn(s->dbgPadrao, QStringLiteral("IDRELACAO")));
+    driver().pressKey(Qt::Key_Down, Qt::AltModifier);
+    auto* combo = qobject_cast<QComboBox*>(s->dbgPadrao->Editor());
+    ASSERT_NE(combo, nullptr) << "the pick list opened";
+    EXPECT_TRUE(combo->view()->isVisible());
+    EXPECT_EQ(s->cdsLancParteA->State(), TDataSetState::Insert) << "still on the new row";
+    combo->hidePopup();
+    s->cdsLancParteA->Cancel();
+}
+
+} // namespace
