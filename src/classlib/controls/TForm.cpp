@@ -8,6 +8,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTimer>
 #include <QWindow>
@@ -369,6 +370,14 @@ bool TForm::focusNextPrevChild(bool next)
         guard([&] { releaseFocus(); });
         return true;
     }
+    if (!m_tabKey && FocusHolder()) {
+        // Qt's own call (a window being activated, ...): the focus stays where it is.
+        QWidget* holder = FocusHolder();
+        if (!holder->hasFocus()) {
+            WithoutFocusTracking([holder] { holder->setFocus(Qt::OtherFocusReason); });
+        }
+        return true;
+    }
     guard([&] { SelectNext(next); });
     return true;
 }
@@ -383,6 +392,14 @@ bool TForm::eventFilter(QObject* watched, QEvent* event)
         QWidget* cur = FocusHolder();
         if (cur && w != this && (w == cur || w->isAncestorOf(cur)) && isAncestorOf(w)) {
             guard([&] { releaseFocus(); });
+        }
+        return false;
+    }
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+        // Tells focusNextPrevChild a Tab key from Qt's other calls.
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+            m_tabKey = event->type() == QEvent::KeyPress;
         }
         return false;
     }
@@ -454,6 +471,13 @@ void TForm::showEvent(QShowEvent* event)
             OnShow(this);
         }
     });
+    // A form shows with the focus on its first stop unless a control already has it.
+    if (!FocusHolder()) {
+        const QList<QWidget*> stops = TabOrderList();
+        if (!stops.isEmpty()) {
+            guard([&] { SetFocusedControl(stops.first()); });
+        }
+    }
 }
 
 void TForm::Close()

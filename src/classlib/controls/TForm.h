@@ -84,6 +84,7 @@ private:
     QPointer<QWidget> m_active;
     QPointer<QWidget> m_holder; // the container holding the focus while m_active is null
     int m_untracked = 0;
+    bool m_tabKey = false; // a Tab or Backtab key is down
     QPointer<QWidget> m_redirect;
     QPointer<QWidget> m_vetoedPress;
     TModalResult m_modalResult = mrNone;
