@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDate>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
@@ -221,6 +222,23 @@ TEST_F(KeyboardTest, CtrlTabReachesTheDetailPageAndAltDownOpensThePickList)
     EXPECT_EQ(s->cdsLancParteA->State(), TDataSetState::Insert) << "still on the new row";
     combo->hidePopup();
     s->cdsLancParteA->Cancel();
+}
+
+TEST_F(KeyboardTest, AnAccountCodeBeingEditedStaysReadableBesideItsButton)
+{
+    TfrmLalurA* s = screen();
+    clickRow(4);
+    clickDetailTab();
+    ASSERT_TRUE(driver().selectCell(s->dbgContasLancParteA, 0, QStringLiteral("CDCONTCTBL")));
+    driver().pressKey(Qt::Key_F2);
+    auto* editor = qobject_cast<QLineEdit*>(s->dbgContasLancParteA->Editor());
+    ASSERT_NE(editor, nullptr);
+    const QString code = editor->displayText();
+    EXPECT_EQ(code, s->cdsContasLancParteACDCONTCTBL->AsString());
+    const QRect text = editor->rect().marginsRemoved(editor->textMargins());
+    EXPECT_GE(text.width(), editor->fontMetrics().horizontalAdvance(code) + 4) << code.toStdString();
+    driver().pressKey(Qt::Key_Escape);
+    EXPECT_EQ(s->cdsContasLancParteA->State(), TDataSetState::Browse);
 }
 
 } // namespace
