@@ -146,6 +146,19 @@ TEST(ControlsGrid, TypingIntoAMaskedCellReplacesItsText)
     }
 }
 
+TEST(ControlsGrid, KeysOnTheGridGoToItsOpenEditorOnce)
+{
+    GridForm g;
+    ASSERT_TRUE(g.grid->SetSelectedIndex(cName));
+    g.key(Qt::Key_F2);
+    ASSERT_TRUE(g.grid->EditorMode());
+    g.grid->setFocus(); // as after a message box closed over the cell
+    g.key(Qt::Key_Control); // the editor has no use for it: it must not come back for ever
+    g.key(Qt::Key_End);
+    QTest::keyClicks(g.grid, QStringLiteral("s"));
+    EXPECT_EQ(g.grid->EditorText(), QStringLiteral("Ums"));
+}
+
 TEST(ControlsGrid, ReadOnlyColumnDoesNotEdit)
 {
     GridForm g;

@@ -26,6 +26,7 @@ struct TDBGrid::Impl {
     bool syncing = false;
     bool pending = false;
     bool replacingKey = false;
+    bool forwarding = false; // a key of the grid is being handed to the open editor
 
     explicit Impl(TDBGrid* grid) : g(grid), model(new DBGridModel(grid)), ellipsis(new QToolButton(grid->viewport())) {}
 

@@ -202,7 +202,15 @@ void TDBGrid::keyPressEvent(QKeyEvent* event)
         }
         const bool nav = Impl::isNavKey(event, d->comboOpen());
         if (d->editorOpen() && !nav) {
+            if (d->forwarding) {
+                event->ignore(); // the editor left it (a lone modifier, ...): it goes on up
+                return;
+            }
             // Keys sent to the grid while its editor is open are the editor's.
+            struct Forwarding {
+                bool& on;
+                ~Forwarding() { on = false; }
+            } forwarding{d->forwarding = true};
             QApplication::sendEvent(d->line ? static_cast<QWidget*>(d->line) : d->editor, event);
             return;
         }
