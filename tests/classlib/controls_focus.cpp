@@ -9,6 +9,7 @@
 #include "TTabSheet.h"
 
 #include <QApplication>
+#include <QMdiArea>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -261,4 +262,39 @@ TEST(ControlsFocus, HidingDisablingOrChangingThePageRestsTheFocusOnAContainer)
     EXPECT_TRUE(s.log.isEmpty());
     EXPECT_EQ(s.form.ActiveControl(), s.edA);
     EXPECT_EQ(QApplication::focusWidget(), s.edA);
+}
+
+// Ctrl+Tab changes the page from a control on it, also inside a multiple-document area,
+// which would otherwise take the key to cycle its windows.
+TEST(ControlsFocus, CtrlTabChangesThePageFromAControlOnItInsideADocumentArea)
+{
+    ScriptedDialogs dlg;
+    QMdiArea area;
+    auto* form = new TForm(nullptr, QStringLiteral("frmPaginas"));
+    auto* pgc = new TPageControl(form, QStringLiteral("pgc"));
+    auto* tsh1 = new TTabSheet(pgc, QStringLiteral("tsh1"), QStringLiteral("Um"));
+    auto* ed1 = new TMaskEdit(tsh1, QStringLiteral("ed1"));
+    tsh1->Layout()->addWidget(ed1);
+    auto* tsh2 = new TTabSheet(pgc, QStringLiteral("tsh2"), QStringLiteral("Dois"));
+    auto* ed2 = new TMaskEdit(tsh2, QStringLiteral("ed2"));
+    tsh2->Layout()->addWidget(ed2);
+    (new QVBoxLayout(form))->addWidget(pgc);
+    QStringList changes;
+    pgc->OnChange = [&](QObject*) { changes << pgc->ActivePage()->objectName(); };
+    area.addSubWindow(form);
+    area.resize(500, 400);
+    area.show();
+    QApplication::setActiveWindow(&area);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&area));
+    ASSERT_TRUE(form->SetFocusedControl(ed1));
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(pgc->ActivePage(), tsh2);
+    EXPECT_EQ(QApplication::focusWidget(), tsh2) << "the focus is on the new page itself";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(form->ActiveControl(), ed2);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(pgc->ActivePage(), tsh1);
+    EXPECT_EQ(changes, (QStringList{"tsh2", "tsh1"}));
+    EXPECT_TRUE(dlg.unexpected().isEmpty());
 }

@@ -1,6 +1,7 @@
 #include "TForm.h"
 
 #include "Guard.h"
+#include "TPageControl.h"
 #include "TWinControl.h"
 
 #include <QApplication>
@@ -382,6 +383,28 @@ bool TForm::focusNextPrevChild(bool next)
     return true;
 }
 
+// Ctrl+Tab and Ctrl+Shift+Tab change the page of the page control holding the focus, taken
+// before a multiple-document area (which cycles its windows with them) or a grid sees them.
+bool TForm::pageKey(QObject* watched, QKeyEvent* event)
+{
+    if (!(event->modifiers() & Qt::ControlModifier) || (event->key() != Qt::Key_Tab && event->key() != Qt::Key_Backtab)
+        || !watched->isWidgetType()) {
+        return false;
+    }
+    auto* w = static_cast<QWidget*>(watched);
+    if (!isAncestorOf(w)) {
+        return false;
+    }
+    for (QWidget* p = w; p && p != this; p = p->parentWidget()) {
+        if (auto* pages = qobject_cast<TPageControl*>(p)) {
+            const bool back = event->key() == Qt::Key_Backtab || (event->modifiers() & Qt::ShiftModifier);
+            pages->SelectNextPage(!back);
+            return true;
+        }
+    }
+    return false;
+}
+
 bool TForm::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Hide || event->type() == QEvent::EnabledChange) {
@@ -394,6 +417,9 @@ bool TForm::eventFilter(QObject* watched, QEvent* event)
             guard([&] { releaseFocus(); });
         }
         return false;
+    }
+    if (event->type() == QEvent::KeyPress && pageKey(watched, static_cast<QKeyEvent*>(event))) {
+        return true;
     }
     if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
         // Tells focusNextPrevChild a Tab key from Qt's other calls.

@@ -4,6 +4,8 @@
 #include "Events.h"
 
 #include <QPointer>
+
+class QKeyEvent;
 #include <QWidget>
 #include <functional>
 
@@ -79,6 +81,7 @@ private:
     bool moveFocus(QWidget* target, bool alreadyMoved, bool runExits);
     void onFocusChanged(QWidget* old, QWidget* now);
     bool canHold(const QWidget* w) const;
+    bool pageKey(QObject* watched, QKeyEvent* event);
     void releaseFocus();
 
     QPointer<QWidget> m_active;
