@@ -113,17 +113,20 @@ TEST_F(KeyboardTest, HidingTheFocusedControlNeitherEntersTheHeaderNorReloads)
         int rowsAfter;
         QStringList calls;
         bool detailPage;
+        const char* activeAfter; // "": no active control, the focus rests on a container
+        const char* qtFocusAfter;
     } cases[] = {
         {"account lines, navigator next to relationship 1", 4,
          [&] { ASSERT_TRUE(driver().selectCell(s->dbgContasLancParteA, 0, QStringLiteral("CDCONTCTBL"))); },
-         [&] { driver().click(s->dbnPadrao->Button(TDBNavigator::nbNext)); }, 1, 8, {}, true},
+         [&] { driver().click(s->dbnPadrao->Button(TDBNavigator::nbNext)); }, 1, 8, {}, true, "", "tshFormulario"},
         {"entries, navigator prior to relationship 1", 6,
          [&] { ASSERT_TRUE(driver().selectCell(s->dbgLancContas, 0, QStringLiteral("DTLANCCONT"))); },
-         [&] { driver().click(s->dbnPadrao->Button(TDBNavigator::nbPrior)); }, 1, 8, {}, true},
+         [&] { driver().click(s->dbnPadrao->Button(TDBNavigator::nbPrior)); }, 1, 8, {}, true, "", "tshFormulario"},
         {"Part B account, Verify", 1, [&] { ASSERT_TRUE(focus(s->dbeContaParteB)); },
-         [&] { driver().click(s->sbtVerificar); }, 4, 8, {QStringLiteral("GetLancParteA")}, true},
+         [&] { driver().click(s->sbtVerificar); }, 4, 8, {QStringLiteral("GetLancParteA")}, true, "", "tshFormulario"},
         {"Part B account, Include", 1, [&] { ASSERT_TRUE(focus(s->dbeContaParteB)); },
-         [&] { driver().click(s->sbtIncluir); }, 17, 9, {QStringLiteral("getProximoCodigo")}, false},
+         [&] { driver().click(s->sbtIncluir); }, 17, 9, {QStringLiteral("getProximoCodigo")}, false, "dbgPadrao",
+         "dbgPadrao"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -138,6 +141,8 @@ TEST_F(KeyboardTest, HidingTheFocusedControlNeitherEntersTheHeaderNorReloads)
         EXPECT_EQ(s->cdsLancParteANRSEQLALURA->AsFloat(), c.currentAfter);
         EXPECT_EQ(s->pgcPadrao->ActivePage() == s->tshFormulario, c.detailPage);
         EXPECT_FALSE(s->panEmpresa->isAncestorOf(QApplication::focusWidget())) << "focus " << qtFocusName().toStdString();
+        EXPECT_EQ(focusedName().toStdString(), c.activeAfter);
+        EXPECT_EQ(qtFocusName().toStdString(), c.qtFocusAfter);
         if (s->cdsLancParteA->State() == TDataSetState::Insert) {
             s->cdsLancParteA->Cancel();
         }
