@@ -100,6 +100,38 @@ TEST_F(KeyboardTest, TypingADateIntoTheListsDateCell)
     }
 }
 
+TEST_F(KeyboardTest, TypingIntoTheDetailGridsMaskedCells)
+{
+    TfrmLalurA* s = screen();
+    const struct {
+        const char* name;
+        classlib::TDBGrid* grid;
+        const char* field;
+        const char* clicked; // another cell of the grid, clicked to give it the focus
+        const char* typed;
+        const char* stored;  // the field's text after Tab
+    } cases[] = {
+        {"account code of a new line", s->dbgContasLancParteA, "CDCONTCTBL", "NMCONTCTBL", "411010005", "4.1.1.01.0005"},
+        {"date of a new entry", s->dbgLancContas, "DTLANCCONT", "NRLANCCONT", "10032026", "10/03/2026"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(s->pgcPadrao->SelectTab(s->tshFolhaDados->PageIndex()));
+        clickRow(4);
+        clickDetailTab();
+        ASSERT_TRUE(driver().selectCell(c.grid, 0, QString::fromLatin1(c.clicked)));
+        driver().pressKey(Qt::Key_F3); // Incluir
+        ASSERT_EQ(c.grid->DataSet()->State(), TDataSetState::Insert);
+        driver().typeIntoCell(c.grid, QString::fromLatin1(c.field), QString::fromLatin1(c.typed));
+        driver().pressTab();
+        EXPECT_EQ(c.grid->DataSet()->FieldByName(QString::fromLatin1(c.field))->DisplayText().toStdString(), c.stored);
+        c.grid->DataSet()->Cancel();
+        if (s->cdsLancParteA->State() != TDataSetState::Browse) {
+            s->cdsLancParteA->Cancel();
+        }
+    }
+}
+
 // What hides or changes the control holding the focus, and what the user then sees.
 TEST_F(KeyboardTest, HidingTheFocusedControlNeitherEntersTheHeaderNorReloads)
 {
