@@ -2,7 +2,9 @@
 // what holds it, the menu, Verify during an edit and the keyboard routes to pages and lists.
 #include "ScreenFixture.h"
 
+#include "TBtnPesquisa.h"
 #include "TDBEdit.h"
+#include "TDateEditPlus.h"
 #include "TDBGrid.h"
 #include "TDBNavigator.h"
 #include "TPageControl.h"
@@ -66,6 +68,37 @@ protected:
     }
     int rows() const { return screen()->cdsLancParteA->RecordCount(); }
 };
+
+class HeaderKeysTest : public ScreenFixture {};
+
+TEST_F(HeaderKeysTest, TypingThroughTheHeaderWithTabLoadsOnLeavingIt)
+{
+    TfrmLalurA* s = screen();
+    EXPECT_EQ(focused(), s->medCdEmpresa) << "the screen opens on the company code";
+    driver().typeText(QStringLiteral("01"));
+    const std::vector<std::pair<QWidget*, QString>> stops = {
+        {s->depInicial, QStringLiteral("01012026")},
+        {s->depFinal, QStringLiteral("30062026")},
+    };
+    for (const auto& [control, typed] : stops) {
+        driver().pressTab();
+        if (focused() == s->btpEmpresa) {
+            driver().pressTab(); // the lookup button is a stop of its own
+        }
+        ASSERT_EQ(focused(), control) << control->objectName().toStdString();
+        driver().typeText(typed);
+    }
+    EXPECT_EQ(s->depFinal->Text(), QStringLiteral("30/06/2026"));
+    driver().pressBacktab();
+    EXPECT_EQ(focused(), s->depInicial);
+    EXPECT_EQ(s->depInicial->Text(), QStringLiteral("01/01/2026"));
+    markCalls();
+    while (s->panEmpresa->isAncestorOf(focused()) && calls().isEmpty()) {
+        driver().pressTab();
+    }
+    EXPECT_EQ(calls(), QStringList{QStringLiteral("GetLancParteA")});
+    EXPECT_EQ(s->cdsLancParteA->RecordCount(), 5) << "the first half of the year";
+}
 
 // Demo list of company 01, IRPJ: 4 (relationship 2), 1 (1), 6 (3), 5 (2), 2 (1), 7 (4), 8 (4), 3 (1).
 
