@@ -10,8 +10,10 @@
 #include "TApplicationGuard.h"
 
 #include <QCommandLineParser>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QTimer>
+#include <QTranslator>
 #include <cstdio>
 #include <cstring>
 
@@ -37,7 +39,14 @@ int main(int argc, char** argv)
     }
     classlib::TApplicationGuard app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("lalur-host"));
-    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    const QLocale brazil(QLocale::Portuguese, QLocale::Brazil);
+    QLocale::setDefault(brazil);
+    // Qt's own texts (standard buttons, dialogs, the usage below) in Portuguese.
+    QTranslator qtTexts;
+    if (qtTexts.load(brazil, QStringLiteral("qtbase"), QStringLiteral("_"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(&qtTexts);
+    }
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Sistema Contábil"));

@@ -22,10 +22,50 @@ bool traceFromEnvironment()
     return qEnvironmentVariable("LALUR_TRACE") == QLatin1String("1");
 }
 
-// A failure of the transport itself, as opposed to an error answer of the server.
+// A failure of the transport itself, as opposed to an error answer of the server: the
+// user's text, and the socket's own (English) wording for the trace.
 struct TransportFailure {
     QString reason;
+    QString detail;
 };
+
+QString socketErrorText(QAbstractSocket::SocketError error)
+{
+    switch (error) {
+    case QAbstractSocket::ConnectionRefusedError:
+        return QStringLiteral("o servidor recusou a conexão");
+    case QAbstractSocket::RemoteHostClosedError:
+        return QStringLiteral("o servidor encerrou a conexão");
+    case QAbstractSocket::HostNotFoundError:
+        return QStringLiteral("servidor não encontrado");
+    case QAbstractSocket::SocketAccessError:
+        return QStringLiteral("acesso à rede negado");
+    case QAbstractSocket::SocketResourceError:
+        return QStringLiteral("recursos de rede esgotados");
+    case QAbstractSocket::SocketTimeoutError:
+        return QStringLiteral("tempo de espera esgotado");
+    case QAbstractSocket::NetworkError:
+        return QStringLiteral("falha na rede");
+    case QAbstractSocket::SslHandshakeFailedError:
+    case QAbstractSocket::SslInternalError:
+    case QAbstractSocket::SslInvalidUserDataError:
+        return QStringLiteral("falha na conexão segura");
+    case QAbstractSocket::ProxyConnectionRefusedError:
+    case QAbstractSocket::ProxyConnectionClosedError:
+    case QAbstractSocket::ProxyConnectionTimeoutError:
+    case QAbstractSocket::ProxyNotFoundError:
+    case QAbstractSocket::ProxyProtocolError:
+    case QAbstractSocket::ProxyAuthenticationRequiredError:
+        return QStringLiteral("falha no proxy de rede");
+    default:
+        return QStringLiteral("falha de comunicação");
+    }
+}
+
+TransportFailure socketFailure(const QAbstractSocket& socket)
+{
+    return TransportFailure{socketErrorText(socket.error()), socket.errorString()};
+}
 
 // One answer line with where its members are (-1: absent).
 struct Answer {
@@ -113,14 +153,14 @@ struct TNetConnection::Impl {
                 return buffer.take(nl);
             }
             if (buffer.size() > kMaxAnswerBytes) {
-                throw TransportFailure{QStringLiteral("resposta longa demais")};
+                throw TransportFailure{QStringLiteral("resposta longa demais"), {}};
             }
             if (deadline.hasExpired()) {
-                throw TransportFailure{QStringLiteral("tempo de espera esgotado")};
+                throw TransportFailure{QStringLiteral("tempo de espera esgotado"), {}};
             }
             if (!socket->waitForReadyRead(int(qMin<qint64>(deadline.remainingTime(), 1000)))) {
                 if (socket->state() != QAbstractSocket::ConnectedState) {
-                    throw TransportFailure{socket->errorString()};
+                    throw socketFailure(*socket);
                 }
                 continue;
             }
@@ -133,7 +173,7 @@ struct TNetConnection::Impl {
     Answer roundTrip(const QString& method, const QByteArray& params, int timeoutMs)
     {
         if (!socket || socket->state() != QAbstractSocket::ConnectedState) {
-            throw TransportFailure{QStringLiteral("conexão fechada")};
+            throw TransportFailure{QStringLiteral("conexão fechada"), {}};
         }
         const qint64 id = nextId++;
         QByteArray bytes;
@@ -148,11 +188,11 @@ struct TNetConnection::Impl {
         w.raw("}\n");
         QDeadlineTimer deadline(timeoutMs);
         if (socket->write(bytes) != bytes.size()) {
-            throw TransportFailure{socket->errorString()};
+            throw socketFailure(*socket);
         }
         while (socket->bytesToWrite() > 0) {
             if (!socket->waitForBytesWritten(int(qMax<qint64>(deadline.remainingTime(), 1)))) {
-                throw TransportFailure{socket->errorString()};
+                throw socketFailure(*socket);
             }
         }
         Answer answer;
@@ -162,7 +202,7 @@ struct TNetConnection::Impl {
         qsizetype offset = 0;
         JsonReader::Members members;
         if (!in.validate(&problem, &offset, &members) || in.peek() != JsonReader::Kind::Object) {
-            throw TransportFailure{QStringLiteral("resposta inválida do servidor")};
+            throw TransportFailure{QStringLiteral("resposta inválida do servidor"), {}};
         }
         qsizetype idPos = -1;
         for (const auto& m : members) {
@@ -183,7 +223,7 @@ struct TNetConnection::Impl {
                    (kind == JsonReader::Kind::Null && answer.error >= 0);
         }
         if (!ours) {
-            throw TransportFailure{QStringLiteral("resposta fora de ordem do servidor")};
+            throw TransportFailure{QStringLiteral("resposta fora de ordem do servidor"), {}};
         }
         return answer;
     }
@@ -226,7 +266,11 @@ void TNetConnection::SetConnected(bool on)
     d->socket = std::make_unique<QTcpSocket>();
     d->socket->connectToHost(Host, Port);
     if (!d->socket->waitForConnected(TimeoutMs)) {
-        fail(d->socket->errorString());
+        const TransportFailure f = socketFailure(*d->socket);
+        if (d->trace) {
+            std::fprintf(stderr, "[rpc] connect %s: %s\n", where.toUtf8().constData(), f.detail.toUtf8().constData());
+        }
+        fail(f.reason);
     }
     d->socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     Answer answer;
@@ -298,6 +342,9 @@ QVariant TNetConnection::call(const QString& method, QVariantList& args)
             answer = d->roundTrip(method, params, TimeoutMs);
         } catch (const TransportFailure& f) {
             d->drop();
+            if (d->trace && !f.detail.isEmpty()) {
+                std::fprintf(stderr, "[rpc] %s: %s\n", method.toUtf8().constData(), f.detail.toUtf8().constData());
+            }
             throw RpcError(TransportError, QStringLiteral("Conexão com o servidor de aplicação perdida: %1").arg(f.reason));
         }
         if (answer.error >= 0) {

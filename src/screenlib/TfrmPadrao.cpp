@@ -13,6 +13,8 @@
 #include "TTabSheet.h"
 
 #include <QBoxLayout>
+#include <algorithm>
+#include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -24,15 +26,27 @@ struct Command {
     const char* name;     // component name without prefix
     const char* caption;
     const char* glyph;
+    QKeyCombination shortcut; // keys no control of a screen uses itself
 };
 
 const Command kCommands[] = {
-    {"Incluir", "Incluir", "+"},       {"Alterar", "Alterar", "✎"},
-    {"Excluir", "Excluir", "✖"},       {"Confirmar", "Confirmar", "✔"},
-    {"Cancelar", "Cancelar", "↶"},     {"ListaA", "Lista A", "≡"},
-    {"ListaB", "Lista B", "≣"},        {"Localizar", "Localizar", "⌕"},
-    {"Verificar", "Verificar", "↻"},   {"Imprimir", "Imprimir", "▤"},
-    {"Ajuda", "Ajuda", "?"},
+    {"Incluir", "Incluir", "+", Qt::Key_F3},          {"Alterar", "Alterar", "✎", Qt::Key_F4},
+    {"Excluir", "Excluir", "✖", Qt::Key_F6},          {"Confirmar", "Confirmar", "✔", Qt::Key_F10},
+    {"Cancelar", "Cancelar", "↶", Qt::Key_F11},       {"ListaA", "Lista A", "≡", Qt::Key_F7},
+    {"ListaB", "Lista B", "≣", Qt::Key_F8},           {"Localizar", "Localizar", "⌕", Qt::Key_F12},
+    {"Verificar", "Verificar", "↻", Qt::Key_F5},      {"Imprimir", "Imprimir", "▤", Qt::CTRL | Qt::Key_P},
+    {"Ajuda", "Ajuda", "?", Qt::Key_F1},
+};
+
+// Follows every data source of the screen, for the enabled state of Verify.
+class EditWatch : public TDataLink {
+public:
+    explicit EditWatch(TfrmPadrao* form) : m_form(form) {}
+    void dataSetChanged() override { m_form->HabilitaVerificar(); }
+    void stateChanged() override { m_form->HabilitaVerificar(); }
+
+private:
+    TfrmPadrao* m_form;
 };
 
 bool isEditing(TDataSource* ds)
@@ -86,7 +100,15 @@ TfrmPadrao::TfrmPadrao(QWidget* parent, const QString& name) : TForm(parent, nam
     bindBase();
 }
 
-TfrmPadrao::~TfrmPadrao() = default;
+TfrmPadrao::~TfrmPadrao()
+{
+    // The sources are children and outlive this body: they must not call the watches.
+    for (const Watch& w : m_watched) {
+        if (w.source) {
+            w.source->removeLink(w.link.get());
+        }
+    }
+}
 
 void TfrmPadrao::buildToolbar()
 {
@@ -109,10 +131,14 @@ void TfrmPadrao::buildToolbar()
         const Command& c = kCommands[i];
         const QString caption = QString::fromUtf8(c.caption);
         auto* action = new TAction(this, QStringLiteral("act") + QLatin1String(c.name), caption);
-        action->SetHint(caption);
+        // The form owns the shortcut, so it works only while the focus is on this screen.
+        const QKeySequence keys(c.shortcut);
+        action->setShortcut(keys);
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(action);
+        action->SetHint(caption + QStringLiteral(" (") + keys.toString(QKeySequence::NativeText) + QLatin1Char(')'));
         auto* button = new TSpeedButton(panMenu, QStringLiteral("sbt") + QLatin1String(c.name), caption);
         button->SetGlyph(QString::fromUtf8(c.glyph));
-        button->SetHint(caption);
         button->SetAction(action);
         panMenu->Layout()->addWidget(button);
         auto* item = new TMenuItem(mnuComandos, QStringLiteral("mni") + QLatin1String(c.name), caption);
@@ -179,6 +205,31 @@ void TfrmPadrao::AddToolButton(TSpeedButton* button)
     panMenu->Layout()->insertWidget(at, button);
     button->show();
     m_extraButtons.append(button);
+}
+
+void TfrmPadrao::showEvent(QShowEvent* event)
+{
+    TForm::showEvent(event);
+    // The screen's data sources exist once it is created.
+    for (TDataSource* source : findChildren<TDataSource*>()) {
+        const bool known = std::any_of(m_watched.cbegin(), m_watched.cend(),
+                                       [source](const Watch& w) { return w.source == source; });
+        if (!known) {
+            m_watched.push_back({source, std::make_unique<EditWatch>(this)});
+            source->addLink(m_watched.back().link.get());
+        }
+    }
+    HabilitaVerificar();
+}
+
+void TfrmPadrao::HabilitaVerificar()
+{
+    // Reloading would drop an edit in progress without its cancel handling.
+    bool editing = false;
+    for (const Watch& w : m_watched) {
+        editing = editing || isEditing(w.source);
+    }
+    actVerificar->SetEnabled(!editing);
 }
 
 void TfrmPadrao::FormCreate(QObject*) {}

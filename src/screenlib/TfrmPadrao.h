@@ -12,7 +12,10 @@
 #include "TSpeedButton.h"
 #include "TTabSheet.h"
 
+#include <QPointer>
 #include <QList>
+#include <memory>
+#include <vector>
 
 class QMenuBar;
 class QMenu;
@@ -79,6 +82,12 @@ public:
     virtual void sbtCancelarClick(QObject* Sender);  // Cancel
     virtual void sbtVerificarClick(QObject* Sender);
 
+    // Verify is enabled while no record set of the screen is in edit or insert.
+    void HabilitaVerificar();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void buildToolbar();
     void buildPages();
@@ -89,4 +98,9 @@ private:
     QVBoxLayout* m_formularioLayout = nullptr;
     QWidget* m_navigatorArea = nullptr;
     QList<classlib::TSpeedButton*> m_extraButtons;
+    struct Watch {
+        QPointer<classlib::TDataSource> source;
+        std::unique_ptr<classlib::TDataLink> link;
+    };
+    std::vector<Watch> m_watched;
 };

@@ -7,6 +7,7 @@
 #include "TSpeedButton.h"
 
 #include <QBoxLayout>
+#include <QKeyEvent>
 
 using namespace classlib;
 
@@ -69,6 +70,29 @@ TfrmRotiGeral::TfrmRotiGeral(QWidget* parent, const QString& name) : TForm(paren
 }
 
 TfrmRotiGeral::~TfrmRotiGeral() = default;
+
+void TfrmRotiGeral::keyPressEvent(QKeyEvent* event)
+{
+    // Keys the focused control left alone: Enter confirms, Esc closes, as its buttons do.
+    if (event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier)) {
+        TForm::keyPressEvent(event);
+        return;
+    }
+    TSpeedButton* button = nullptr;
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        button = sbtConfirma;
+    } else if (event->key() == Qt::Key_Escape) {
+        button = sbtFechar;
+    }
+    if (!button) {
+        TForm::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    if (button->isEnabled() && button->isVisible()) {
+        button->Click();
+    }
+}
 
 void TfrmRotiGeral::FormCreate(QObject*) {}
 void TfrmRotiGeral::FormShow(QObject*) {}

@@ -36,6 +36,9 @@ public:
 
     // ShowModal (from TForm) runs the dialog through the dialogs service.
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     QVBoxLayout* m_dadosLayout = nullptr;
 };

@@ -7,12 +7,16 @@
 
 namespace server {
 
+QString ServerSettings::usageText()
+{
+    return QStringLiteral("uso: lalur-server [--config ARQ.ini] [--database CAMINHO-ou-URL] "
+                          "[--listen ENDEREÇO] [--port N] [--sync full|normal] [--init-demo [--demo-plain]] [--check] [--help]");
+}
+
 namespace {
 [[noreturn]] void usage(const QString& text)
 {
-    throw classlib::Exception(text
-                              + QStringLiteral("\nuso: lalur-server [--config ARQ.ini] [--database CAMINHO-ou-URL] "
-                                               "[--listen ENDEREÇO] [--port N] [--sync full|normal] [--init-demo [--demo-plain]] [--check]"));
+    throw classlib::Exception(text + QLatin1Char('\n') + ServerSettings::usageText());
 }
 
 void applyListen(ServerSettings& s, const QString& text)
@@ -61,9 +65,16 @@ ServerSettings ServerSettings::fromArguments(const QStringList& arguments)
     const QCommandLineOption demoPlain(QStringLiteral("demo-plain"),
                                        QStringLiteral("with --init-demo: leave company 02 without its register of block M findings"));
     const QCommandLineOption check(QStringLiteral("check"), QStringLiteral("check the stored data and exit"));
-    p.addOptions({config, database, listen, port, sync, demo, demoPlain, check});
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("show the usage"));
+    p.addOptions({config, database, listen, port, sync, demo, demoPlain, check, help});
     if (!p.parse(arguments)) {
-        usage(p.errorText());
+        const QStringList unknown = p.unknownOptionNames();
+        usage(unknown.isEmpty() ? p.errorText() : QStringLiteral("Opção desconhecida: %1").arg(unknown.first()));
+    }
+    if (p.isSet(help)) {
+        ServerSettings s;
+        s.help = true;
+        return s;
     }
     if (!p.positionalArguments().isEmpty()) {
         usage(QStringLiteral("Argumento inesperado: %1").arg(p.positionalArguments().first()));

@@ -17,9 +17,11 @@ struct ServerSettings {
     bool initDemo = false;
     bool demoFindings = true; // --init-demo: also company 02's register of block M findings
     bool check = false;
+    bool help = false; // --help: print usageText() and exit
 
     // Raises classlib::Exception with a usage text on a bad command line.
     static ServerSettings fromArguments(const QStringList& arguments);
+    static QString usageText();
 };
 
 } // namespace server

@@ -87,6 +87,10 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     try {
         const ServerSettings s = ServerSettings::fromArguments(app.arguments());
+        if (s.help) {
+            std::printf("%s\n", qPrintable(ServerSettings::usageText()));
+            return 0;
+        }
         if (s.initDemo) {
             return initDemo(s);
         }

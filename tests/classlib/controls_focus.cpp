@@ -9,6 +9,7 @@
 #include "TTabSheet.h"
 
 #include <QApplication>
+#include <QMdiArea>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -181,5 +182,119 @@ TEST(ControlsFocus, TabSkipsNonStopsAndThePageControl)
     }
     ed6->SetTabOrder(0);
     EXPECT_EQ(form.TabOrderList(), (QList<QWidget*>{ed6, ed1, ed3}));
+    EXPECT_TRUE(dlg.unexpected().isEmpty());
+}
+
+// Hiding or disabling what holds the focus, or changing the page under it from the program,
+// runs the exits of what is left and enters nothing the user did not choose.
+TEST(ControlsFocus, HidingDisablingOrChangingThePageRestsTheFocusOnAContainer)
+{
+    struct Screen {
+        TForm form{nullptr, QStringLiteral("frmOculta")};
+        TMaskEdit* edA = new TMaskEdit(&form, QStringLiteral("edA"));
+        TPageControl* pgc = new TPageControl(&form, QStringLiteral("pgc"));
+        TTabSheet* tsh1 = new TTabSheet(pgc, QStringLiteral("tsh1"), QStringLiteral("Um"));
+        TPanel* panP = new TPanel(tsh1, QStringLiteral("panP"));
+        TMaskEdit* edP = new TMaskEdit(panP, QStringLiteral("edP"));
+        TMaskEdit* edP2 = new TMaskEdit(tsh1, QStringLiteral("edP2"));
+        TTabSheet* tsh2 = new TTabSheet(pgc, QStringLiteral("tsh2"), QStringLiteral("Dois"));
+        TMaskEdit* edQ = new TMaskEdit(tsh2, QStringLiteral("edQ"));
+        QStringList log;
+        Screen()
+        {
+            panP->Layout()->addWidget(edP);
+            tsh1->Layout()->addWidget(panP);
+            tsh1->Layout()->addWidget(edP2);
+            tsh2->Layout()->addWidget(edQ);
+            auto* l = new QVBoxLayout(&form);
+            l->addWidget(edA);
+            l->addWidget(pgc);
+            for (TWinControl* c : std::initializer_list<TWinControl*>{edA, pgc, tsh1, panP, edP, edP2, tsh2, edQ}) {
+                const QString n = c->Widget()->objectName();
+                c->OnEnter = [this, n](QObject*) { log << QStringLiteral("enter ") + n; };
+                c->OnExit = [this, n](QObject*) { log << QStringLiteral("exit ") + n; };
+            }
+            form.show();
+            QApplication::setActiveWindow(&form);
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
+        }
+    };
+    const struct {
+        const char* name;
+        const char* focusedBefore;
+        std::function<void(Screen&)> act;
+        QStringList events;
+        const char* holder; // where Qt's focus rests; the form has no active control
+        const char* afterTab;
+    } cases[] = {
+        {"control hidden", "edP", [](Screen& s) { s.edP->hide(); }, {"exit edP"}, "panP", "edP2"},
+        {"container hidden", "edP", [](Screen& s) { s.panP->hide(); }, {"exit edP", "exit panP"}, "tsh1", "edP2"},
+        {"control disabled", "edP", [](Screen& s) { s.edP->setEnabled(false); }, {"exit edP"}, "panP", "edP2"},
+        {"container disabled", "edP", [](Screen& s) { s.panP->setEnabled(false); }, {"exit edP", "exit panP"},
+         "tsh1", "edP2"},
+        {"page changed by the program", "edP", [](Screen& s) { s.pgc->SetActivePage(s.tsh2); },
+         {"exit edP", "exit panP", "exit tsh1", "enter tsh2"}, "tsh2", "edQ"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedDialogs dlg;
+        Screen s;
+        ASSERT_TRUE(s.form.SetFocusedControl(s.form.findChild<QWidget*>(QString::fromLatin1(c.focusedBefore))));
+        s.log.clear();
+        c.act(s);
+        QApplication::processEvents();
+        EXPECT_EQ(s.log, c.events);
+        EXPECT_EQ(s.form.ActiveControl(), nullptr);
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget()->objectName().toStdString(), c.holder);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_NE(s.form.ActiveControl(), nullptr);
+        EXPECT_EQ(s.form.ActiveControl()->objectName().toStdString(), c.afterTab);
+        EXPECT_TRUE(dlg.unexpected().isEmpty());
+    }
+
+    // A page changed by the program while the focus is elsewhere leaves the focus alone.
+    ScriptedDialogs dlg;
+    Screen s;
+    ASSERT_TRUE(s.form.SetFocusedControl(s.edA));
+    s.log.clear();
+    s.pgc->SetActivePage(s.tsh2);
+    EXPECT_TRUE(s.log.isEmpty());
+    EXPECT_EQ(s.form.ActiveControl(), s.edA);
+    EXPECT_EQ(QApplication::focusWidget(), s.edA);
+}
+
+// Ctrl+Tab changes the page from a control on it, also inside a multiple-document area,
+// which would otherwise take the key to cycle its windows.
+TEST(ControlsFocus, CtrlTabChangesThePageFromAControlOnItInsideADocumentArea)
+{
+    ScriptedDialogs dlg;
+    QMdiArea area;
+    auto* form = new TForm(nullptr, QStringLiteral("frmPaginas"));
+    auto* pgc = new TPageControl(form, QStringLiteral("pgc"));
+    auto* tsh1 = new TTabSheet(pgc, QStringLiteral("tsh1"), QStringLiteral("Um"));
+    auto* ed1 = new TMaskEdit(tsh1, QStringLiteral("ed1"));
+    tsh1->Layout()->addWidget(ed1);
+    auto* tsh2 = new TTabSheet(pgc, QStringLiteral("tsh2"), QStringLiteral("Dois"));
+    auto* ed2 = new TMaskEdit(tsh2, QStringLiteral("ed2"));
+    tsh2->Layout()->addWidget(ed2);
+    (new QVBoxLayout(form))->addWidget(pgc);
+    QStringList changes;
+    pgc->OnChange = [&](QObject*) { changes << pgc->ActivePage()->objectName(); };
+    area.addSubWindow(form);
+    area.resize(500, 400);
+    area.show();
+    QApplication::setActiveWindow(&area);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&area));
+    ASSERT_TRUE(form->SetFocusedControl(ed1));
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(pgc->ActivePage(), tsh2);
+    EXPECT_EQ(QApplication::focusWidget(), tsh2) << "the focus is on the new page itself";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(form->ActiveControl(), ed2);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(pgc->ActivePage(), tsh1);
+    EXPECT_EQ(changes, (QStringList{"tsh2", "tsh1"}));
     EXPECT_TRUE(dlg.unexpected().isEmpty());
 }

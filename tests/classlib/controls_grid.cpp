@@ -109,6 +109,56 @@ TEST(ControlsGrid, TypingStartsEditingThroughOnKeyPress)
     EXPECT_EQ(g.grid->SelectedIndex(), int(cKind));
 }
 
+TEST(ControlsGrid, TypingIntoAMaskedCellReplacesItsText)
+{
+    enum class Start { EmptyInsert, FilledEdit, FilledBrowse };
+    const struct {
+        const char* name;
+        const char* mask;
+        Start start;
+        const char* typed;
+        const char* stored;
+    } cases[] = {
+        {"code, new row", "9.9.9.9999;1;_", Start::EmptyInsert, "9999001", "9.9.9.9001"},
+        {"code, filled row being edited", "9.9.9.9999;1;_", Start::FilledEdit, "4110100", "4.1.1.0100"},
+        {"code, filled row browsing", "9.9.9.9999;1;_", Start::FilledBrowse, "3110001", "3.1.1.0001"},
+        {"code without literals", "9.9.9.9999;0;_", Start::FilledBrowse, "4110100", "4110100"},
+        {"date, new row", "!99/99/9999;1;_", Start::EmptyInsert, "10032026", "10/03/2026"},
+        {"date typed with its slashes", "!99/99/9999;1;_", Start::FilledBrowse, "15/03/2026", "15/03/2026"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GridForm g;
+        g.cds.FieldByName("CODE")->EditMask = QString::fromLatin1(c.mask);
+        g.cds.Edit();
+        g.cds.FieldByName("CODE")->SetAsString(QStringLiteral("1.2.3.4567"));
+        g.cds.Post();
+        if (c.start == Start::EmptyInsert) {
+            g.cds.Insert();
+        } else if (c.start == Start::FilledEdit) {
+            g.cds.Edit();
+        }
+        ASSERT_TRUE(g.grid->SetSelectedIndex(cName));
+        ASSERT_TRUE(g.grid->SetSelectedIndex(cCode));
+        QTest::keyClicks(g.grid->Editor() ? g.grid->Editor() : static_cast<QWidget*>(g.grid), QString::fromLatin1(c.typed));
+        g.key(Qt::Key_Tab);
+        EXPECT_EQ(g.text("CODE").toStdString(), c.stored);
+    }
+}
+
+TEST(ControlsGrid, KeysOnTheGridGoToItsOpenEditorOnce)
+{
+    GridForm g;
+    ASSERT_TRUE(g.grid->SetSelectedIndex(cName));
+    g.key(Qt::Key_F2);
+    ASSERT_TRUE(g.grid->EditorMode());
+    g.grid->setFocus(); // as after a message box closed over the cell
+    g.key(Qt::Key_Control); // the editor has no use for it: it must not come back for ever
+    g.key(Qt::Key_End);
+    QTest::keyClicks(g.grid, QStringLiteral("s"));
+    EXPECT_EQ(g.grid->EditorText(), QStringLiteral("Ums"));
+}
+
 TEST(ControlsGrid, ReadOnlyColumnDoesNotEdit)
 {
     GridForm g;

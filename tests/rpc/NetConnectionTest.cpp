@@ -105,12 +105,15 @@ TEST_F(NetConnectionTest, ReconnectsAfterTheServerComesBack)
 
     const rpc::RpcError lost = failure([&] { net.call(QStringLiteral("echo"), {2}); });
     EXPECT_EQ(lost.code(), rpc::TransportError);
-    EXPECT_TRUE(lost.Message().startsWith(QStringLiteral("Conexão com o servidor de aplicação perdida: "))) << lost.what();
+    // Portuguese throughout: the socket's own English wording is for the trace only.
+    EXPECT_EQ(lost.Message(), QStringLiteral("Conexão com o servidor de aplicação perdida: o servidor encerrou a conexão"))
+        << lost.what();
     EXPECT_FALSE(net.Connected());
 
     const rpc::RpcError refused = failure([&] { net.call(QStringLiteral("echo"), {3}); });
-    EXPECT_TRUE(refused.Message().startsWith(
-        QStringLiteral("Não foi possível conectar ao servidor de aplicação em 127.0.0.1:%1: ").arg(port)))
+    EXPECT_EQ(refused.Message(),
+              QStringLiteral("Não foi possível conectar ao servidor de aplicação em 127.0.0.1:%1: o servidor recusou a conexão")
+                  .arg(port))
         << refused.what();
 
     start(port);

@@ -1,6 +1,8 @@
 // The offer to link an account's ledger items for a date range, and the walk that links them.
 #include "accounts_Fixture.h"
 
+#include "BusyIndicator.h"
+
 #include "Cli_fsc41520.h"
 #include "Exceptions.h"
 #include "TDBGrid.h"
@@ -100,6 +102,7 @@ TEST_F(AutoLinkTest, ARangeWithItemsLinksEachOnceAfterTheLineIsSaved)
     EXPECT_DOUBLE_EQ(adjustmentAmount(), 15);
     EXPECT_FALSE(boReplica);
     EXPECT_FALSE(f->m_replicando);
+    EXPECT_FALSE(BusyIndicator::isActive()) << "every save released its busy indication";
     EXPECT_EQ(count(QStringLiteral("setLancConta")), 3);
     EXPECT_EQ(count(QStringLiteral("ValidaLancCont")), 3);
     // The line is saved once before the walk and once for each item.
@@ -138,6 +141,7 @@ TEST_F(AutoLinkTest, WalkSkipsLinkedRowsAndStopsAtARefusedOne)
 
     EXPECT_FALSE(boReplica);
     EXPECT_FALSE(f->m_replicando);
+    EXPECT_FALSE(BusyIndicator::isActive());
     EXPECT_EQ(count(QStringLiteral("setLancConta")), 1);           // C2 only
     EXPECT_DOUBLE_EQ(f->cdsContasLancParteAVRCDCONTCTBL->AsFloat(), before + 20);
     EXPECT_EQ(f->cdsLancCont->State(), TDataSetState::Insert);     // X9 waits unposted

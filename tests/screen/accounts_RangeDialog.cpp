@@ -121,4 +121,40 @@ TEST_F(RangeDialogTest, ASecondUseKeepsTheDatesAndShowsTheLineOfTheMoment)
     f->cdsContasLancParteA->Cancel();
 }
 
+TEST_F(RangeDialogTest, EnterConfirmsAndEscClosesFromTheKeyboard)
+{
+    openAdjustment();
+    newLine(kContaA);
+    const struct {
+        const char* name;
+        Qt::Key key;
+        classlib::TModalResult result;
+        double from, to;
+    } cases[] = {
+        {"Enter", Qt::Key_Return, mrOk, classlib::dateToDays(day(4, 1)), classlib::dateToDays(day(4, 30))},
+        {"Esc", Qt::Key_Escape, mrCancel, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        show([&](TfrmLancamentos* d) {
+            testsupport::ScreenDriver keys(d);
+            if (keys.focused() != d->depDataIni) {
+                keys.pressBacktab(); // a second showing keeps the focus where it was left
+            }
+            EXPECT_EQ(keys.focused(), d->depDataIni);
+            keys.typeText(day(4, 1).toString(QStringLiteral("ddMMyyyy")));
+            EXPECT_EQ(d->depDataIni->Text(), day(4, 1).toString(QStringLiteral("dd/MM/yyyy")));
+            keys.pressTab();
+            EXPECT_EQ(keys.focused(), d->depDataFin);
+            keys.typeText(day(4, 30).toString(QStringLiteral("ddMMyyyy")));
+            keys.pressKey(c.key);
+            EXPECT_EQ(d->ModalResult(), c.result);
+            return d->ModalResult();
+        });
+        EXPECT_DOUBLE_EQ(frmLancamentos->dtDataIni, c.from);
+        EXPECT_DOUBLE_EQ(frmLancamentos->dtDataFin, c.to);
+    }
+    screen()->cdsContasLancParteA->Cancel();
+}
+
 } // namespace

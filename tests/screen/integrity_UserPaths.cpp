@@ -249,7 +249,12 @@ TEST_F(UserPathTest, AnUnknownCodeIsNotSavedByMovingOffTheRow)
     EXPECT_EQ(storedCount(QStringLiteral("SELECT COUNT(*) FROM LANCPARTEA")), rows);
     EXPECT_EQ(storedCount(QStringLiteral("SELECT COUNT(*) FROM LANCPARTEA WHERE CDLANCAMENT = 'zz'")), 0);
 
-    // Typed in the table's code, the same path saves the row in the table's spelling and kind.
+    // Typed in the table's code over the refused one, the same path saves the row in the
+    // table's spelling and kind.
+    ASSERT_TRUE(driver().selectColumn(s->dbgPadrao, QStringLiteral("CDLANCAMENT")));
+    if (s->dbgPadrao->Editor()) {
+        driver().pressKey(Qt::Key_A, Qt::ControlModifier);
+    }
     driver().typeIntoCell(s->dbgPadrao, QStringLiteral("CDLANCAMENT"), QStringLiteral("2.08"));
     driver().pressKey(Qt::Key_Down);
     EXPECT_EQ(s->cdsLancParteA->State(), TDataSetState::Browse);

@@ -8,6 +8,8 @@
 #include "TPanel.h"
 #include "TSpeedButton.h"
 #include "TTabSheet.h"
+
+#include <QKeySequence>
 #include "TfrmPadrao.h"
 #include "TfrmRotiGeral.h"
 
@@ -58,7 +60,7 @@ private:
 QAction* menuEntry(TfrmPadrao* form, const QString& caption)
 {
     for (QAction* a : form->mnuComandos->actions()) {
-        if (a->text() == caption) {
+        if (a->text().section(QLatin1Char('\t'), 0, 0) == caption) {
             return a;
         }
     }
@@ -216,4 +218,50 @@ TEST(TfrmRotiGeralTest, ConfirmAndShowHandlersAreTheDialogs)
     EXPECT_EQ(dlg.confirms, 1);
     EXPECT_GE(dlg.shows, 1);
     EXPECT_TRUE(dialogs->unexpected().isEmpty());
+}
+
+TEST_F(FrmPadraoTest, EachCommandHasAShortcutShownInItsHintAndMenuEntry)
+{
+    const struct {
+        classlib::TSpeedButton* button;
+        const char* caption;
+        Qt::Key key;
+        const char* logged; // what the screen's handler logs; nullptr: not overridden here
+    } cases[] = {
+        {form->sbtIncluir, "Incluir", Qt::Key_F3, "Incluir da tela"},
+        {form->sbtAlterar, "Alterar", Qt::Key_F4, nullptr},
+        {form->sbtExcluir, "Excluir", Qt::Key_F6, nullptr},
+        {form->sbtConfirmar, "Confirmar", Qt::Key_F10, nullptr},
+        {form->sbtCancelar, "Cancelar", Qt::Key_F11, nullptr},
+        {form->sbtListaA, "Lista A", Qt::Key_F7, nullptr},
+        {form->sbtListaB, "Lista B", Qt::Key_F8, nullptr},
+        {form->sbtLocalizar, "Localizar", Qt::Key_F12, nullptr},
+        {form->sbtVerificar, "Verificar", Qt::Key_F5, nullptr},
+        {form->sbtAjuda, "Ajuda", Qt::Key_F1, nullptr},
+    };
+    ASSERT_TRUE(driver->focus(form->dbgPadrao));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.caption);
+        const QString keys = QKeySequence(c.key).toString(QKeySequence::NativeText);
+        EXPECT_EQ(c.button->toolTip(), QString::fromUtf8(c.caption) + QStringLiteral(" (") + keys + QLatin1Char(')'));
+        QAction* entry = menuEntry(form.get(), QString::fromUtf8(c.caption));
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->text(), QString::fromUtf8(c.caption) + QLatin1Char('\t') + keys);
+        if (c.logged) {
+            log.clear();
+            driver->pressKey(c.key);
+            EXPECT_EQ(log, QStringList{QString::fromUtf8(c.logged)});
+        }
+    }
+}
+
+TEST_F(FrmPadraoTest, VerifyIsDisabledWhileARecordSetOfTheScreenIsEdited)
+{
+    EXPECT_TRUE(form->sbtVerificar->isEnabled());
+    driver->click(form->sbtAlterar); // Edit on an empty set inserts
+    ASSERT_EQ(form->cds->State(), TDataSetState::Insert);
+    EXPECT_FALSE(form->sbtVerificar->isEnabled());
+    EXPECT_FALSE(form->actVerificar->isEnabled());
+    form->cds->Cancel();
+    EXPECT_TRUE(form->sbtVerificar->isEnabled());
 }

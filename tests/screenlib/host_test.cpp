@@ -11,6 +11,7 @@ namespace {
 struct HostRun {
     int exitCode = -1;
     QString errors;
+    QString output;
 };
 
 HostRun runHost(const QStringList& args)
@@ -28,6 +29,7 @@ HostRun runHost(const QStringList& args)
     }
     run.exitCode = host.exitStatus() == QProcess::NormalExit ? host.exitCode() : -1;
     run.errors = QString::fromUtf8(host.readAllStandardError());
+    run.output = QString::fromUtf8(host.readAllStandardOutput());
     return run;
 }
 
@@ -57,4 +59,17 @@ TEST(HostTest, MissingModuleIsReportedAndFailsTheScreenshot)
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.errors.contains("Módulo não encontrado")) << run.errors.toStdString();
     EXPECT_TRUE(QFileInfo::exists(dir.filePath("x.png"))) << "the main window is still rendered";
+}
+
+TEST(HostTest, QtsOwnTextsArePortuguese)
+{
+    if (!QFileInfo::exists(testsupport::hostBinary())) {
+        GTEST_SKIP() << "lalur-host not built";
+    }
+    // The usage is written by Qt itself: in Portuguese only with Qt's translation loaded,
+    // the same that gives the message boxes "Sim" and "Não".
+    const HostRun run = runHost({"--help"});
+    EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    EXPECT_TRUE(run.output.contains(QStringLiteral("Opções:"))) << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains(QStringLiteral("Mostra a ajuda"))) << run.output.toStdString();
 }

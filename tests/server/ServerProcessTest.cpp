@@ -130,6 +130,32 @@ TEST_F(ServerProcess, DateArgumentsAreDecodedStrictly)
     EXPECT_NO_THROW(c->call(QStringLiteral("getPesqLancCont"), {company, date(3, 2), account}));
 }
 
+TEST(ServerCommandLine, HelpPrintsTheUsageAndAnUnknownOptionIsRefused)
+{
+    const struct {
+        const char* name;
+        QStringList args;
+        int exitCode;
+        const char* out; // start of stdout
+        const char* err; // start of stderr
+    } cases[] = {
+        {"--help", {QStringLiteral("--help")}, 0, "uso: lalur-server ", ""},
+        {"-h", {QStringLiteral("-h")}, 0, "uso: lalur-server ", ""},
+        {"unknown", {QStringLiteral("--ajuda")}, 1, "", "lalur-server: Opção desconhecida: ajuda\nuso: lalur-server "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QProcess p;
+        p.start(QString::fromLocal8Bit(testsupport::serverBinary()), c.args);
+        ASSERT_TRUE(p.waitForFinished(30000));
+        EXPECT_EQ(p.exitCode(), c.exitCode);
+        const QString out = QString::fromUtf8(p.readAllStandardOutput());
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        EXPECT_TRUE(*c.out ? out.startsWith(QString::fromUtf8(c.out)) : out.isEmpty()) << out.toStdString();
+        EXPECT_TRUE(*c.err ? err.startsWith(QString::fromUtf8(c.err)) : err.isEmpty()) << err.toStdString();
+    }
+}
+
 TEST_F(ServerProcess, MalformedLineClosesOnlyThatConnection)
 {
     auto good = client();

@@ -179,9 +179,8 @@ void ScreenDriver::typeIntoCell(classlib::TDBGrid* grid, const QString& fieldNam
         ADD_FAILURE() << "typeIntoCell: cannot select column " << fieldName.toStdString();
         return;
     }
-    if (auto* edit = qobject_cast<QLineEdit*>(grid->Editor())) {
-        edit->selectAll();
-    }
+    // As a user types: the first key on a closed cell replaces its text, an open editor
+    // takes the keys where its cursor is.
     for (const QChar c : text) {
         QWidget* target = grid->Editor() ? grid->Editor() : static_cast<QWidget*>(grid);
         QTest::keyClicks(target, QString(c));

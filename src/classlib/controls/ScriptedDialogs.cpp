@@ -1,5 +1,7 @@
 #include "ScriptedDialogs.h"
 
+#include "TForm.h"
+
 #include "ClientDataSet.h"
 
 #include <QWidget>
@@ -197,9 +199,18 @@ TModalResult ScriptedDialogs::ShowModal(QWidget* form)
         return mrCancel;
     }
     auto fn = e->modal;
+    // Modal as under the Qt service, so the form's own buttons and keys answer it.
+    auto* tform = qobject_cast<TForm*>(form);
+    if (tform) {
+        tform->SetModalResult(mrNone);
+        tform->setModal(true);
+    }
     form->show();
     const TModalResult r = fn ? fn(form) : mrCancel;
     form->hide();
+    if (tform) {
+        tform->setModal(false);
+    }
     return r;
 }
 

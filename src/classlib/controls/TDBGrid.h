@@ -72,6 +72,7 @@ public:
     QString EditorText() const;   // the open editor's text, else the selected cell's edit text
     void SetEditorText(const QString& text); // as if typed (opens the editor)
     QWidget* Editor() const;      // the open editor's widget (line edit or combo), or nullptr
+    int EllipsisWidth() const; // of the "..." button, which the cell editor leaves free
     // Runs the ellipsis button of the selected column.
     void EditButtonClick();
 

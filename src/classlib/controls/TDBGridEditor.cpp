@@ -4,6 +4,7 @@
 #include "TMaskEdit.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <algorithm>
 
 namespace classlib {
@@ -137,7 +138,7 @@ void TDBGrid::Impl::placeOverlays()
         rect = g->visualRect(model->index(row, g->m_col));
     }
     const bool showButton = rect.isValid() && c && c->ButtonStyle() == TColumnButtonStyle::cbsEllipsis;
-    const int bw = showButton ? std::min(rect.height() + 2, 22) : 0;
+    const int bw = showButton ? g->EllipsisWidth() : 0;
     if (showButton) {
         ellipsis->setGeometry(rect.right() - bw + 1, rect.top(), bw, rect.height());
         ellipsis->show();
@@ -152,6 +153,11 @@ void TDBGrid::Impl::placeOverlays()
             editor->hide();
         }
     }
+}
+
+int TDBGrid::EllipsisWidth() const
+{
+    return std::min(verticalHeader()->defaultSectionSize() + 2, 22);
 }
 
 bool TDBGrid::EditorMode() const

@@ -26,6 +26,7 @@ struct TDBGrid::Impl {
     bool syncing = false;
     bool pending = false;
     bool replacingKey = false;
+    bool forwarding = false; // a key of the grid is being handed to the open editor
 
     explicit Impl(TDBGrid* grid) : g(grid), model(new DBGridModel(grid)), ellipsis(new QToolButton(grid->viewport())) {}
 
@@ -76,6 +77,8 @@ struct TDBGrid::Impl {
     // Keyboard (TDBGridKeys.cpp).
     int pageRows() const;
     static bool isNavKey(QKeyEvent* e, bool comboOpen);
+    static bool isPageKey(QKeyEvent* e); // Ctrl+Tab, Ctrl+PageDown, ...: the page control's
+    bool dropDown(QKeyEvent* e);         // Alt+Down: opens the pick list; true when it was the key
     void nextControl(bool forward);
     void navigate(QKeyEvent* e);
     void typeChar(QKeyEvent* e);

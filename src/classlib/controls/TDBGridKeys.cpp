@@ -42,6 +42,27 @@ bool TDBGrid::Impl::isNavKey(QKeyEvent* e, bool comboOpen)
     }
 }
 
+bool TDBGrid::Impl::isPageKey(QKeyEvent* e)
+{
+    if (!(e->modifiers() & Qt::ControlModifier)) {
+        return false;
+    }
+    const int k = e->key();
+    return k == Qt::Key_Tab || k == Qt::Key_Backtab || k == Qt::Key_PageUp || k == Qt::Key_PageDown;
+}
+
+bool TDBGrid::Impl::dropDown(QKeyEvent* e)
+{
+    if (e->key() != Qt::Key_Down || !(e->modifiers() & Qt::AltModifier)) {
+        return false;
+    }
+    TColumn* c = column();
+    if (c && !c->PickList().isEmpty() && openEditor(true) && combo) {
+        combo->showPopup();
+    }
+    return true; // never a row move
+}
+
 void TDBGrid::Impl::nextControl(bool forward)
 {
     if (TForm* form = g->Form()) {
@@ -157,7 +178,9 @@ void TDBGrid::Impl::typeChar(QKeyEvent* e)
         return;
     }
     if (line) {
+        // The key replaces the cell's text; with a mask it lands in the first position.
         line->setText(QString());
+        line->setCursorPosition(0);
         QKeyEvent typed(QEvent::KeyPress, e->key(), e->modifiers(), QString(c));
         replacingKey = true;
         QApplication::sendEvent(line, &typed);
@@ -168,11 +191,26 @@ void TDBGrid::Impl::typeChar(QKeyEvent* e)
 
 void TDBGrid::keyPressEvent(QKeyEvent* event)
 {
+    if (Impl::isPageKey(event)) {
+        event->ignore(); // the page control's: changes the page
+        return;
+    }
     event->accept();
     guard([&] {
+        if (d->dropDown(event)) {
+            return;
+        }
         const bool nav = Impl::isNavKey(event, d->comboOpen());
         if (d->editorOpen() && !nav) {
+            if (d->forwarding) {
+                event->ignore(); // the editor left it (a lone modifier, ...): it goes on up
+                return;
+            }
             // Keys sent to the grid while its editor is open are the editor's.
+            struct Forwarding {
+                bool& on;
+                ~Forwarding() { on = false; }
+            } forwarding{d->forwarding = true};
             QApplication::sendEvent(d->line ? static_cast<QWidget*>(d->line) : d->editor, event);
             return;
         }
@@ -236,6 +274,13 @@ bool TDBGrid::eventFilter(QObject* watched, QEvent* event)
     auto* ke = static_cast<QKeyEvent*>(event);
     if (watched == d->combo && d->line) {
         return false; // its line edit sees the key
+    }
+    if (Impl::isPageKey(ke)) {
+        return false; // the editor leaves it to the grid, which leaves it to the page control
+    }
+    if (ke->key() == Qt::Key_Down && (ke->modifiers() & Qt::AltModifier)) {
+        guard([&] { d->dropDown(ke); });
+        return true;
     }
     if (Impl::isNavKey(ke, d->comboOpen())) {
         guard([&] {

@@ -1,11 +1,15 @@
 #include "TForm.h"
 
 #include "Guard.h"
+#include "TPageControl.h"
 #include "TWinControl.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTimer>
 #include <QWindow>
@@ -25,6 +29,12 @@ QList<TWinControl*> chainOf(QWidget* w, const TForm* form)
         }
     }
     return out;
+}
+
+bool isContainer(const QWidget* w)
+{
+    TWinControl* c = TWinControl::of(const_cast<QWidget*>(w));
+    return c && c->IsContainer();
 }
 
 struct Child {
@@ -65,6 +75,9 @@ void collectStops(const TForm* form, QWidget* parent, QWidget* current, QList<QW
         }
         TWinControl* c = TWinControl::of(w);
         if (c && c->IsContainer()) {
+            if (isCurrent) {
+                out << w;
+            }
             collectStops(form, w, current, out);
             continue;
         }
@@ -133,7 +146,7 @@ QList<QWidget*> TForm::TabOrderList() const
 bool TForm::SelectNext(bool forward)
 {
     QList<QWidget*> list;
-    QWidget* current = m_active;
+    QWidget* current = FocusHolder(); // a container holding the focus counts as its place
     if (current && !isAncestorOf(current)) {
         current = nullptr;
     }
@@ -173,9 +186,90 @@ bool TForm::SetFocusedControl(QWidget* control)
     return moveFocus(control, false, true);
 }
 
+bool TForm::FocusContainer(QWidget* container)
+{
+    if (!container || !isAncestorOf(container) || !canHold(container)) {
+        return false;
+    }
+    if (m_moving) {
+        m_redirect = container;
+        return true;
+    }
+    return moveFocus(container, false, true);
+}
+
+QWidget* TForm::FocusHolder() const
+{
+    return m_active ? m_active.data() : m_holder.data();
+}
+
+void TForm::WithoutFocusTracking(const std::function<void()>& fn)
+{
+    ++m_untracked;
+    try {
+        fn();
+    } catch (...) {
+        --m_untracked;
+        throw;
+    }
+    --m_untracked;
+}
+
+bool TForm::canHold(const QWidget* w) const
+{
+    return w && isAncestorOf(w) && w->isVisibleTo(this) && w->isEnabledTo(this);
+}
+
+// The control (or container) holding the focus was hidden or disabled: the focus rests on
+// the nearest container that can still hold it, after the exits of what it left. Nothing
+// can veto this; an exit handler may still choose where the focus goes.
+void TForm::releaseFocus()
+{
+    if (m_moving || m_untracked > 0) {
+        return;
+    }
+    QWidget* cur = FocusHolder();
+    if (!cur || !isAncestorOf(cur)) {
+        return;
+    }
+    if (canHold(cur)) {
+        QWidget* fw = QApplication::focusWidget();
+        if (fw && fw != cur && isAncestorOf(fw) && !canHold(fw)) {
+            WithoutFocusTracking([cur] { cur->setFocus(Qt::OtherFocusReason); });
+        }
+        return;
+    }
+    QWidget* holder = nullptr;
+    for (QWidget* p = cur->parentWidget(); p && p != this; p = p->parentWidget()) {
+        if (isContainer(p) && canHold(p)) {
+            holder = p;
+            break;
+        }
+    }
+    const QList<TWinControl*> oldChain = chainOf(cur, this);
+    const QList<TWinControl*> kept = holder ? chainOf(holder, this) : QList<TWinControl*>{};
+    m_active = nullptr;
+    m_holder = holder;
+    m_moving = true;
+    m_redirect = nullptr;
+    for (TWinControl* c : oldChain) {
+        if (!kept.contains(c)) {
+            guard([c] { c->DoExit(); });
+        }
+    }
+    QWidget* redirect = m_redirect;
+    m_redirect = nullptr;
+    m_moving = false;
+    QWidget* rest = holder ? holder : this;
+    WithoutFocusTracking([rest] { rest->setFocus(Qt::OtherFocusReason); });
+    if (redirect && canHold(redirect)) {
+        guard([&] { moveFocus(redirect, false, false); });
+    }
+}
+
 bool TForm::moveFocus(QWidget* target, bool alreadyMoved, bool runExits)
 {
-    QWidget* old = m_active;
+    QWidget* old = FocusHolder();
     if (old && !isAncestorOf(old)) {
         old = nullptr;
     }
@@ -223,7 +317,13 @@ bool TForm::moveFocus(QWidget* target, bool alreadyMoved, bool runExits)
         return false;
     }
 
-    m_active = target;
+    if (isContainer(target)) {
+        m_active = nullptr;
+        m_holder = target;
+    } else {
+        m_active = target;
+        m_holder = nullptr;
+    }
     if (!alreadyMoved || !target->hasFocus()) {
         m_moving = true;
         target->setFocus(Qt::OtherFocusReason);
@@ -234,7 +334,7 @@ bool TForm::moveFocus(QWidget* target, bool alreadyMoved, bool runExits)
             continue;
         }
         guard([&] { (*it)->DoEnter(); });
-        if (m_active != target) {
+        if (FocusHolder() != target) {
             break; // an enter handler moved the focus on
         }
     }
@@ -243,11 +343,14 @@ bool TForm::moveFocus(QWidget* target, bool alreadyMoved, bool runExits)
 
 void TForm::onFocusChanged(QWidget* old, QWidget* now)
 {
-    if (m_moving || !now || now->window() != window() || formOf(now) != this) {
+    if (m_moving || m_untracked > 0 || !now || now == this || now->window() != window() || formOf(now) != this) {
         return;
     }
+    if (qobject_cast<QMenuBar*>(now) || qobject_cast<QMenu*>(now)) {
+        return; // a menu takes no focus: the control keeps it while the menu is used
+    }
     QWidget* control = controlFor(now);
-    if (control == m_active) {
+    if (control == FocusHolder()) {
         return;
     }
     bool moved = true;
@@ -262,12 +365,70 @@ void TForm::onFocusChanged(QWidget* old, QWidget* now)
 
 bool TForm::focusNextPrevChild(bool next)
 {
+    QWidget* fw = QApplication::focusWidget();
+    if (fw && isAncestorOf(fw) && !canHold(fw)) {
+        // Qt moving the focus off a widget being hidden or disabled, not a Tab.
+        guard([&] { releaseFocus(); });
+        return true;
+    }
+    if (!m_tabKey && FocusHolder()) {
+        // Qt's own call (a window being activated, ...): the focus stays where it is.
+        QWidget* holder = FocusHolder();
+        if (!holder->hasFocus()) {
+            WithoutFocusTracking([holder] { holder->setFocus(Qt::OtherFocusReason); });
+        }
+        return true;
+    }
     guard([&] { SelectNext(next); });
     return true;
 }
 
+// Ctrl+Tab and Ctrl+Shift+Tab change the page of the page control holding the focus, taken
+// before a multiple-document area (which cycles its windows with them) or a grid sees them.
+bool TForm::pageKey(QObject* watched, QKeyEvent* event)
+{
+    if (!(event->modifiers() & Qt::ControlModifier) || (event->key() != Qt::Key_Tab && event->key() != Qt::Key_Backtab)
+        || !watched->isWidgetType()) {
+        return false;
+    }
+    auto* w = static_cast<QWidget*>(watched);
+    if (!isAncestorOf(w)) {
+        return false;
+    }
+    for (QWidget* p = w; p && p != this; p = p->parentWidget()) {
+        if (auto* pages = qobject_cast<TPageControl*>(p)) {
+            const bool back = event->key() == Qt::Key_Backtab || (event->modifiers() & Qt::ShiftModifier);
+            pages->SelectNextPage(!back);
+            return true;
+        }
+    }
+    return false;
+}
+
 bool TForm::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::Hide || event->type() == QEvent::EnabledChange) {
+        if (m_moving || m_untracked > 0 || !watched->isWidgetType()) {
+            return false;
+        }
+        auto* w = static_cast<QWidget*>(watched);
+        QWidget* cur = FocusHolder();
+        if (cur && w != this && (w == cur || w->isAncestorOf(cur)) && isAncestorOf(w)) {
+            guard([&] { releaseFocus(); });
+        }
+        return false;
+    }
+    if (event->type() == QEvent::KeyPress && pageKey(watched, static_cast<QKeyEvent*>(event))) {
+        return true;
+    }
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+        // Tells focusNextPrevChild a Tab key from Qt's other calls.
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+            m_tabKey = event->type() == QEvent::KeyPress;
+        }
+        return false;
+    }
     if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonDblClick) {
         return false;
     }
@@ -299,7 +460,7 @@ bool TForm::eventFilter(QObject* watched, QEvent* event)
         return false;
     }
     QWidget* control = controlFor(taker);
-    if (control == m_active) {
+    if (control == FocusHolder()) {
         return false;
     }
     if (control == m_vetoedPress) {
@@ -336,6 +497,13 @@ void TForm::showEvent(QShowEvent* event)
             OnShow(this);
         }
     });
+    // A form shows with the focus on its first stop unless a control already has it.
+    if (!FocusHolder()) {
+        const QList<QWidget*> stops = TabOrderList();
+        if (!stops.isEmpty()) {
+            guard([&] { SetFocusedControl(stops.first()); });
+        }
+    }
 }
 
 void TForm::Close()

@@ -4,7 +4,10 @@
 #include "Events.h"
 
 #include <QPointer>
+
+class QKeyEvent;
 #include <QWidget>
+#include <functional>
 
 namespace classlib {
 
@@ -15,6 +18,10 @@ namespace classlib {
 // the move for Tab/Backtab (focusNextPrevChild), mouse presses (an application event filter)
 // and SetFocusedControl; setFocus() calls by others are caught afterwards (focusChanged)
 // and the focus is put back on a veto.
+// Hiding or disabling the focused control (or a container holding it) runs the exits of
+// what is left and rests the focus on the nearest container still shown and enabled, with
+// no active control; no other control is entered. A page changed by the program while the
+// focus is on it moves the focus to the new page (TPageControl).
 class TForm : public QWidget {
     Q_OBJECT
 public:
@@ -32,6 +39,13 @@ public:
     // controls with TabStop false, disabled or hidden, and containers, are skipped.
     QList<QWidget*> TabOrderList() const;
     bool SelectNext(bool forward = true); // what Tab/Backtab do
+    // Rests the focus on a container, with no active control: the exits of what is left run
+    // (false on a veto), the containers entered fire OnEnter.
+    bool FocusContainer(QWidget* container);
+    // Where the focus rests: the active control, or the container holding it when none.
+    QWidget* FocusHolder() const;
+    // Runs fn with Qt's own focus moves ignored (the caller puts the focus right after).
+    void WithoutFocusTracking(const std::function<void()>& fn);
 
     // OnCreate fires once: call DoCreate at the end of the derived constructor (it fires
     // before the first show otherwise).
@@ -66,8 +80,14 @@ protected:
 private:
     bool moveFocus(QWidget* target, bool alreadyMoved, bool runExits);
     void onFocusChanged(QWidget* old, QWidget* now);
+    bool canHold(const QWidget* w) const;
+    bool pageKey(QObject* watched, QKeyEvent* event);
+    void releaseFocus();
 
     QPointer<QWidget> m_active;
+    QPointer<QWidget> m_holder; // the container holding the focus while m_active is null
+    int m_untracked = 0;
+    bool m_tabKey = false; // a Tab or Backtab key is down
     QPointer<QWidget> m_redirect;
     QPointer<QWidget> m_vetoedPress;
     TModalResult m_modalResult = mrNone;

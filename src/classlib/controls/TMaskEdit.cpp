@@ -241,6 +241,18 @@ void TMaskEdit::keyPressEvent(QKeyEvent* event)
     QLineEdit::keyPressEvent(event);
 }
 
+void TMaskEdit::focusInEvent(QFocusEvent* event)
+{
+    QLineEdit::focusInEvent(event);
+    // Entered by the keyboard or by the program, the text is selected (the class library's
+    // AutoSelect): the first key replaces it from the mask's first position. A click places
+    // the cursor where it was pressed.
+    const Qt::FocusReason r = event->reason();
+    if (r != Qt::MouseFocusReason && r != Qt::PopupFocusReason && r != Qt::MenuBarFocusReason) {
+        selectAll();
+    }
+}
+
 void TMaskEdit::mousePressEvent(QMouseEvent* event)
 {
     QLineEdit::mousePressEvent(event);

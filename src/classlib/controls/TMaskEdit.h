@@ -43,6 +43,7 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     // Runs before a key that edits the text reaches the line edit; false discards it.
     virtual bool beforeEditKey(QKeyEvent* event) { return true; }
 

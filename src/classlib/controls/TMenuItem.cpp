@@ -44,7 +44,10 @@ TAction* TMenuItem::Action() const
 void TMenuItem::SetAction(TAction* action)
 {
     m_link.SetAction(action, [this](TAction* linked) {
-        setText(linked->text());
+        // The action's shortcut is shown beside the caption (the form owns the key itself).
+        const QKeySequence keys = linked->shortcut();
+        setText(keys.isEmpty() ? linked->text()
+                               : linked->text() + QLatin1Char('\t') + keys.toString(QKeySequence::NativeText));
         setEnabled(linked->isEnabled());
         setVisible(linked->isVisible());
     });

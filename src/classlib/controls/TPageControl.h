@@ -9,7 +9,8 @@ namespace classlib {
 class TTabSheet;
 
 // Pages with tabs. A container for the focus rules and never a Tab stop. Changing the
-// page from the program (SetActivePage) does not fire OnChange; a tab the user chooses
+// page from the program (SetActivePage) does not fire OnChange and moves a focus that was
+// on the old page to the new page itself; a tab the user chooses
 // fires OnChanging first (AllowChange false keeps the page) and OnChange after.
 class TPageControl : public QTabWidget, public TWinControl {
     Q_OBJECT
@@ -30,13 +31,18 @@ public:
     // Runs a user's choice of the tab at index (what a click on the tab does); false when
     // the tab is disabled, an exit handler vetoed or OnChanging refused.
     bool SelectTab(int index);
+    // What Ctrl+Tab (forward) and Ctrl+Shift+Tab do from anywhere on the pages: the next
+    // enabled page as a user's choice, the focus moving to the page itself.
+    bool SelectNextPage(bool forward);
 
     void addSheet(TTabSheet* sheet, const QString& caption); // used by TTabSheet
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    bool changePage(int index);
     bool m_programmatic = false;
 };
 

@@ -11,13 +11,14 @@ using classlib::TDataSetState;
 
 namespace {
 
-// The send's busy indication: hidden when the handler ends, unless kept for work that follows.
+// The send's busy indication, released when the handler ends on every path: activations
+// nest, so a replication around this save keeps its own.
 class SendBusy {
 public:
     SendBusy() = default;
     ~SendBusy()
     {
-        if (m_active && !m_keep) {
+        if (m_active) {
             DeactiveShowAvi();
         }
     }
@@ -30,11 +31,9 @@ public:
             m_active = true;
         }
     }
-    void keep(bool on) { m_keep = on; }
 
 private:
     bool m_active = false;
-    bool m_keep = false;
 };
 
 // What the cancelled operation was: AfterCancel no longer sees it.
@@ -62,11 +61,6 @@ void sendDelta(TfrmLalurA* form, SendBusy& busy)
 void TfrmLalurA::cdsLancParteAAfterPost(TClientDataSet* /*DataSet*/)
 {
     SendBusy busy;
-    struct KeepForReplica {
-        SendBusy& b;
-        ~KeepForReplica() { b.keep(boReplica); }
-    } keepForReplica{busy};
-
     const bool excluiContas = std::exchange(m_excluiContasAposGravar, false);
     const bool alterado = cdsLancParteA->ChangeCount() > 0;
     if (alterado) {

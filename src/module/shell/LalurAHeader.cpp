@@ -6,6 +6,7 @@
 #include "TADOIBQuery.h"
 #include "TBtnPesquisa.h"
 #include "TComboBox.h"
+#include "TDBGrid.h"
 #include "TDateEditPlus.h"
 #include "TMaskEdit.h"
 #include "TAction.h"
@@ -44,6 +45,27 @@ QString codigoEmpresa(const TfrmLalurA* form)
 
 } // namespace
 
+namespace {
+
+// A code column shows a whole code of its picture beside the "..." button.
+void fitCodeColumn(classlib::TDBGrid* grid, const QString& field, const QString& picture)
+{
+    classlib::TColumn* column = grid->ColumnByFieldName(field);
+    if (!column) {
+        return;
+    }
+    QString sample = picture.section(QLatin1Char(';'), 0, 0);
+    for (QChar& c : sample) {
+        if (c.isLetterOrNumber() || c == QLatin1Char('#')) {
+            c = QLatin1Char('0');
+        }
+    }
+    const int text = grid->fontMetrics().horizontalAdvance(sample) + 10;
+    column->SetWidth(std::max(column->Width(), text + grid->EllipsisWidth()));
+}
+
+} // namespace
+
 void TfrmLalurA::FormCreate(QObject* Sender)
 {
     TfrmPadrao::FormCreate(Sender);
@@ -69,6 +91,7 @@ void TfrmLalurA::FormCreate(QObject* Sender)
     cdsLancContDTLANCCONT->EditMask = DateMask();
     cdsLancParteACDCONTCTBLB->EditMask = DBPict(2);
     cdsContasLancParteACDCONTCTBL->EditMask = DBPict(2);
+    fitCodeColumn(dbgContasLancParteA, QStringLiteral("CDCONTCTBL"), DBPict(2));
     qryContCtblCDCONTCTBL->EditMask = DBPict(2);
 
     boContasFocado = false;

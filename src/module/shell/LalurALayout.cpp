@@ -297,6 +297,9 @@ void TfrmLalurA::createLayout()
     formularioLayout()->setSpacing(6);
     formularioLayout()->addWidget(panContaParteB);
     formularioLayout()->addWidget(panRelacionamento, 1);
+    // With the relationship panel hidden the Part B panel keeps its height at the top.
+    panContaParteB->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    formularioLayout()->addStretch(0);
 
     // Navigator line.
     dbtNome = new TDBText(navigatorArea(), QStringLiteral("dbtNome"));
