@@ -2,6 +2,7 @@
 #include "Cli_fsc41500.h"
 
 #include <QSet>
+#include <utility>
 
 namespace {
 
@@ -13,6 +14,10 @@ struct WalkScope {
         f->cdsLancCont->EnableControls();
         boReplica = false;
         f->m_replicando = false;
+        // The command bar follows once, as the last state change of the walk left it.
+        if (classlib::TDataSource* pending = std::exchange(f->m_botoesPendentes, nullptr)) {
+            f->HabilitaBotoes(pending);
+        }
     }
 };
 

@@ -235,6 +235,17 @@ public:
     bool m_replicando = false; // a replication walk is in progress (no nesting)
     // The save being checked removes the adjustment's account lines once the server accepted it.
     bool m_excluiContasAposGravar = false;
+    TDataSource* m_botoesPendentes = nullptr; // the command bar's refresh a walk held back
+
+    // The entries total in cents and the point of the mirror's row history it stands for,
+    // so a save adds what changed instead of summing every entry again.
+    struct TotalLancamentos {
+        qint64 cents = 0;
+        quint64 lineage = 0;
+        quint64 version = 0;
+        QString filter;
+        bool valid = false;
+    } m_totLanc;
 };
 
 // Unit-level state of the screen: lives as long as the module is loaded.
