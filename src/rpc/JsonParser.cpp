@@ -33,7 +33,7 @@ QString problemText(simdjson::error_code e)
     case simdjson::INCOMPLETE_ARRAY_OR_OBJECT:
         return QStringLiteral("unterminated array or object");
     case simdjson::TAPE_ERROR:
-        return QStringLiteral("bracket, comma, colon or member name out of place");
+        return QStringLiteral("a bracket, comma, colon or member name missing or out of place");
     case simdjson::CAPACITY:
     case simdjson::MEMALLOC:
         return QStringLiteral("document too large");

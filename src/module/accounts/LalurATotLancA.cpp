@@ -72,5 +72,9 @@ void TfrmLalurA::AtualizaTotLancA()
     } else {
         text = classlib::FormatFloat(pattern, 0.0);
     }
-    medTotLancA->SetText(text);
+    if (m_replicando) {
+        m_totLancPendente = text; // shown once when the walk ends
+    } else {
+        medTotLancA->SetText(text);
+    }
 }

@@ -1,20 +1,29 @@
 // Linking the ledger items fetched by the automatic linking, one by one.
 #include "Cli_fsc41500.h"
 
+#include "TMaskEdit.h"
+
 #include <QSet>
 #include <utility>
 
 namespace {
 
-// Ends a walk on every path: the grid follows again and nothing stays pending.
+// Ends a walk on every path: the controls follow again and nothing stays pending.
 struct WalkScope {
     TfrmLalurA* f;
     ~WalkScope()
     {
         f->cdsLancCont->EnableControls();
+        f->cdsLancParteA->EnableControls();
         boReplica = false;
         f->m_replicando = false;
-        // The command bar follows once, as the last state change of the walk left it.
+        // The totals and the command bar follow once, as the walk's last save left them.
+        if (std::exchange(f->m_totaisPendentes, false)) {
+            f->CalculaAdicExcl();
+        }
+        if (const QString text = std::exchange(f->m_totLancPendente, QString()); !text.isNull()) {
+            f->medTotLancA->SetText(text);
+        }
         if (classlib::TDataSource* pending = std::exchange(f->m_botoesPendentes, nullptr)) {
             f->HabilitaBotoes(pending);
         }
@@ -38,6 +47,8 @@ void TfrmLalurA::ReplicaLancCont()
     m_replicando = true;
     cdsReplicacao->First();
     cdsLancCont->DisableControls();
+    // The adjustment's amount follows every item; its edits show the last one, once.
+    cdsLancParteA->DisableControls();
     WalkScope scope{this};
 
     // The entries already linked to the line, by company, number and item, compared without

@@ -235,7 +235,11 @@ public:
     bool m_replicando = false; // a replication walk is in progress (no nesting)
     // The save being checked removes the adjustment's account lines once the server accepted it.
     bool m_excluiContasAposGravar = false;
-    TDataSource* m_botoesPendentes = nullptr; // the command bar's refresh a walk held back
+    // What a walk holds back until it ends: the command bar, the totals of additions and
+    // exclusions, the entries total shown (null: nothing pending).
+    TDataSource* m_botoesPendentes = nullptr;
+    bool m_totaisPendentes = false;
+    QString m_totLancPendente;
 
     // The entries total in cents and the point of the mirror's row history it stands for,
     // so a save adds what changed instead of summing every entry again.
