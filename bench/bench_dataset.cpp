@@ -66,6 +66,7 @@ void BM_CopyAndWalk(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
 }
 
+// A whole copy: the packet carries no history to catch up from, as one from the server.
 void BM_DataCopy(benchmark::State& state) {
     TClientDataSet work;
     openWith(work, makePacket(static_cast<int>(state.range(0))));
@@ -75,15 +76,16 @@ void BM_DataCopy(benchmark::State& state) {
     }
     mirror.CreateDataSet();
     for (auto _ : state) {
-        mirror.SetData(work.Data());
+        TDataPacket packet = work.Data();
+        packet.setOrigin(nullptr);
+        mirror.SetData(packet);
         benchmark::DoNotOptimize(mirror.RecordCount());
     }
     state.SetComplexityN(state.range(0));
 }
 
-// Finds the last row by five fields, case folded, again and again: after the first search the
-// set keeps an index for the key list.
-void BM_Locate5(benchmark::State& state) {
+// Finds the last row by five fields, case folded, again and again.
+void locateLast(benchmark::State& state, const TLocateOptions& options) {
     const int n = static_cast<int>(state.range(0));
     TClientDataSet ds;
     openWith(ds, makePacket(n));
@@ -92,11 +94,20 @@ void BM_Locate5(benchmark::State& state) {
     const QVariantList values{target.at(0), target.at(1), target.at(2), target.at(4), target.at(6)};
     for (auto _ : state) {
         ds.First();
-        const bool found = ds.Locate(QStringLiteral("CDEMPRESA;DTLANCAMENT;CDLANCAMENT;IDTIPOLANC;NRSEQLALURA"), values,
-                                     {TLocateOption::CaseInsensitive});
+        const bool found = ds.Locate(QStringLiteral("CDEMPRESA;DTLANCAMENT;CDLANCAMENT;IDTIPOLANC;NRSEQLALURA"), values, options);
         benchmark::DoNotOptimize(found);
     }
     state.SetComplexityN(n);
+}
+
+// After the first search the set keeps an index for the key list.
+void BM_Locate5(benchmark::State& state) {
+    locateLast(state, {TLocateOption::CaseInsensitive});
+}
+
+// The same search without the index: a prefix search always scans the rows.
+void BM_Locate5Scan(benchmark::State& state) {
+    locateLast(state, {TLocateOption::CaseInsensitive, TLocateOption::PartialKey});
 }
 
 // One row inserted into the working set and the mirror copied again, then the row deleted and
@@ -126,23 +137,6 @@ void BM_MirrorCopyAfterInsert(benchmark::State& state) {
         work.Delete();
         mirror.SetData(work.Data());
         benchmark::DoNotOptimize(mirror.RecordCount());
-    }
-    state.SetComplexityN(n);
-}
-
-// The five-field search without the index: a prefix search always scans the rows.
-void BM_Locate5Scan(benchmark::State& state) {
-    const int n = static_cast<int>(state.range(0));
-    TClientDataSet ds;
-    openWith(ds, makePacket(n));
-    ds.Last();
-    const TRow target = ds.Data().rows().last();
-    const QVariantList values{target.at(0), target.at(1), target.at(2), target.at(4), target.at(6)};
-    for (auto _ : state) {
-        ds.First();
-        const bool found = ds.Locate(QStringLiteral("CDEMPRESA;DTLANCAMENT;CDLANCAMENT;IDTIPOLANC;NRSEQLALURA"), values,
-                                     {TLocateOption::CaseInsensitive, TLocateOption::PartialKey});
-        benchmark::DoNotOptimize(found);
     }
     state.SetComplexityN(n);
 }

@@ -130,9 +130,10 @@ TFieldDefs readFields(const element& in)
 }
 
 // The last value read in a column. Columns repeat values from row to row (company, kind,
-// date); a repeat shares the string already made instead of allocating another.
+// date); a repeat shares the string already made instead of allocating another. The text
+// points into the parsed document, which outlives the reading.
 struct ColumnCache {
-    QByteArray text;
+    std::string_view text;
     QVariant value;
 };
 
@@ -151,9 +152,8 @@ QVariant readCell(const element& in, const TFieldDef& f, ColumnCache& cache)
             if (text.size() > kCachedText) {
                 return toQString(text);
             }
-            const QByteArrayView bytes(text.data(), qsizetype(text.size()));
-            if (!cache.value.isValid() || bytes != cache.text) {
-                cache.text = bytes.toByteArray();
+            if (!cache.value.isValid() || text != cache.text) {
+                cache.text = text;
                 cache.value = toQString(text);
             }
             return cache.value;
@@ -162,11 +162,9 @@ QVariant readCell(const element& in, const TFieldDef& f, ColumnCache& cache)
     case TFieldType::DateTime:
         if (k == element_type::STRING) {
             const std::string_view text = textOf(in);
-            const QByteArrayView bytes(text.data(), qsizetype(text.size()));
-            if (!cache.value.isValid() || bytes != cache.text) {
-                const double days = datetext::dayCountOf(text.data(), qsizetype(text.size()));
-                cache.text = bytes.toByteArray();
-                cache.value = days;
+            if (!cache.value.isValid() || text != cache.text) {
+                cache.value = datetext::dayCountOf(text.data(), qsizetype(text.size()));
+                cache.text = text;
             }
             return cache.value;
         }
@@ -194,11 +192,12 @@ classlib::TRow readRow(const element& in, const TFieldDefs& fields, ColumnCaches
     if (count != n) {
         invalid(QStringLiteral("A row has %1 values for %2 fields").arg(count).arg(n));
     }
-    classlib::TRow row;
-    row.reserve(n);
+    classlib::TRow row(n);
+    QVariant* cells = row.data();
+    qsizetype i = 0;
     for (const element value : values) {
-        const qsizetype i = row.size();
-        row.append(readCell(value, fields[i], caches[i]));
+        cells[i] = readCell(value, fields[i], caches[i]);
+        ++i;
     }
     return row;
 }
