@@ -17,15 +17,22 @@ struct WalkScope {
         f->cdsLancParteA->EnableControls();
         boReplica = false;
         f->m_replicando = false;
-        // The totals and the command bar follow once, as the walk's last save left them.
-        if (std::exchange(f->m_totaisPendentes, false)) {
-            f->CalculaAdicExcl();
-        }
-        if (const QString text = std::exchange(f->m_totLancPendente, QString()); !text.isNull()) {
-            f->medTotLancA->SetText(text);
-        }
-        if (classlib::TDataSource* pending = std::exchange(f->m_botoesPendentes, nullptr)) {
-            f->HabilitaBotoes(pending);
+        // The totals and the command bar follow once, as the walk's last save left them. Only
+        // displays: a failure here must not end the program while the walk's own error leaves.
+        const bool totals = std::exchange(f->m_totaisPendentes, false);
+        const QString text = std::exchange(f->m_totLancPendente, QString());
+        classlib::TDataSource* pending = std::exchange(f->m_botoesPendentes, nullptr);
+        try {
+            if (totals) {
+                f->CalculaAdicExcl();
+            }
+            if (!text.isNull()) {
+                f->medTotLancA->SetText(text);
+            }
+            if (pending != nullptr) {
+                f->HabilitaBotoes(pending);
+            }
+        } catch (...) {
         }
     }
 };
