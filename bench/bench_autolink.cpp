@@ -1,6 +1,7 @@
 // Automatic linking of many ledger items to one account line, end to end: the screen's
 // handlers against a real lalur-server on loopback. Prints items per second, the number
-// of server calls and the share of the time spent waiting on the server.
+// of server calls, the share of the time spent waiting on the server and the memory the
+// screen's process gained while linking.
 #include "Cli_fsc41500.h"
 #include "Cli_fsc41520.h"
 #include "HostSettings.h"
@@ -14,6 +15,7 @@
 #include <QApplication>
 #include <QDate>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
@@ -25,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -143,8 +146,20 @@ struct MethodFigures {
     double seconds = 0;
 };
 
+// Resident memory of this process in MiB.
+double residentMiB()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields.at(1).toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
+}
+
 struct Outcome {
     bool ok = false;
+    double residentMiB = 0;
     int linked = 0;
     int calls = 0;
     double serverSeconds = 0;
@@ -183,6 +198,7 @@ Outcome linkAll(const BenchServer& server, benchmark::State& state)
         f->netLalurA->LogCalls = true;
         f->netLalurA->clearCallLog();
 
+        const double residentBefore = residentMiB();
         QElapsedTimer clock;
         state.ResumeTiming();
         clock.start();
@@ -194,6 +210,7 @@ Outcome linkAll(const BenchServer& server, benchmark::State& state)
         }
         out.seconds = clock.nsecsElapsed() / 1e9;
         state.PauseTiming();
+        out.residentMiB = residentMiB() - residentBefore;
 
         for (const rpc::CallLogEntry& c : f->netLalurA->callLog()) {
             out.serverSeconds += c.microseconds / 1e6;
@@ -238,6 +255,7 @@ void BM_AutoLink(benchmark::State& state)
         state.counters["server_s"] = out.serverSeconds;
         state.counters["server_share"] = out.serverSeconds / out.seconds;
         state.counters["screen_share"] = 1.0 - out.serverSeconds / out.seconds;
+        state.counters["rss_gain_mib"] = out.residentMiB;
         for (auto it = out.methods.cbegin(); it != out.methods.cend(); ++it) {
             std::fprintf(stderr, "  %-24s %7d calls %9.3f s\n", qPrintable(it.key()), it->calls, it->seconds);
         }
@@ -250,7 +268,7 @@ void BM_AutoLink(benchmark::State& state)
 
 BENCHMARK(BM_AutoLink)
     ->ArgNames({"items", "sync_normal"})
-    ->ArgsProduct({{1000, 10000}, {0, 1}})
+    ->ArgsProduct({{1000, 3000, 10000}, {0, 1}})
     ->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 int main(int argc, char** argv)

@@ -1,5 +1,6 @@
 // Record-set costs that the screens pay on every save and every walk: copying Data into a
-// mirror set, walking all rows, and a five-field Locate.
+// mirror set, walking all rows, a five-field Locate; and the paths that make them cheap: a
+// mirror catching up with one insert, and a Locate through an index.
 #include "ClientDataSet.h"
 
 #include <benchmark/benchmark.h>
@@ -65,6 +66,7 @@ void BM_CopyAndWalk(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
 }
 
+// A whole copy: the packet carries no history to catch up from, as one from the server.
 void BM_DataCopy(benchmark::State& state) {
     TClientDataSet work;
     openWith(work, makePacket(static_cast<int>(state.range(0))));
@@ -74,14 +76,16 @@ void BM_DataCopy(benchmark::State& state) {
     }
     mirror.CreateDataSet();
     for (auto _ : state) {
-        mirror.SetData(work.Data());
+        TDataPacket packet = work.Data();
+        packet.setOrigin(nullptr);
+        mirror.SetData(packet);
         benchmark::DoNotOptimize(mirror.RecordCount());
     }
     state.SetComplexityN(state.range(0));
 }
 
-// Finds the last row by five fields, case folded: the worst case of a linear search.
-void BM_Locate5(benchmark::State& state) {
+// Finds the last row by five fields, case folded, again and again.
+void locateLast(benchmark::State& state, const TLocateOptions& options) {
     const int n = static_cast<int>(state.range(0));
     TClientDataSet ds;
     openWith(ds, makePacket(n));
@@ -90,15 +94,57 @@ void BM_Locate5(benchmark::State& state) {
     const QVariantList values{target.at(0), target.at(1), target.at(2), target.at(4), target.at(6)};
     for (auto _ : state) {
         ds.First();
-        const bool found = ds.Locate(QStringLiteral("CDEMPRESA;DTLANCAMENT;CDLANCAMENT;IDTIPOLANC;NRSEQLALURA"), values,
-                                     {TLocateOption::CaseInsensitive});
+        const bool found = ds.Locate(QStringLiteral("CDEMPRESA;DTLANCAMENT;CDLANCAMENT;IDTIPOLANC;NRSEQLALURA"), values, options);
         benchmark::DoNotOptimize(found);
+    }
+    state.SetComplexityN(n);
+}
+
+// After the first search the set keeps an index for the key list.
+void BM_Locate5(benchmark::State& state) {
+    locateLast(state, {TLocateOption::CaseInsensitive});
+}
+
+// The same search without the index: a prefix search always scans the rows.
+void BM_Locate5Scan(benchmark::State& state) {
+    locateLast(state, {TLocateOption::CaseInsensitive, TLocateOption::PartialKey});
+}
+
+// One row inserted into the working set and the mirror copied again, then the row deleted and
+// the mirror copied again: each copy replays one change instead of taking every row. The set
+// keeps its size from iteration to iteration.
+void BM_MirrorCopyAfterInsert(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    TClientDataSet work;
+    openWith(work, makePacket(n));
+    TClientDataSet mirror;
+    for (const TFieldDef& f : work.FieldDefs()) {
+        mirror.AddField(f.name, f.type, f.size);
+    }
+    mirror.CreateDataSet();
+    mirror.SetFilter(QStringLiteral("NRSEQLALURA = 7"));
+    mirror.SetFiltered(true);
+    mirror.SetData(work.Data());
+    int i = 0;
+    for (auto _ : state) {
+        work.Insert();
+        work.FieldByName(QStringLiteral("DTLANCAMENT"))->SetAsDateTime(45000.0 + (i * 7919) % (n / 10 + 1));
+        work.FieldByName(QStringLiteral("CDLANCAMENT"))->SetAsString(QStringLiteral("N%1").arg(i));
+        work.FieldByName(QStringLiteral("NRSEQLALURA"))->SetAsFloat(n + i);
+        work.Post();
+        ++i;
+        mirror.SetData(work.Data());
+        work.Delete();
+        mirror.SetData(work.Data());
+        benchmark::DoNotOptimize(mirror.RecordCount());
     }
     state.SetComplexityN(n);
 }
 
 } // namespace
 
+BENCHMARK(BM_MirrorCopyAfterInsert)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Locate5Scan)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DataCopy)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond)->Complexity();
 BENCHMARK(BM_CopyAndWalk)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond)->Complexity();
 BENCHMARK(BM_Locate5)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond)->Complexity();

@@ -123,15 +123,15 @@ void BM_DecodeAdjustments(benchmark::State& state)
     QByteArray text;
     rpc::JsonWriter out(text);
     rpc::wire::write(out, QVariant::fromValue(adjustments(int(state.range(0)))));
+    rpc::JsonParser json;
     for (auto _ : state) {
-        rpc::JsonReader in(text);
+        simdjson::dom::element root;
         QString problem;
-        qsizetype offset = 0;
-        if (!in.validate(&problem, &offset)) {
+        if (!json.parse(text, &root, &problem)) {
             state.SkipWithError("invalid text");
             break;
         }
-        benchmark::DoNotOptimize(rpc::wire::read(in));
+        benchmark::DoNotOptimize(rpc::wire::read(root));
     }
     state.SetBytesProcessed(qint64(state.iterations()) * text.size());
 }

@@ -60,9 +60,15 @@ for name, r in results.items():
             # The work against as many bare round trips as it made calls.
             anchor = dict(anchor, _seconds=anchor["_seconds"] * calls)
             anchor_name = "%d x %s" % (calls, anchor_name)
+    elif name.startswith("BM_DecodeAdjustments"):
+        # Reading the same rows from the wire text beside reading them from the database.
+        anchor_name = "BM_Load10000_Direct"
+        anchor = results.get(anchor_name)
     figure = fmt(r["_seconds"])
     if "peak_MB" in r:
         figure += " (peak %.0f MB)" % r["peak_MB"]
+    if r.get("screen_share") is not None:
+        figure += ", screen %.1f %%, +%.0f MiB" % (100 * r["screen_share"], r.get("rss_gain_mib", 0))
     if anchor is not None:
         rows.append((r["_program"], name, figure, anchor_name, fmt(anchor["_seconds"]), "%.2f" % (r["_seconds"] / anchor["_seconds"])))
     else:
@@ -70,6 +76,27 @@ for name, r in results.items():
 for name, r in results.items():
     if name.startswith("BM_EchoRoundTrip"):
         rows.append((r["_program"], name + " (the anchor)", fmt(r["_seconds"]), "—", "—", "—"))
+
+# Growth: the time of the largest size beside the smallest of the same benchmark, with the size
+# ratio as the anchor (linear work grows as much as the size, constant work not at all).
+def size_of(name):
+    m = re.search(r"(?:items:|/)(\d+)(?=/|$)", name)
+    return int(m.group(1)) if m else None
+
+families = {}
+for name, r in results.items():
+    n = size_of(name)
+    if n is not None:
+        key = re.sub(r"(items:|/)%d(?=/|$)" % n, r"\1N", name, count=1)
+        families.setdefault(key, []).append((n, r))
+for key, members in families.items():
+    if len(members) < 2:
+        continue
+    members.sort(key=lambda m: m[0])
+    (n0, r0), (n1, r1) = members[0], members[-1]
+    label = "growth %s, %d → %d" % (key, n0, n1)
+    rows.append((r0["_program"], label, "%.2f×" % (r1["_seconds"] / r0["_seconds"]), "size", "%.0f×" % (n1 / n0),
+                 "%.2f" % ((r1["_seconds"] / r0["_seconds"]) / (n1 / n0))))
 
 load_path = os.path.join(out_dir, "load.log")
 if os.path.exists(load_path):
@@ -113,6 +140,12 @@ transport (`BM_EchoRoundTrip`, a server that only echoes); block M's export and 
 peak memory) beside the raw SELECT of the same rows. The load test's rate stands beside the
 bare round-trip rate with 8 threads. Times are wall-clock per iteration. A benchmark that is
 missing or failed says so in the table.
+
+The linking rows (`bench_autolink`) also give the screen's share of the time (everything but
+the server calls) and the memory the screen's process gained while linking. A `growth` row sets
+the largest size of a benchmark beside its smallest, with the size ratio as the anchor: a ratio
+near 1 is linear work, near 0 constant. `BM_DecodeAdjustments` (JSON text to a packet) stands
+beside reading the same 10,000 rows straight from the database (`BM_Load10000_Direct`).
 
 Machine: %d cores.
 

@@ -38,7 +38,11 @@ void JsonWriter::number(double d)
     char buf[32];
     std::to_chars_result r;
     // Whole numbers (codes, sequence numbers, amounts in whole units) stay plain integers.
-    if (d == std::trunc(d) && std::fabs(d) < 1e15 && !(d == 0 && std::signbit(d))) {
+    if (d == 0 && std::signbit(d)) {
+        m_out.append("-0.0");
+        return;
+    }
+    if (d == std::trunc(d) && std::fabs(d) < 1e15) {
         r = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(d));
     } else {
         r = std::to_chars(buf, buf + sizeof buf, d);
@@ -46,13 +50,14 @@ void JsonWriter::number(double d)
     m_out.append(buf, r.ptr - buf);
 }
 
-void JsonWriter::string(const QString& s)
+bool JsonWriter::string(const QString& s)
 {
-    string(reinterpret_cast<const char16_t*>(s.utf16()), s.size());
+    return string(reinterpret_cast<const char16_t*>(s.utf16()), s.size());
 }
 
-void JsonWriter::string(const char16_t* s, qsizetype n)
+bool JsonWriter::string(const char16_t* s, qsizetype n)
 {
+    bool exact = true;
     const qsizetype start = m_out.size();
     // Worst case: every unit a \u escape.
     char* const base = reserveTail(m_out, 6 * n + 2);
@@ -110,8 +115,11 @@ void JsonWriter::string(const char16_t* s, qsizetype n)
                 *p++ = char(0x80 | ((u >> 6) & 0x3F));
                 *p++ = char(0x80 | (u & 0x3F));
             } else {
-                // A lone surrogate has no UTF-8 form; the escape keeps it exactly.
-                p = escapeUnit(p, c);
+                // A lone surrogate has no UTF-8 form, and strict readers refuse its escape.
+                *p++ = char(0xEF);
+                *p++ = char(0xBF);
+                *p++ = char(0xBD);
+                exact = false;
             }
         } else {
             *p++ = char(0xE0 | (c >> 12));
@@ -121,6 +129,7 @@ void JsonWriter::string(const char16_t* s, qsizetype n)
     }
     *p++ = '"';
     m_out.resize(start + (p - base));
+    return exact;
 }
 
 } // namespace rpc

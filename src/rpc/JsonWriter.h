@@ -23,9 +23,10 @@ public:
     void null() { raw("null"); }
     void boolean(bool b) { b ? raw("true") : raw("false"); }
     // The caller makes sure the number is finite.
-    void number(double d);
-    void string(const QString& s);
-    void string(const char16_t* s, qsizetype n);
+    void number(double d); // negative zero as "-0.0", so readers that take "-0" as an integer keep its sign
+    // False when the text held a lone UTF-16 surrogate, written as U+FFFD.
+    bool string(const QString& s);
+    bool string(const char16_t* s, qsizetype n);
 
     QByteArray& bytes() { return m_out; }
 

@@ -1,6 +1,6 @@
 #include "NetConnection.h"
 
-#include "JsonReader.h"
+#include "JsonParser.h"
 #include "JsonWriter.h"
 #include "LineBuffer.h"
 #include "WireValue.h"
@@ -8,6 +8,7 @@
 #include <QDeadlineTimer>
 #include <QTcpSocket>
 #include <cmath>
+#include <optional>
 #include <cstdio>
 
 namespace rpc {
@@ -67,31 +68,30 @@ TransportFailure socketFailure(const QAbstractSocket& socket)
     return TransportFailure{socketErrorText(socket.error()), socket.errorString()};
 }
 
-// One answer line with where its members are (-1: absent).
+using simdjson::dom::element;
+using simdjson::dom::element_type;
+
+// One answer line, parsed, with its members (nullptr: absent). Valid until the connection's
+// parser reads the next answer.
 struct Answer {
     QByteArray text;
-    qsizetype result = -1;
-    qsizetype error = -1;
+    std::optional<element> result;
+    std::optional<element> error;
 
     // The error member's code and message, as raised on the client.
     RpcError failure(int defaultCode) const
     {
-        JsonReader in(text);
-        in.seek(error);
         int code = defaultCode;
         QString message;
-        if (in.peek() == JsonReader::Kind::Object) {
-            QByteArray key;
-            in.enterObject();
-            while (in.nextMember(key)) {
-                const JsonReader::Kind kind = in.peek();
-                if (key == "code" && kind == JsonReader::Kind::Number) {
-                    const double d = in.readNumber();
+        if (error->type() == element_type::OBJECT) {
+            const JsonMembers ms = membersOf(*error);
+            for (const JsonMember& m : ms) {
+                const element_type kind = m.value.type();
+                if (m.key == "code" && (kind == element_type::INT64 || kind == element_type::UINT64 || kind == element_type::DOUBLE)) {
+                    const double d = m.value.get_double().value_unsafe();
                     code = (d == std::trunc(d) && std::fabs(d) < 2147483648.0) ? int(d) : defaultCode;
-                } else if (key == "message" && kind == JsonReader::Kind::String) {
-                    message = in.readString();
-                } else {
-                    in.skipValue();
+                } else if (m.key == "message" && kind == element_type::STRING) {
+                    message = toQString(m.value.get_string().value_unsafe());
                 }
             }
         }
@@ -99,14 +99,13 @@ struct Answer {
     }
 };
 
-// The value at pos of the answer; a missing one is refused like a malformed one.
-QVariant readValueAt(JsonReader& in, qsizetype pos)
+// A value of the answer; a missing one is refused like a malformed one.
+QVariant readValue(const element* value)
 {
-    if (pos < 0) {
+    if (value == nullptr) {
         throw RpcError(InvalidParams, QStringLiteral("Missing value"));
     }
-    in.seek(pos);
-    return wire::read(in);
+    return wire::read(*value);
 }
 
 // The JSON text of an argument array.
@@ -133,6 +132,7 @@ struct TNetConnection::Impl {
     bool opened = false;
     qint64 nextId = 1;
     LineBuffer buffer;
+    JsonParser json;
     bool trace = traceFromEnvironment();
 
     void drop()
@@ -197,30 +197,25 @@ struct TNetConnection::Impl {
         }
         Answer answer;
         answer.text = readLine(deadline);
-        JsonReader in(answer.text);
+        element root;
         QString problem;
-        qsizetype offset = 0;
-        JsonReader::Members members;
-        if (!in.validate(&problem, &offset, &members) || in.peek() != JsonReader::Kind::Object) {
+        if (!json.parse(answer.text, &root, &problem) || root.type() != element_type::OBJECT) {
             throw TransportFailure{QStringLiteral("resposta inválida do servidor"), {}};
         }
-        qsizetype idPos = -1;
-        for (const auto& m : members) {
-            if (m.name == "id") {
-                idPos = m.pos;
-            } else if (m.name == "result") {
-                answer.result = m.pos;
-            } else if (m.name == "error") {
-                answer.error = m.pos;
-            }
+        const JsonMembers members = membersOf(root);
+        if (const element* result = findMember(members, "result")) {
+            answer.result = *result;
+        }
+        if (const element* error = findMember(members, "error")) {
+            answer.error = *error;
         }
         // The server answers a request it could not read with a null id: still our answer.
         bool ours = false;
-        if (idPos >= 0) {
-            in.seek(idPos);
-            const JsonReader::Kind kind = in.peek();
-            ours = (kind == JsonReader::Kind::Number && qint64(in.readNumber()) == id) ||
-                   (kind == JsonReader::Kind::Null && answer.error >= 0);
+        if (const element* idValue = findMember(members, "id")) {
+            const element_type kind = idValue->type();
+            ours = ((kind == element_type::INT64 || kind == element_type::UINT64 || kind == element_type::DOUBLE)
+                    && qint64(idValue->get_double().value_unsafe()) == id)
+                   || (kind == element_type::NULL_VALUE && answer.error);
         }
         if (!ours) {
             throw TransportFailure{QStringLiteral("resposta fora de ordem do servidor"), {}};
@@ -283,17 +278,13 @@ void TNetConnection::SetConnected(bool on)
     } catch (const TransportFailure& f) {
         fail(f.reason);
     }
-    if (answer.error >= 0) {
+    if (answer.error) {
         const RpcError e = answer.failure(ServerRefusal);
         d->drop();
         throw e;
     }
-    bool opened = false;
-    if (answer.result >= 0) {
-        JsonReader in(answer.text);
-        in.seek(answer.result);
-        opened = in.peek() == JsonReader::Kind::Bool && in.readBool();
-    }
+    const bool opened = answer.result && answer.result->type() == element_type::BOOL
+                        && answer.result->get_bool().value_unsafe();
     if (!opened) {
         fail(QStringLiteral("resposta inesperada a rpc.open"));
     }
@@ -347,48 +338,30 @@ QVariant TNetConnection::call(const QString& method, QVariantList& args)
             }
             throw RpcError(TransportError, QStringLiteral("Conexão com o servidor de aplicação perdida: %1").arg(f.reason));
         }
-        if (answer.error >= 0) {
+        if (answer.error) {
             throw answer.failure(InternalError);
         }
-        JsonReader in(answer.text);
         QVariant value;
         // {"$value":..,"$byref":{..}} is the only result object with a "$byref" member.
-        qsizetype valuePos = -1;
-        qsizetype refsPos = -1;
-        if (answer.result >= 0) {
-            in.seek(answer.result);
-            if (in.peek() == JsonReader::Kind::Object) {
-                QByteArray key;
-                in.enterObject();
-                while (in.nextMember(key)) {
-                    in.peek();
-                    if (key == "$value") {
-                        valuePos = in.pos();
-                    } else if (key == "$byref") {
-                        refsPos = in.pos();
-                    }
-                    in.skipValue();
-                }
-            }
+        const element* refs = nullptr;
+        JsonMembers resultMembers;
+        if (answer.result && answer.result->type() == element_type::OBJECT) {
+            resultMembers = membersOf(*answer.result);
+            refs = findMember(resultMembers, "$byref");
         }
-        if (refsPos >= 0) {
-            in.seek(refsPos);
-            if (in.peek() == JsonReader::Kind::Object) {
-                QByteArray key;
-                in.enterObject();
-                while (in.nextMember(key)) {
+        if (refs != nullptr) {
+            if (refs->type() == element_type::OBJECT) {
+                for (const JsonMember& m : membersOf(*refs)) {
                     bool isIndex = false;
-                    const int pos = QString::fromUtf8(key).toInt(&isIndex);
+                    const int pos = toQString(m.key).toInt(&isIndex);
                     if (isIndex && pos >= 0 && pos < args.size()) {
-                        args[pos] = wire::read(in);
-                    } else {
-                        in.skipValue();
+                        args[pos] = wire::read(m.value);
                     }
                 }
             }
-            value = readValueAt(in, valuePos);
+            value = readValue(findMember(resultMembers, "$value"));
         } else {
-            value = readValueAt(in, answer.result);
+            value = readValue(answer.result ? &*answer.result : nullptr);
         }
         ok = true;
         record();

@@ -1,6 +1,5 @@
 #include "ServerConnection.h"
 
-#include "JsonReader.h"
 #include "JsonWriter.h"
 #include "LineBuffer.h"
 #include "WireValue.h"
@@ -60,13 +59,40 @@ bool blank(const char* p, qsizetype n)
 
 } // namespace
 
-// Where the members of a request are in its line (-1: absent); a repeated member keeps its last value.
+// The members of a request (nullptr: absent); a repeated member keeps its last value.
 struct ServerConnection::Request {
-    QByteArray id = kNullId; // as the client spelled it, echoed back
-    qsizetype jsonrpc = -1;
-    qsizetype method = -1;
-    qsizetype params = -1;
+    QByteArray id = kNullId; // echoed back
+    const simdjson::dom::element* jsonrpc = nullptr;
+    const simdjson::dom::element* method = nullptr;
+    const simdjson::dom::element* params = nullptr;
 };
+
+namespace {
+
+using simdjson::dom::element;
+using simdjson::dom::element_type;
+
+// The id as JSON text: a string through our writer, a number as simdjson prints it (integers
+// exactly).
+QByteArray idText(const element& id)
+{
+    if (id.type() == element_type::STRING) {
+        QByteArray out;
+        JsonWriter w(out);
+        w.string(toQString(id.get_string().value_unsafe()));
+        return out;
+    }
+    const std::string text = simdjson::minify(id);
+    return QByteArray(text.data(), qsizetype(text.size()));
+}
+
+bool isNumber(const element& e)
+{
+    const element_type t = e.type();
+    return t == element_type::INT64 || t == element_type::UINT64 || t == element_type::DOUBLE;
+}
+
+} // namespace
 
 ServerConnection::ServerConnection(qintptr socketDescriptor, const ServerOptions& options,
                                    const RpcServer::SessionFactory& factory, const std::atomic<bool>& stopping)
@@ -144,42 +170,27 @@ bool ServerConnection::send(QTcpSocket& socket, QByteArray message)
 
 QByteArray ServerConnection::answer(const QByteArray& line)
 {
-    JsonReader in(line);
+    element root;
     QString problem;
-    qsizetype offset = 0;
-    JsonReader::Members members;
-    if (!in.validate(&problem, &offset, &members)) {
-        return errorAnswer(kNullId, ParseError, QStringLiteral("Parse error: %1 at offset %2").arg(problem).arg(offset));
+    if (!m_json.parse(line, &root, &problem)) {
+        return errorAnswer(kNullId, ParseError, QStringLiteral("Parse error: %1").arg(problem));
     }
-    if (in.peek() != JsonReader::Kind::Object) {
+    if (root.type() != element_type::OBJECT) {
         return errorAnswer(kNullId, InvalidRequest, QStringLiteral("Invalid request: a request must be a JSON object"));
     }
+    const JsonMembers members = membersOf(root);
     Request request;
-    qsizetype idPos = -1;
-    for (const auto& m : members) {
-        if (m.name == "id") {
-            idPos = m.pos;
-        } else if (m.name == "jsonrpc") {
-            request.jsonrpc = m.pos;
-        } else if (m.name == "method") {
-            request.method = m.pos;
-        } else if (m.name == "params") {
-            request.params = m.pos;
-        }
-    }
-    if (idPos >= 0) {
-        in.seek(idPos);
-        const JsonReader::Kind kind = in.peek();
-        if (kind == JsonReader::Kind::Number || kind == JsonReader::Kind::String) {
-            in.skipValue();
-            request.id = line.mid(idPos, in.pos() - idPos);
-        }
+    request.jsonrpc = findMember(members, "jsonrpc");
+    request.method = findMember(members, "method");
+    request.params = findMember(members, "params");
+    if (const element* id = findMember(members, "id"); id != nullptr && (isNumber(*id) || id->type() == element_type::STRING)) {
+        request.id = idText(*id);
     }
     if (request.id == kNullId) {
         return errorAnswer(kNullId, InvalidRequest, QStringLiteral("Invalid request: \"id\" must be a number or a string"));
     }
     try {
-        return dispatch(in, request);
+        return dispatch(request);
     } catch (const RpcError& e) {
         return errorAnswer(request.id, e.code(), e.Message());
     } catch (const std::exception& e) {
@@ -190,47 +201,36 @@ QByteArray ServerConnection::answer(const QByteArray& line)
     }
 }
 
-QByteArray ServerConnection::dispatch(JsonReader& in, const Request& request)
+QByteArray ServerConnection::dispatch(const Request& request)
 {
-    using Kind = JsonReader::Kind;
-    auto stringAt = [&](qsizetype pos, bool* isString) {
-        *isString = false;
-        if (pos < 0) {
-            return QString();
-        }
-        in.seek(pos);
-        *isString = in.peek() == Kind::String;
-        return *isString ? in.readString() : QString();
+    auto stringOf = [](const element* e, bool* isString) {
+        *isString = e != nullptr && e->type() == element_type::STRING;
+        return *isString ? toQString(e->get_string().value_unsafe()) : QString();
     };
     bool isString = false;
-    if (stringAt(request.jsonrpc, &isString) != QLatin1String("2.0")) {
+    if (stringOf(request.jsonrpc, &isString) != QLatin1String("2.0")) {
         return errorAnswer(request.id, InvalidRequest, QStringLiteral("Invalid request: \"jsonrpc\" must be \"2.0\""));
     }
-    const QString method = stringAt(request.method, &isString);
+    const QString method = stringOf(request.method, &isString);
     if (!isString || method.isEmpty()) {
         return errorAnswer(request.id, InvalidRequest, QStringLiteral("Invalid request: \"method\" must be a non-empty string"));
     }
-    if (request.params >= 0) {
-        in.seek(request.params);
-        if (in.peek() != Kind::Array) {
-            return errorAnswer(request.id, InvalidRequest, QStringLiteral("Invalid request: \"params\" must be an array"));
-        }
+    if (request.params != nullptr && request.params->type() != element_type::ARRAY) {
+        return errorAnswer(request.id, InvalidRequest, QStringLiteral("Invalid request: \"params\" must be an array"));
     }
     if (method == QLatin1String("rpc.open")) {
-        return open(in, request);
+        return open(request);
     }
     if (!m_session) {
         return errorAnswer(request.id, InvalidRequest, QStringLiteral("Invalid request: the first call on a connection must be rpc.open"));
     }
 
     QVariantList args;
-    if (request.params >= 0) {
-        in.seek(request.params);
-        in.peek();
-        in.enterArray();
-        while (in.nextElement()) {
+    if (request.params != nullptr) {
+        const simdjson::dom::array items = request.params->get_array().value_unsafe();
+        for (const element item : items) {
             try {
-                args.append(wire::read(in));
+                args.append(wire::read(item));
             } catch (const RpcError& e) {
                 throw RpcError(InvalidParams, QStringLiteral("Argument %1 of %2: %3").arg(args.size()).arg(method, e.Message()));
             }
@@ -269,21 +269,17 @@ QByteArray ServerConnection::dispatch(JsonReader& in, const Request& request)
     }
 }
 
-QByteArray ServerConnection::open(JsonReader& in, const Request& request)
+QByteArray ServerConnection::open(const Request& request)
 {
     QString name;
     int count = 0;
     bool isString = false;
-    if (request.params >= 0) {
-        in.seek(request.params);
-        in.peek();
-        in.enterArray();
-        while (in.nextElement()) {
-            if (++count == 1 && in.peek() == JsonReader::Kind::String) {
+    if (request.params != nullptr) {
+        const simdjson::dom::array items = request.params->get_array().value_unsafe();
+        for (const element item : items) {
+            if (++count == 1 && item.type() == element_type::STRING) {
                 isString = true;
-                name = in.readString();
-            } else {
-                in.skipValue();
+                name = toQString(item.get_string().value_unsafe());
             }
         }
     }

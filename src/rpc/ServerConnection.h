@@ -1,5 +1,6 @@
 #pragma once
 
+#include "JsonParser.h"
 #include "RpcServer.h"
 
 #include <QByteArray>
@@ -8,8 +9,6 @@
 class QTcpSocket;
 
 namespace rpc {
-
-class JsonReader;
 
 // One accepted connection of RpcServer, run to its end on the calling (connection) thread
 // with a blocking socket. The session is created by the factory after a successful rpc.open
@@ -27,8 +26,8 @@ public:
 
 private:
     struct Request;
-    QByteArray dispatch(JsonReader& in, const Request& request);
-    QByteArray open(JsonReader& in, const Request& request);
+    QByteArray dispatch(const Request& request);
+    QByteArray open(const Request& request);
     bool send(QTcpSocket& socket, QByteArray message);
     void refuseOversized(QTcpSocket& socket);
 
@@ -37,6 +36,7 @@ private:
     const RpcServer::SessionFactory& m_factory;
     const std::atomic<bool>& m_stopping;
     std::unique_ptr<ServerSession> m_session;
+    JsonParser m_json;
 };
 
 } // namespace rpc

@@ -26,11 +26,13 @@ QVariant decodeValue(const QJsonValue& j)
         throw RpcError(InvalidParams, QStringLiteral("Missing value"));
     }
     const QByteArray text = QJsonDocument(QJsonArray{j}).toJson(QJsonDocument::Compact);
-    JsonReader in(text);
-    in.peek();
-    in.enterArray();
-    in.nextElement();
-    return wire::read(in);
+    JsonParser json;
+    simdjson::dom::element root;
+    QString problem;
+    if (!json.parse(text, &root, &problem)) {
+        throw RpcError(InvalidParams, problem);
+    }
+    return wire::read(root.at(0).value_unsafe());
 }
 
 } // namespace rpc

@@ -14,11 +14,18 @@ namespace {
 using classlib::TFieldDef;
 using classlib::TFieldDefs;
 using classlib::TFieldType;
-using Kind = JsonReader::Kind;
 
 [[noreturn]] void invalid(const QString& text)
 {
     throw RpcError(InvalidParams, text);
+}
+
+// Strict readers refuse a lone surrogate's escape, so such a text is refused here, not sent.
+void text(JsonWriter& out, const QString& s)
+{
+    if (!out.string(s)) {
+        invalid(QStringLiteral("A text holds a lone UTF-16 surrogate, which cannot be sent"));
+    }
 }
 
 // ---- writing ----
@@ -79,7 +86,7 @@ void writeFields(JsonWriter& out, const TFieldDefs& fields)
             out.raw(',');
         }
         out.raw("{\"name\":");
-        out.string(f.name);
+        text(out, f.name);
         out.raw(",\"type\":\"");
         const char* type = typeName(f.type);
         out.raw(type, qsizetype(std::strlen(type)));
@@ -109,9 +116,9 @@ void writeCell(JsonWriter& out, const QVariant& v, const TFieldDef& f)
     switch (f.type) {
     case TFieldType::String:
         if (type == QMetaType::QString) {
-            out.string(*static_cast<const QString*>(v.constData()));
+            text(out, *static_cast<const QString*>(v.constData()));
         } else {
-            out.string(v.toString());
+            text(out, v.toString());
         }
         return;
     case TFieldType::DateTime:
@@ -246,7 +253,7 @@ void write(JsonWriter& out, const QVariant& v)
         return;
     case QMetaType::QString:
     case QMetaType::QChar:
-        out.string(v.toString());
+        text(out, v.toString());
         return;
     case QMetaType::QDate:
         if (!v.toDate().isValid()) {

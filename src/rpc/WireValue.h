@@ -1,6 +1,6 @@
 #pragma once
 
-#include "JsonReader.h"
+#include "JsonParser.h"
 #include "JsonWriter.h"
 
 #include <QVariant>
@@ -13,8 +13,8 @@ namespace rpc::wire {
 // Raises RpcError(InvalidParams) for a value the protocol cannot carry.
 void write(JsonWriter& out, const QVariant& v);
 
-// Reads the value at the reader's position (the text already validated) and leaves the
-// reader after it. Raises RpcError(InvalidParams) naming the problem of a malformed value.
-QVariant read(JsonReader& in);
+// Reads one value of a parsed document. Raises RpcError(InvalidParams) naming the problem of
+// a malformed value.
+QVariant read(const simdjson::dom::element& in);
 
 } // namespace rpc::wire

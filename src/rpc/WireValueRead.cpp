@@ -5,7 +5,6 @@
 #include "RpcError.h"
 
 #include <QSet>
-#include <QVarLengthArray>
 #include <cmath>
 
 namespace rpc::wire {
@@ -15,16 +14,12 @@ namespace {
 using classlib::TFieldDef;
 using classlib::TFieldDefs;
 using classlib::TFieldType;
-using Kind = JsonReader::Kind;
+using simdjson::dom::element;
+using simdjson::dom::element_type;
 
 [[noreturn]] void invalid(const QString& text)
 {
     throw RpcError(InvalidParams, text);
-}
-
-QString kindAt(JsonReader& in)
-{
-    return JsonReader::kindName(in.peek());
 }
 
 QString typeName(TFieldType t)
@@ -40,48 +35,34 @@ QString typeName(TFieldType t)
     return QStringLiteral("string");
 }
 
-struct Member {
-    QByteArray key;
-    qsizetype pos;
-};
-using Members = QVarLengthArray<Member, 4>;
-
-// The members of the object at the reader, each with the position of its value (a repeated
-// name keeps its last value); leaves the reader after the object.
-Members members(JsonReader& in)
+bool isNumber(const element& e)
 {
-    Members out;
-    QByteArray key;
-    in.enterObject();
-    while (in.nextMember(key)) {
-        in.peek();
-        const qsizetype pos = in.pos();
-        auto it = std::find_if(out.begin(), out.end(), [&](const Member& m) { return m.key == key; });
-        if (it != out.end()) {
-            it->pos = pos;
-        } else {
-            out.append(Member{key, pos});
-        }
-        in.skipValue();
-    }
-    return out;
+    const element_type t = e.type();
+    return t == element_type::INT64 || t == element_type::UINT64 || t == element_type::DOUBLE;
 }
 
-qsizetype find(const Members& ms, const char* key)
+double numberOf(const element& e)
 {
-    for (const auto& m : ms) {
-        if (m.key == key) {
-            return m.pos;
-        }
+    switch (e.type()) {
+    case element_type::INT64:
+        return double(e.get_int64().value_unsafe());
+    case element_type::UINT64:
+        return double(e.get_uint64().value_unsafe());
+    default:
+        return e.get_double().value_unsafe();
     }
-    return -1;
 }
 
-void requireKeys(const Members& ms, std::initializer_list<const char*> required, std::initializer_list<const char*> optional,
+std::string_view textOf(const element& e)
+{
+    return e.get_string().value_unsafe();
+}
+
+void requireKeys(const JsonMembers& ms, std::initializer_list<const char*> required, std::initializer_list<const char*> optional,
                  const QString& what)
 {
     for (const char* k : required) {
-        if (find(ms, k) < 0) {
+        if (findMember(ms, k) == nullptr) {
             invalid(QStringLiteral("%1 lacks \"%2\"").arg(what, QLatin1String(k)));
         }
     }
@@ -90,51 +71,43 @@ void requireKeys(const Members& ms, std::initializer_list<const char*> required,
             return std::any_of(keys.begin(), keys.end(), [&](const char* k) { return m.key == k; });
         };
         if (!known(required) && !known(optional)) {
-            invalid(QStringLiteral("%1 has an unknown member \"%2\"").arg(what, QString::fromUtf8(m.key)));
+            invalid(QStringLiteral("%1 has an unknown member \"%2\"").arg(what, toQString(m.key)));
         }
     }
 }
 
-// A member's text for a message: the string itself, or the JSON of another value.
-QString textAt(JsonReader& in, qsizetype pos)
+// A member's text for a message: the string itself, or nothing for another value.
+QString textAt(const element* e)
 {
-    in.seek(pos);
-    if (in.peek() == Kind::String) {
-        return in.readString();
-    }
-    return {};
+    return e != nullptr && e->type() == element_type::STRING ? toQString(textOf(*e)) : QString();
 }
 
-TFieldDefs readFields(JsonReader& in)
+TFieldDefs readFields(const element& in)
 {
-    if (in.peek() != Kind::Array) {
-        invalid(QStringLiteral("\"fields\" must be an array, not %1").arg(kindAt(in)));
+    if (in.type() != element_type::ARRAY) {
+        invalid(QStringLiteral("\"fields\" must be an array, not %1").arg(kindName(in)));
     }
     TFieldDefs out;
     QSet<QString> seen;
-    in.enterArray();
-    while (in.nextElement()) {
-        if (in.peek() != Kind::Object) {
-            invalid(QStringLiteral("A field must be an object, not %1").arg(kindAt(in)));
+    const simdjson::dom::array items = in.get_array().value_unsafe();
+    for (const element field : items) {
+        if (field.type() != element_type::OBJECT) {
+            invalid(QStringLiteral("A field must be an object, not %1").arg(kindName(field)));
         }
-        const Members ms = members(in);
-        const qsizetype after = in.pos();
+        const JsonMembers ms = membersOf(field);
         requireKeys(ms, {"name", "type"}, {"size"}, QStringLiteral("Field"));
         TFieldDef f;
-        in.seek(find(ms, "name"));
-        if (in.peek() != Kind::String) {
+        const element* name = findMember(ms, "name");
+        if (name->type() != element_type::STRING || textOf(*name).empty()) {
             invalid(QStringLiteral("A field name must be a non-empty string"));
         }
-        f.name = in.readString();
-        if (f.name.isEmpty()) {
-            invalid(QStringLiteral("A field name must be a non-empty string"));
-        }
+        f.name = toQString(textOf(*name));
         const QString upper = f.name.toUpper();
         if (seen.contains(upper)) {
             invalid(QStringLiteral("Field \"%1\" appears twice").arg(f.name));
         }
         seen.insert(upper);
-        const QString type = textAt(in, find(ms, "type"));
+        const QString type = textAt(findMember(ms, "type"));
         if (type == QLatin1String("string")) {
             f.type = TFieldType::String;
         } else if (type == QLatin1String("datetime")) {
@@ -144,239 +117,139 @@ TFieldDefs readFields(JsonReader& in)
         } else {
             invalid(QStringLiteral("Field \"%1\" has an unknown type \"%2\"").arg(f.name, type));
         }
-        const qsizetype sizePos = find(ms, "size");
-        if (sizePos >= 0) {
-            in.seek(sizePos);
-            const bool isNumber = in.peek() == Kind::Number;
-            const double s = isNumber ? in.readNumber() : -1;
-            if (!isNumber || s < 0 || s != std::floor(s) || s > 1e9) {
+        if (const element* size = findMember(ms, "size")) {
+            const double s = isNumber(*size) ? numberOf(*size) : -1;
+            if (s < 0 || s != std::floor(s) || s > 1e9) {
                 invalid(QStringLiteral("Field \"%1\" has an invalid size").arg(f.name));
             }
             f.size = static_cast<int>(s);
         }
         out.append(f);
-        in.seek(after);
     }
     return out;
 }
 
 // The last value read in a column. Columns repeat values from row to row (company, kind,
-// date); a repeat shares the string already made instead of allocating another.
+// date); a repeat shares the string already made instead of allocating another. The text
+// points into the parsed document, which outlives the reading.
 struct ColumnCache {
-    QByteArray text;
+    std::string_view text;
     QVariant value;
 };
 
-QVariant readCell(JsonReader& in, const TFieldDef& f, QByteArray& scratch, ColumnCache& cache)
+constexpr size_t kCachedText = 64;
+
+QVariant readCell(const element& in, const TFieldDef& f, ColumnCache& cache)
 {
-    const Kind k = in.peek();
-    if (k == Kind::Null) {
-        in.readNull();
+    const element_type k = in.type();
+    if (k == element_type::NULL_VALUE) {
         return {};
     }
     switch (f.type) {
     case TFieldType::String:
-        if (k == Kind::String) {
-            const qsizetype start = in.pos();
-            const QByteArrayView text = in.readStringUtf8(scratch);
-            if (text.size() <= 64 && cache.value.isValid() && text == cache.text) {
-                return cache.value;
+        if (k == element_type::STRING) {
+            const std::string_view text = textOf(in);
+            if (text.size() > kCachedText) {
+                return toQString(text);
             }
-            if (text.size() > 64 || text.data() == scratch.constData()) {
-                // Long or escaped: decoded in full, not kept.
-                in.seek(start);
-                return in.readString();
+            if (!cache.value.isValid() || text != cache.text) {
+                cache.text = text;
+                cache.value = toQString(text);
             }
-            cache.text = text.toByteArray();
-            cache.value = QString::fromUtf8(text.data(), text.size());
             return cache.value;
         }
         break;
     case TFieldType::DateTime:
-        if (k == Kind::String) {
-            const QByteArrayView text = in.readStringUtf8(scratch);
-            if (cache.value.isValid() && text == cache.text) {
-                return cache.value;
+        if (k == element_type::STRING) {
+            const std::string_view text = textOf(in);
+            if (!cache.value.isValid() || text != cache.text) {
+                cache.value = datetext::dayCountOf(text.data(), qsizetype(text.size()));
+                cache.text = text;
             }
-            const double days = datetext::dayCountOf(text.data(), text.size());
-            cache.text = text.toByteArray();
-            cache.value = days;
-            return days;
+            return cache.value;
         }
         break;
     case TFieldType::Float:
-        if (k == Kind::Number) {
-            return in.readNumber();
+        if (isNumber(in)) {
+            return numberOf(in);
         }
         break;
     }
-    invalid(QStringLiteral("Field \"%1\" (%2) cannot hold a %3").arg(f.name, typeName(f.type), JsonReader::kindName(k)));
-}
-
-qsizetype countElements(JsonReader& in, qsizetype arrayPos)
-{
-    in.seek(arrayPos);
-    in.peek();
-    in.enterArray();
-    qsizetype n = 0;
-    while (in.nextElement()) {
-        in.skipValue();
-        ++n;
-    }
-    return n;
-}
-
-[[noreturn]] void wrongLength(qsizetype values, qsizetype fields)
-{
-    invalid(QStringLiteral("A row has %1 values for %2 fields").arg(values).arg(fields));
+    invalid(QStringLiteral("Field \"%1\" (%2) cannot hold a %3").arg(f.name, typeName(f.type), kindName(in)));
 }
 
 using ColumnCaches = QVarLengthArray<ColumnCache, 16>;
 
-classlib::TRow readRow(JsonReader& in, const TFieldDefs& fields, QByteArray& scratch, ColumnCaches& caches)
+// A row of the wrong length is reported as such, whatever its values hold.
+classlib::TRow readRow(const element& in, const TFieldDefs& fields, ColumnCaches& caches)
 {
-    if (in.peek() != Kind::Array) {
-        invalid(QStringLiteral("A row must be an array, not %1").arg(kindAt(in)));
+    if (in.type() != element_type::ARRAY) {
+        invalid(QStringLiteral("A row must be an array, not %1").arg(kindName(in)));
     }
-    const qsizetype start = in.pos();
+    const simdjson::dom::array values = in.get_array().value_unsafe();
     const qsizetype n = fields.size();
-    classlib::TRow row;
-    row.reserve(n);
-    in.enterArray();
-    try {
-        while (in.nextElement()) {
-            if (row.size() == n) {
-                wrongLength(countElements(in, start), n);
-            }
-            const qsizetype i = row.size();
-            row.append(readCell(in, fields[i], scratch, caches[i]));
-        }
-    } catch (const RpcError&) {
-        // A row of the wrong length is reported as such, whatever its values hold.
-        const qsizetype count = countElements(in, start);
-        if (count != n) {
-            wrongLength(count, n);
-        }
-        throw;
+    const qsizetype count = qsizetype(values.size());
+    if (count != n) {
+        invalid(QStringLiteral("A row has %1 values for %2 fields").arg(count).arg(n));
     }
-    if (row.size() != n) {
-        wrongLength(row.size(), n);
+    classlib::TRow row(n);
+    QVariant* cells = row.data();
+    qsizetype i = 0;
+    for (const element value : values) {
+        cells[i] = readCell(value, fields[i], caches[i]);
+        ++i;
     }
     return row;
 }
 
 struct Body {
     TFieldDefs fields;
-    qsizetype rows;
+    simdjson::dom::array rows;
 };
 
-Body readBody(JsonReader& in, const QString& what)
+Body readBody(const element& in, const QString& what)
 {
-    if (in.peek() != Kind::Object) {
-        invalid(QStringLiteral("%1 must be an object, not %2").arg(what, kindAt(in)));
+    if (in.type() != element_type::OBJECT) {
+        invalid(QStringLiteral("%1 must be an object, not %2").arg(what, kindName(in)));
     }
-    const Members ms = members(in);
+    const JsonMembers ms = membersOf(in);
     requireKeys(ms, {"fields", "rows"}, {}, what);
-    Body b;
-    b.rows = find(ms, "rows");
-    in.seek(b.rows);
-    if (in.peek() != Kind::Array) {
+    const element* rows = findMember(ms, "rows");
+    if (rows->type() != element_type::ARRAY) {
         invalid(QStringLiteral("%1 \"rows\" must be an array").arg(what));
     }
-    in.seek(find(ms, "fields"));
-    b.fields = readFields(in);
+    Body b;
+    b.fields = readFields(*findMember(ms, "fields"));
+    b.rows = rows->get_array().value_unsafe();
     return b;
 }
 
-// The usual spelling, {"fields":[...],"rows":[...]} in that order, read in one pass; anything
-// else, and any refusal, goes through the careful reading, which finds the first problem.
-template <typename ReadRows>
-QVariant readInOrder(JsonReader& in, ReadRows readRows, QVariant (*careful)(JsonReader&))
-{
-    const qsizetype start = in.pos();
-    try {
-        QByteArray key;
-        if (in.peek() == Kind::Object) {
-            in.enterObject();
-            if (in.nextMember(key) && key == "fields" && in.peek() == Kind::Array) {
-                const TFieldDefs fields = readFields(in);
-                if (in.nextMember(key) && key == "rows" && in.peek() == Kind::Array) {
-                    QVariant out = readRows(in, fields);
-                    if (!in.nextMember(key)) {
-                        return out;
-                    }
-                }
-            }
-        }
-    } catch (const RpcError&) {
-    }
-    in.seek(start);
-    return careful(in);
-}
-
-QVariant readPacketCarefully(JsonReader& in);
-QVariant readDeltaCarefully(JsonReader& in);
-
-QVariant readPacketRows(JsonReader& in, const TFieldDefs& fields)
-{
-    QByteArray scratch;
-    ColumnCaches caches(fields.size());
-    QVector<classlib::TRow> rows;
-    in.enterArray();
-    while (in.nextElement()) {
-        rows.append(readRow(in, fields, scratch, caches));
-    }
-    return QVariant::fromValue(classlib::TDataPacket(fields, std::move(rows)));
-}
-
-QVariant readPacket(JsonReader& in)
-{
-    return readInOrder(in, readPacketRows, readPacketCarefully);
-}
-
-QVariant readPacketCarefully(JsonReader& in)
+QVariant readPacket(const element& in)
 {
     const Body b = readBody(in, QStringLiteral("$packet"));
-    in.seek(b.rows);
-    in.peek();
-    return readPacketRows(in, b.fields);
+    ColumnCaches caches(b.fields.size());
+    QVector<classlib::TRow> rows;
+    rows.reserve(qsizetype(b.rows.size()));
+    for (const element row : b.rows) {
+        rows.append(readRow(row, b.fields, caches));
+    }
+    return QVariant::fromValue(classlib::TDataPacket(b.fields, std::move(rows)));
 }
 
-QVariant readDeltaRows(JsonReader& in, const TFieldDefs& fields);
-
-QVariant readDelta(JsonReader& in)
-{
-    return readInOrder(in, readDeltaRows, readDeltaCarefully);
-}
-
-QVariant readDeltaCarefully(JsonReader& in)
-{
-    const Body b = readBody(in, QStringLiteral("$delta"));
-    in.seek(b.rows);
-    in.peek();
-    return readDeltaRows(in, b.fields);
-}
-
-QVariant readDeltaRows(JsonReader& in, const TFieldDefs& fields)
+QVariant readDelta(const element& in)
 {
     using Op = classlib::TDeltaRow::Op;
-    QByteArray scratch;
-    ColumnCaches caches(fields.size());
+    const Body b = readBody(in, QStringLiteral("$delta"));
+    ColumnCaches caches(b.fields.size());
     QVector<classlib::TDeltaRow> rows;
-    in.enterArray();
-    while (in.nextElement()) {
-        if (in.peek() != Kind::Object) {
-            invalid(QStringLiteral("A delta row must be an object, not %1").arg(kindAt(in)));
+    for (const element item : b.rows) {
+        if (item.type() != element_type::OBJECT) {
+            invalid(QStringLiteral("A delta row must be an object, not %1").arg(kindName(item)));
         }
-        const Members ms = members(in);
-        const qsizetype after = in.pos();
-        const qsizetype opPos = find(ms, "op");
-        const QString op = opPos >= 0 ? textAt(in, opPos) : QString();
+        const JsonMembers ms = membersOf(item);
+        const QString op = textAt(findMember(ms, "op"));
         classlib::TDeltaRow r;
-        auto rowAt = [&](const char* key) {
-            in.seek(find(ms, key));
-            return readRow(in, fields, scratch, caches);
-        };
+        auto rowAt = [&](const char* key) { return readRow(*findMember(ms, key), b.fields, caches); };
         if (op == QLatin1String("insert")) {
             requireKeys(ms, {"op", "new"}, {}, QStringLiteral("An insert row"));
             r.op = Op::Insert;
@@ -394,67 +267,59 @@ QVariant readDeltaRows(JsonReader& in, const TFieldDefs& fields)
             invalid(QStringLiteral("A delta row has an unknown op \"%1\"").arg(op));
         }
         rows.append(std::move(r));
-        in.seek(after);
     }
-    return QVariant::fromValue(classlib::TDelta(fields, std::move(rows)));
+    return QVariant::fromValue(classlib::TDelta(b.fields, std::move(rows)));
 }
 
-QVariant readObject(JsonReader& in)
+QVariant readObject(const element& in)
 {
-    const Members ms = members(in);
-    const qsizetype after = in.pos();
-    QVariant out;
+    const JsonMembers ms = membersOf(in);
     if (ms.size() == 1 && ms[0].key == "$date") {
-        in.seek(ms[0].pos);
-        if (in.peek() != Kind::String) {
-            invalid(QStringLiteral("\"$date\" must be a string, not %1").arg(kindAt(in)));
+        const element& value = ms[0].value;
+        if (value.type() != element_type::STRING) {
+            invalid(QStringLiteral("\"$date\" must be a string, not %1").arg(kindName(value)));
         }
-        QByteArray scratch;
-        const QByteArrayView text = in.readStringUtf8(scratch);
+        const std::string_view text = textOf(value);
         QDate date;
         QTime time;
         bool dateOnly = false;
-        datetext::parse(text.data(), text.size(), &date, &time, &dateOnly);
-        out = dateOnly ? QVariant(date) : QVariant(QDateTime(date, time));
-    } else if (ms.size() == 1 && ms[0].key == "$packet") {
-        in.seek(ms[0].pos);
-        out = readPacket(in);
-    } else if (ms.size() == 1 && ms[0].key == "$delta") {
-        in.seek(ms[0].pos);
-        out = readDelta(in);
-    } else {
-        invalid(QStringLiteral("Unknown object value: expected one of $date, $packet, $delta"));
+        datetext::parse(text.data(), qsizetype(text.size()), &date, &time, &dateOnly);
+        return dateOnly ? QVariant(date) : QVariant(QDateTime(date, time));
     }
-    in.seek(after);
-    return out;
+    if (ms.size() == 1 && ms[0].key == "$packet") {
+        return readPacket(ms[0].value);
+    }
+    if (ms.size() == 1 && ms[0].key == "$delta") {
+        return readDelta(ms[0].value);
+    }
+    invalid(QStringLiteral("Unknown object value: expected one of $date, $packet, $delta"));
 }
 
 } // namespace
 
-QVariant read(JsonReader& in)
+QVariant read(const element& in)
 {
-    switch (in.peek()) {
-    case Kind::Null:
-        in.readNull();
+    switch (in.type()) {
+    case element_type::NULL_VALUE:
         return {};
-    case Kind::Bool:
-        return in.readBool();
-    case Kind::Number:
-        return in.readNumber();
-    case Kind::String:
-        return in.readString();
-    case Kind::Array: {
+    case element_type::BOOL:
+        return in.get_bool().value_unsafe();
+    case element_type::INT64:
+    case element_type::UINT64:
+    case element_type::DOUBLE:
+        return numberOf(in);
+    case element_type::STRING:
+        return toQString(textOf(in));
+    case element_type::ARRAY: {
         QVariantList out;
-        in.enterArray();
-        while (in.nextElement()) {
-            out.append(read(in));
+        const simdjson::dom::array items = in.get_array().value_unsafe();
+        for (const element item : items) {
+            out.append(read(item));
         }
         return out;
     }
-    case Kind::Object:
+    case element_type::OBJECT:
         return readObject(in);
-    case Kind::End:
-        break;
     }
     invalid(QStringLiteral("Missing value"));
 }

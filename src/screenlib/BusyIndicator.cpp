@@ -65,6 +65,11 @@ void BusyIndicator::activate(QWidget* mainForm, int kind, const QString& text)
             " border-radius: 4px; padding: 10px 18px; font-weight: bold; }"));
         s.overlay = label;
     }
+    // Nested activations with the same text find it already painted: long walks of saves
+    // would otherwise paint it again for every one.
+    if (s.overlay->isVisible() && s.overlay->text() == s.lastText) {
+        return;
+    }
     s.overlay->setText(s.lastText);
     placeOverlay(s.overlay);
     s.overlay->raise();

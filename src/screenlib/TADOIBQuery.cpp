@@ -80,30 +80,46 @@ TParam* TADOIBQuery::ParamByName(const QString& name)
     return m_params.back().get();
 }
 
+QSqlQuery& TADOIBQuery::prepared(const QString& text)
+{
+    QSqlDatabase db = HostSettings::dtmDBGeral();
+    // A connection opened again has another driver; the statement of the old one is dropped.
+    if (m_query && m_queryText == text && m_query->driver() == db.driver() && db.isOpen()) {
+        m_query->finish();
+        return *m_query;
+    }
+    m_query.reset();
+    auto query = std::make_unique<QSqlQuery>(db);
+    query->setForwardOnly(true);
+    if (!query->prepare(text)) {
+        throw classlib::Exception(query->lastError().text());
+    }
+    static const QRegularExpression placeholder(QStringLiteral(":([A-Za-z_][A-Za-z0-9_]*)"));
+    m_placeholders.clear();
+    for (auto it = placeholder.globalMatch(text); it.hasNext();) {
+        const QString name = it.next().captured(1);
+        if (!m_placeholders.contains(name, Qt::CaseInsensitive)) {
+            m_placeholders.append(name);
+        }
+    }
+    m_query = std::move(query);
+    m_queryText = text;
+    return *m_query;
+}
+
 void TADOIBQuery::Open()
 {
     Close();
-    QSqlDatabase db = HostSettings::dtmDBGeral();
-    const QString text = Text();
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    if (!query.prepare(text)) {
-        throw classlib::Exception(query.lastError().text());
-    }
+    QSqlQuery& query = prepared(Text());
     // Bind every placeholder the text names; a parameter never set is an empty text.
-    static const QRegularExpression placeholder(QStringLiteral(":([A-Za-z_][A-Za-z0-9_]*)"));
-    QStringList bound;
-    for (auto it = placeholder.globalMatch(text); it.hasNext();) {
-        const QString name = it.next().captured(1);
-        if (bound.contains(name, Qt::CaseInsensitive)) {
-            continue;
-        }
-        bound.append(name);
+    for (const QString& name : m_placeholders) {
         const QVariant value = ParamByName(name)->Value();
         query.bindValue(QLatin1Char(':') + name, value.isValid() ? value.toString() : QStringLiteral(""));
     }
     if (!query.exec()) {
-        throw classlib::Exception(query.lastError().text());
+        const QString error = query.lastError().text();
+        m_query.reset(); // prepared afresh next time
+        throw classlib::Exception(error);
     }
 
     const QSqlRecord rec = query.record();
@@ -134,6 +150,7 @@ void TADOIBQuery::Open()
         }
         rows.append(row);
     }
+    query.finish();
     if (Fields().empty()) {
         // Drivers often report no text length: size the text fields from the longest value.
         for (int i = 0; i < defs.size(); ++i) {

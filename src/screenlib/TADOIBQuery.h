@@ -6,6 +6,8 @@
 #include <QVariant>
 #include <memory>
 
+class QSqlQuery;
+
 // A named parameter of a query (":P_X"); values are bound as strings.
 class TParam {
 public:
@@ -43,5 +45,11 @@ public:
     QString Text() const { return SQL.join(QLatin1Char('\n')); }
 
 private:
+    QSqlQuery& prepared(const QString& text); // the statement for the text, prepared once
+
     std::vector<std::unique_ptr<TParam>> m_params;
+    // The last statement prepared, for its text on that connection, with its placeholders.
+    std::unique_ptr<QSqlQuery> m_query;
+    QString m_queryText;
+    QStringList m_placeholders;
 };

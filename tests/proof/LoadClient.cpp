@@ -186,7 +186,8 @@ void LoadClient::contend(int k)
         call(QStringLiteral("GetLancParteA"), {QStringLiteral("01"), proof::yearStart(), proof::yearEnd(), QStringLiteral("I")})
             .toList();
     TRow read;
-    for (const TRow& row : packetOf(pair.value(0)).rows()) {
+    const TDataPacket packet = packetOf(pair.value(0));
+    for (const TRow& row : packet.rows()) {
         if (row.at(10).toDouble() == target) {
             read = row;
         }
@@ -218,7 +219,8 @@ void LoadClient::verify()
     for (const QString& tax : {QStringLiteral("I"), QStringLiteral("C")}) {
         const QVariantList pair =
             call(QStringLiteral("GetLancParteA"), {QStringLiteral("01"), proof::yearStart(), proof::yearEnd(), tax}).toList();
-        for (const TRow& row : packetOf(pair.value(0)).rows()) {
+        const TDataPacket packet = packetOf(pair.value(0));
+        for (const TRow& row : packet.rows()) {
             stored.insert(row.at(10).toDouble(), row);
         }
     }

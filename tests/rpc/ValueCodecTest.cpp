@@ -119,7 +119,6 @@ TEST(ValueCodec, KeepsEveryCharacterOfAText)
         QStringLiteral("linha\nnova\r\ttab\b\f"),
         QString(QChar(0x01)) + QChar(0x1F) + QChar(0x7F),
         QStringLiteral("Exceção — € 😀"),
-        QString(QChar(0xD800)) + QStringLiteral("x"), // a lone surrogate
         QString(),
     };
     for (const QString& t : texts) {
@@ -218,6 +217,10 @@ TEST(ValueCodec, RefusesValuesTheProtocolCannotCarry)
         {"infinity", std::numeric_limits<double>::infinity()},
         {"text in a float column", QVariant::fromValue(TDataPacket({{QStringLiteral("V"), TFieldType::Float, 0}}, {{QStringLiteral("x")}}))},
         {"row of wrong length", QVariant::fromValue(TDataPacket({{QStringLiteral("V"), TFieldType::Float, 0}}, {{1.0, 2.0}}))},
+        // Strict readers refuse the escape of a lone surrogate, so it is refused before sending.
+        {"lone surrogate", QString(QChar(0xD800)) + QStringLiteral("x")},
+        {"lone surrogate in a row",
+         QVariant::fromValue(TDataPacket({{QStringLiteral("T"), TFieldType::String, 5}}, {{QString(QChar(0xDC00))}}))},
     };
     for (const auto& [name, value] : cases) {
         SCOPED_TRACE(name);

@@ -7,6 +7,8 @@
 #include "Exceptions.h"
 #include "TDBGrid.h"
 #include "TDateEditPlus.h"
+#include "TMaskEdit.h"
+#include "TNumberEdit.h"
 #include "TSpeedButton.h"
 
 using classlib::mrNo;
@@ -107,6 +109,13 @@ TEST_F(AutoLinkTest, ARangeWithItemsLinksEachOnceAfterTheLineIsSaved)
     EXPECT_EQ(count(QStringLiteral("ValidaLancCont")), 3);
     // The line is saved once before the walk and once for each item.
     EXPECT_EQ(count(QStringLiteral("setContasLancParteA")), 4);
+    // Shown once when the walk ended: what the last save leaves, as a fresh reckoning shows it.
+    EXPECT_EQ(f->medTotLancA->text(), QStringLiteral("15,00 CR"));
+    const QString additions = f->nedAdicao->text();
+    const QString exclusions = f->nedExclusao->text();
+    f->CalculaAdicExcl();
+    EXPECT_EQ(f->nedAdicao->text(), additions);
+    EXPECT_EQ(f->nedExclusao->text(), exclusions);
 }
 
 // Rows handed to the walk: one already linked, a duplicate, and one the server refuses.
@@ -147,6 +156,8 @@ TEST_F(AutoLinkTest, WalkSkipsLinkedRowsAndStopsAtARefusedOne)
     EXPECT_EQ(f->cdsLancCont->State(), TDataSetState::Insert);     // X9 waits unposted
     EXPECT_EQ(f->cdsLancContNRLANCCONT->AsString(), QStringLiteral("X9"));
     EXPECT_FALSE(f->cdsLancContEspelho->Locate(QStringLiteral("NRLANCCONT"), QStringLiteral("C3")));
+    // The total shown is the one of the entries saved before the refusal: -10 + 20.
+    EXPECT_EQ(f->medTotLancA->text(), QStringLiteral("10,00 CR"));
 }
 
 TEST_F(AutoLinkTest, AWalkInProgressIsNotStartedAgain)

@@ -197,6 +197,10 @@ QString TMaskEdit::maskedText(const QLineEdit* edit, bool m_saveLiterals)
 
 void TMaskEdit::SetText(const QString& text)
 {
+    // A display that already shows the text is left alone: laying it out again is the cost.
+    if (isReadOnly() && text == this->text()) {
+        return;
+    }
     setText(text);
 }
 

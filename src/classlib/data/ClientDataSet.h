@@ -26,6 +26,13 @@ using TFieldNotifyEvent = std::function<void(TField* sender)>;
 using TFieldGetTextEvent = std::function<void(TField* sender, QString& text, bool displayText)>;
 using TFieldSetTextEvent = std::function<void(TField* sender, const QString& text)>;
 
+// One change to a record set's rows, values in field order.
+struct TRowChange {
+    TDeltaRow::Op op = TDeltaRow::Op::Insert;
+    TRow oldValues; // Update, Delete
+    TRow newValues; // Insert, Update
+};
+
 // One column of a record set, reading and writing the current row (or the edit buffer).
 // Writing while the set browses raises EDatabaseError.
 class TField {
@@ -159,11 +166,24 @@ public:
     bool Active() const { return m_state != TDataSetState::Inactive; }
     void EmptyDataSet();
 
-    // All rows whatever the filter, current values, in index order.
+    // All rows whatever the filter, current values, in index order. The packet remembers
+    // the point of this set's row history it was read at.
     TDataPacket Data() const;
     // Replaces all rows (bound by field name; defines the fields when none exist), clears
     // the change log, opens in browse on the first visible row and fires AfterScroll.
+    // A packet from the set this one copied last, when neither changed otherwise since,
+    // costs only the changes made to the source in between.
     void SetData(const TDataPacket& packet);
+
+    // Row history, for figures kept up to date from what changed: the rows are replaced as a
+    // whole at a new lineage; each insert, change or deletion of a row counts one version.
+    quint64 RowsLineage() const;
+    quint64 RowsVersion() const;
+    // The changes after `version` of `lineage`, oldest first; false when they are no longer
+    // all kept (or the rows were replaced since): read the rows again then.
+    bool ChangesSince(quint64 lineage, quint64 version, QVector<TRowChange>* out) const;
+    // Whether a row (in field order) passes the filter now in force.
+    bool InFilter(const TRow& row) const;
 
     bool IsEmpty() const { return RecordCount() == 0; }
     int RecordCount() const;  // visible rows (within the filter)
@@ -209,6 +229,9 @@ public:
     int ChangeCount() const;
     TDelta GetDelta() const;     // one row per changed row, folded; deletes carry the originals
     TDelta Delta() const { return GetDelta(); }
+    // The newest change written to the change log: its kind and the row's values before it
+    // (field order; empty for an insert). False when nothing is logged.
+    bool LastLoggedChange(TDeltaRow::Op* op, TRow* oldValues) const;
     void MergeChangeLog();
     void CancelUpdates();        // undo every logged change
 
@@ -248,6 +271,8 @@ private:
     void resolveFilter();
     void rebuildView();                 // filter and cursor after the rows were replaced
     void logChange(TDeltaRow::Op op, quint64 id, const TRow& oldValues, const TRow& newValues, int position);
+    bool replayCopy(const TDataPacket& packet); // SetData through the source's row feed
+    void rememberCopy(const TDataPacket& packet, bool keptAsCame);
 
     std::unique_ptr<Impl> d;
     std::vector<std::unique_ptr<TField>> m_fields;

@@ -80,10 +80,13 @@ void TClientDataSet::Post() {
         d->visibleRowInserted(phys);
         d->insertSlot = -1;
         logChange(TDeltaRow::Op::Insert, id, {}, row, phys);
+        d->feedChange(TDeltaRow::Op::Insert, id, -1, phys, {}, row);
     } else {
         phys = d->viewPhys(d->cur);
+        const int from = phys;
         const quint64 id = d->ids.at(phys);
-        logChange(TDeltaRow::Op::Update, id, d->rows.at(phys), row, phys);
+        const TRow old = d->rows.at(phys);
+        logChange(TDeltaRow::Op::Update, id, old, row, phys);
         const int last = d->rows.size() - 1;
         const bool inOrder = d->indexFields.isEmpty()
             || ((phys == 0 || d->compareRows(d->rows.at(phys - 1), row) <= 0)
@@ -99,6 +102,10 @@ void TClientDataSet::Post() {
             d->ids.insert(phys, id);
         }
         d->visibleRowInserted(phys);
+        d->feedChange(TDeltaRow::Op::Update, id, from, phys, old, row);
+    }
+    if (d->indexFields.isEmpty()) {
+        d->orderFields.clear(); // placed by the cursor, not by values
     }
     d->buf.clear();
     m_modified = false;
@@ -146,6 +153,7 @@ void TClientDataSet::Delete() {
     d->ids.remove(phys);
     d->visibleRowRemoved(phys);
     logChange(TDeltaRow::Op::Delete, id, old, {}, phys);
+    d->feedChange(TDeltaRow::Op::Delete, id, phys, -1, old, {});
     placeCursor(v);
     setState(TDataSetState::Browse);
     linksDataSetChanged();
@@ -226,6 +234,16 @@ TDelta TClientDataSet::GetDelta() const {
     return TDelta(d->defs, rows);
 }
 
+bool TClientDataSet::LastLoggedChange(TDeltaRow::Op* op, TRow* oldValues) const {
+    if (d->journal.isEmpty()) {
+        return false;
+    }
+    const JournalEntry& e = d->journal.last();
+    *op = e.op;
+    *oldValues = e.op == TDeltaRow::Op::Insert ? TRow{} : d->inFieldOrder(e.oldValues);
+    return true;
+}
+
 void TClientDataSet::MergeChangeLog() {
     if (Active()) {
         CheckBrowseMode();
@@ -256,6 +274,8 @@ void TClientDataSet::CancelUpdates() {
     }
     d->clearLog();
     d->sortRows();
+    d->resetFeed();
+    d->orderFields = d->indexFields;
     d->recomputeVisible();
     const int p = curId != 0 ? d->physOfId(curId) : -1;
     const int v = p >= 0 ? d->visibleOfPhys(p) : -1;

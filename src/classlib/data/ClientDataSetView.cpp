@@ -12,11 +12,26 @@ namespace classlib {
 using detail::compareValues;
 using detail::numberOf;
 
+const QVariant& cellOf(const TRow& row, int i) {
+    static const QVariant null;
+    return i < row.size() ? row.at(i) : null;
+}
+
+QStringList splitFieldNames(const QString& names) {
+    QStringList out;
+    for (const QString& part : names.split(QLatin1Char(';'))) {
+        const QString name = part.trimmed();
+        if (!name.isEmpty()) {
+            out.append(name);
+        }
+    }
+    return out;
+}
+
 namespace {
 
 const QVariant& cell(const TRow& row, int i) {
-    static const QVariant null;
-    return i < row.size() ? row.at(i) : null;
+    return cellOf(row, i);
 }
 
 bool isNullValue(const QVariant& v) {
@@ -29,17 +44,6 @@ bool storedAs(const QVariant& v, TFieldType type) {
     }
     const int id = v.metaType().id();
     return type == TFieldType::String ? id == QMetaType::QString : id == QMetaType::Double;
-}
-
-QStringList splitNames(const QString& names) {
-    QStringList out;
-    for (const QString& part : names.split(QLatin1Char(';'))) {
-        const QString name = part.trimmed();
-        if (!name.isEmpty()) {
-            out.append(name);
-        }
-    }
-    return out;
 }
 
 } // namespace
@@ -57,7 +61,10 @@ int TClientDataSet::Impl::compareRows(const TRow& a, const TRow& b) const {
 }
 
 bool TClientDataSet::Impl::matchesFilter(const TRow& row) const {
-    const QVariant& v = cell(row, colOf(filterIndex));
+    return matchesFilterValue(cell(row, colOf(filterIndex)));
+}
+
+bool TClientDataSet::Impl::matchesFilterValue(const QVariant& v) const {
     if (isNullValue(v)) {
         return false;
     }
@@ -125,6 +132,16 @@ int TClientDataSet::Impl::nearestVisible(int phys) const {
     return static_cast<int>(it - visible.cbegin());
 }
 
+int TClientDataSet::Impl::compareToStored(const TRow& fieldOrder, const TRow& stored) const {
+    for (int f : orderFields) {
+        const int c = compareValues(cell(fieldOrder, f), cell(stored, colOf(f)), defs.at(f).type);
+        if (c != 0) {
+            return c;
+        }
+    }
+    return 0;
+}
+
 int TClientDataSet::Impl::upperBound(const TRow& row) const {
     int lo = 0;
     int hi = rows.size();
@@ -185,7 +202,7 @@ int TClientDataSet::Impl::physOfId(quint64 id) const {
 
 void TClientDataSet::resolveIndex() {
     QVector<int> fields;
-    for (const QString& name : splitNames(m_indexFieldNames)) {
+    for (const QString& name : splitFieldNames(m_indexFieldNames)) {
         TField* f = FindField(name);
         if (f == nullptr) {
             throw EDatabaseError(QStringLiteral("Index field '%1' not found").arg(name));
@@ -228,6 +245,11 @@ void TClientDataSet::SetIndexFieldNames(const QString& names) {
     const int curPhys = d->cur >= 0 ? d->viewPhys(d->cur) : -1;
     const quint64 curId = curPhys >= 0 ? d->ids.at(curPhys) : 0;
     d->sortRows();
+    if (!d->indexFields.isEmpty()) {
+        d->orderFields = d->indexFields;
+    }
+    d->resetFeed();
+    d->copy = CopyState{};
     d->recomputeVisible();
     const int p = curId != 0 ? d->physOfId(curId) : -1;
     placeCursor(p >= 0 ? d->visibleOfPhys(p) : 0);
@@ -288,18 +310,6 @@ void TClientDataSet::SetFiltered(bool on) {
 
 // ---- data packets -----------------------------------------------------------------------
 
-TDataPacket TClientDataSet::Data() const {
-    if (d->col.isEmpty()) {
-        return TDataPacket(d->defs, d->rows);
-    }
-    QVector<TRow> rows;
-    rows.reserve(d->rows.size());
-    for (const TRow& r : d->rows) {
-        rows.append(d->inFieldOrder(r));
-    }
-    return TDataPacket(d->defs, rows);
-}
-
 namespace {
 
 // Column of each of our fields in a packet that holds the same fields in another order,
@@ -327,6 +337,9 @@ QVector<int> sameFieldsReordered(const TFieldDefs& ours, const TDataPacket& pack
 } // namespace
 
 void TClientDataSet::SetData(const TDataPacket& packet) {
+    if (!m_fields.empty() && replayCopy(packet)) {
+        return;
+    }
     if (m_fields.empty()) {
         for (const TFieldDef& def : packet.fields()) {
             AddField(def.name, def.type, def.size);
@@ -335,11 +348,13 @@ void TClientDataSet::SetData(const TDataPacket& packet) {
     const int n = d->defs.size();
     QVector<TRow> rows;
     QVector<int> col;
+    bool keptAsCame = true;
     if (packet.fields() == d->defs) {
         rows = packet.rows(); // shared, no copy: values of a packet with our layout are trusted
     } else if (!(col = sameFieldsReordered(d->defs, packet)).isEmpty()) {
         rows = packet.rows(); // shared as well, read through the column map
     } else {
+        keptAsCame = false;
         QVector<int> source(n);
         for (int i = 0; i < n; ++i) {
             source[i] = packet.fieldIndex(d->defs.at(i).name);
@@ -373,6 +388,20 @@ void TClientDataSet::SetData(const TDataPacket& packet) {
     }
     d->clearLog();
     d->sortRows();
+    d->orderFields = d->indexFields;
+    if (d->orderFields.isEmpty() && keptAsCame && packet.origin()) {
+        // Kept in the source's order: searches by identity can use it.
+        for (const QString& name : packet.origin()->orderFields) {
+            TField* f = FindField(name);
+            if (f == nullptr) {
+                d->orderFields.clear();
+                break;
+            }
+            d->orderFields.append(f->Index());
+        }
+    }
+    d->resetFeed();
+    rememberCopy(packet, keptAsCame);
     rebuildView();
     setState(TDataSetState::Browse);
     linksDataSetChanged();
@@ -439,115 +468,6 @@ void TClientDataSet::SetRecNo(int recNo) {
         return;
     }
     moveTo(recNo - 1);
-}
-
-// ---- Locate -----------------------------------------------------------------------------
-
-namespace {
-
-struct LocateKey {
-    int field = -1;
-    TFieldType type = TFieldType::String;
-    bool null = false;
-    QString text;
-    double number = 0;
-};
-
-LocateKey makeKey(const TFieldDef& def, int field, const QVariant& value) {
-    LocateKey k;
-    k.field = field;
-    k.type = def.type;
-    if (def.type == TFieldType::String) {
-        // A text field reads a null as the empty text (AsString), so both match either one.
-        k.text = isNullValue(value) ? QString() : value.toString();
-        return k;
-    }
-    k.null = isNullValue(value);
-    if (k.null) {
-        return k;
-    }
-    const int id = value.metaType().id();
-    if (id == QMetaType::QString) {
-        const QString s = value.toString();
-        bool ok = def.type == TFieldType::DateTime ? detail::parseDateText(s, k.number) : detail::parseNumberC(s, k.number);
-        if (!ok && def.type == TFieldType::DateTime) {
-            ok = detail::parseNumberC(s, k.number);
-        }
-        if (!ok) {
-            k.null = s.trimmed().isEmpty();
-            k.number = std::nan("");
-        }
-        return k;
-    }
-    if (id == QMetaType::QDate) {
-        k.number = dateToDays(value.toDate());
-    } else if (id == QMetaType::QDateTime) {
-        k.number = dateTimeToDays(value.toDateTime());
-    } else {
-        k.number = value.toDouble();
-    }
-    return k;
-}
-
-bool keyMatches(const LocateKey& k, const QVariant& v, Qt::CaseSensitivity cs, bool partial) {
-    const bool vnull = isNullValue(v);
-    if (k.type == TFieldType::String) {
-        auto matches = [&](const QString& s) { return partial ? s.startsWith(k.text, cs) : s.compare(k.text, cs) == 0; };
-        if (vnull) {
-            return matches(QString());
-        }
-        if (v.metaType().id() == QMetaType::QString) {
-            return matches(*static_cast<const QString*>(v.constData()));
-        }
-        return matches(v.toString());
-    }
-    if (k.null || vnull) {
-        return k.null && vnull;
-    }
-    const double x = numberOf(v);
-    if (k.type == TFieldType::DateTime) {
-        return std::fabs(x - k.number) < 1e-8; // a millisecond is ~1.2e-8 days
-    }
-    return x == k.number;
-}
-
-} // namespace
-
-bool TClientDataSet::Locate(const QString& keyFields, const QVariantList& values, TLocateOptions options) {
-    checkActive();
-    CheckBrowseMode();
-    const QStringList names = splitNames(keyFields);
-    if (names.isEmpty() || names.size() != values.size()) {
-        throw EDatabaseError(QStringLiteral("Locate: %1 key fields for %2 values").arg(names.size()).arg(values.size()));
-    }
-    std::vector<LocateKey> keys;
-    keys.reserve(names.size());
-    for (int i = 0; i < names.size(); ++i) {
-        TField* f = FieldByName(names.at(i));
-        keys.push_back(makeKey(f->Def(), f->Index(), values.at(i)));
-    }
-    // Numbers first: cheaper to compare and usually the most selective.
-    std::stable_sort(keys.begin(), keys.end(), [](const LocateKey& a, const LocateKey& b) {
-        return (a.type != TFieldType::String) > (b.type != TFieldType::String);
-    });
-    const Qt::CaseSensitivity cs = options.contains(TLocateOption::CaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
-    const bool partial = options.contains(TLocateOption::PartialKey);
-    const int count = d->baseCount();
-    for (int v = 0; v < count; ++v) {
-        const TRow& row = d->rows.at(d->basePhys(v));
-        bool all = true;
-        for (const LocateKey& k : keys) {
-            if (!keyMatches(k, cell(row, d->colOf(k.field)), cs, partial)) {
-                all = false;
-                break;
-            }
-        }
-        if (all) {
-            moveTo(v);
-            return true;
-        }
-    }
-    return false;
 }
 
 } // namespace classlib

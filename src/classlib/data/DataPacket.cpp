@@ -26,6 +26,32 @@ constexpr qint64 msPerDay = 86400000;
 
 TDataPacket::TDataPacket(TFieldDefs fields, QVector<TRow> rows) : m_fields(std::move(fields)), m_rows(std::move(rows)) {}
 
+void TDataPacket::setStoredRows(QVector<TRow> rows, QVector<int> column)
+{
+    m_rows = std::move(rows);
+    m_column = std::move(column);
+}
+
+void TDataPacket::inFieldOrder() const
+{
+    if (m_column.isEmpty()) {
+        return;
+    }
+    static const QVariant null;
+    QVector<TRow> out;
+    out.reserve(m_rows.size());
+    for (const TRow& stored : m_rows) {
+        TRow row(m_column.size());
+        for (int i = 0; i < m_column.size(); ++i) {
+            const int c = m_column.at(i);
+            row[i] = c < stored.size() ? stored.at(c) : null;
+        }
+        out.append(std::move(row));
+    }
+    m_rows = std::move(out);
+    m_column.clear();
+}
+
 int TDataPacket::fieldIndex(const QString& name) const {
     return indexOfField(m_fields, name);
 }

@@ -5,8 +5,10 @@
 #include <QMetaType>
 #include <QSharedPointer>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVector>
+#include <memory>
 
 namespace classlib {
 
@@ -26,6 +28,17 @@ using TFieldDefs = QVector<TFieldDef>;
 // String -> QString, DateTime -> double (day count, day 0 = 30 Dec 1899), Float -> double.
 using TRow = QVector<QVariant>;
 
+struct RowFeed;
+
+// Where a packet read from a record set came from: that set's row history at the moment of
+// the read, so a set that copied the same source before can take only what changed since.
+struct TPacketOrigin {
+    std::shared_ptr<const RowFeed> feed;
+    quint64 lineage = 0;
+    quint64 version = 0;
+    QStringList orderFields; // the rows are sorted by these fields (empty: no known order)
+};
+
 // A whole set of rows with their field list: what `Data` reads and writes.
 // Cheap to copy: fields and rows are shared until one side writes (copy on write).
 class TDataPacket {
@@ -34,15 +47,35 @@ public:
     TDataPacket(TFieldDefs fields, QVector<TRow> rows = {});
 
     const TFieldDefs& fields() const { return m_fields; }
-    const QVector<TRow>& rows() const { return m_rows; }
-    QVector<TRow>& mutableRows() { return m_rows; }
+    const QVector<TRow>& rows() const
+    {
+        inFieldOrder();
+        return m_rows;
+    }
+    QVector<TRow>& mutableRows()
+    {
+        inFieldOrder();
+        m_origin.reset(); // rows written here no longer are the source's
+        return m_rows;
+    }
     int fieldIndex(const QString& name) const; // -1 when absent (case-insensitive)
     bool isEmpty() const { return m_rows.isEmpty(); }
-    bool operator==(const TDataPacket&) const = default;
+    bool operator==(const TDataPacket& other) const { return m_fields == other.m_fields && rows() == other.rows(); }
+
+    // Set by TClientDataSet::Data.
+    const std::shared_ptr<const TPacketOrigin>& origin() const { return m_origin; }
+    void setOrigin(std::shared_ptr<const TPacketOrigin> origin) { m_origin = std::move(origin); }
+    // Rows whose values stand in other columns (column[i] holds field i): put in field order
+    // only when someone reads them, so a copy that replays changes never pays for it.
+    void setStoredRows(QVector<TRow> rows, QVector<int> column);
 
 private:
+    void inFieldOrder() const;
+
     TFieldDefs m_fields;
-    QVector<TRow> m_rows;
+    mutable QVector<TRow> m_rows;
+    mutable QVector<int> m_column; // non-empty while m_rows are not in field order yet
+    std::shared_ptr<const TPacketOrigin> m_origin;
 };
 
 // A change set: only the rows inserted, modified or deleted since the log was merged,

@@ -8,6 +8,10 @@
 
 void TfrmLalurA::CalculaAdicExcl()
 {
+    if (m_replicando) {
+        m_totaisPendentes = true; // shown once when the walk ends
+        return;
+    }
     long double adicoes = 0;
     long double exclusoes = 0;
     // The mirror: only what the server accepted counts.

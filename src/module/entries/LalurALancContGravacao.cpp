@@ -56,12 +56,13 @@ void TfrmLalurA::cdsLancContAfterPost(TClientDataSet*)
     {
         Busy busy;
         if (cdsLancCont->ChangeCount() > 0) {
-            // The mirror still holds the entry as last posted: a changed entry gives back its
-            // former amount before the new one is added.
-            const bool existed = cdsLancContEspelho->Locate(QStringLiteral("NRSEQLANCLALURA"),
-                                                            cdsLancContNRSEQLANCLALURA->Value());
-            const double formerAmount = existed ? cdsLancContEspelhoVRLANCAMENT->AsFloat() : 0.0;
-            const QString formerSide = existed ? cdsLancContEspelhoID->AsString() : QString();
+            // The change log's newest entry is this post: a changed entry gives back the amount
+            // it had before the new one is added.
+            classlib::TDeltaRow::Op op = classlib::TDeltaRow::Op::Insert;
+            classlib::TRow former;
+            const bool existed = cdsLancCont->LastLoggedChange(&op, &former) && op == classlib::TDeltaRow::Op::Update;
+            const double formerAmount = existed ? former.value(cdsLancContVRLANCAMENT->Index()).toDouble() : 0.0;
+            const QString formerSide = existed ? former.value(cdsLancContID->Index()).toString() : QString();
 
             cdsLancContEspelho->SetData(cdsLancCont->Data());
             editLine(this);

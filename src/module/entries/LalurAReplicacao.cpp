@@ -1,18 +1,39 @@
 // Linking the ledger items fetched by the automatic linking, one by one.
 #include "Cli_fsc41500.h"
 
+#include "TMaskEdit.h"
+
 #include <QSet>
+#include <utility>
 
 namespace {
 
-// Ends a walk on every path: the grid follows again and nothing stays pending.
+// Ends a walk on every path: the controls follow again and nothing stays pending.
 struct WalkScope {
     TfrmLalurA* f;
     ~WalkScope()
     {
         f->cdsLancCont->EnableControls();
+        f->cdsLancParteA->EnableControls();
         boReplica = false;
         f->m_replicando = false;
+        // The totals and the command bar follow once, as the walk's last save left them. Only
+        // displays: a failure here must not end the program while the walk's own error leaves.
+        const bool totals = std::exchange(f->m_totaisPendentes, false);
+        const QString text = std::exchange(f->m_totLancPendente, QString());
+        classlib::TDataSource* pending = std::exchange(f->m_botoesPendentes, nullptr);
+        try {
+            if (totals) {
+                f->CalculaAdicExcl();
+            }
+            if (!text.isNull()) {
+                f->medTotLancA->SetText(text);
+            }
+            if (pending != nullptr) {
+                f->HabilitaBotoes(pending);
+            }
+        } catch (...) {
+        }
     }
 };
 
@@ -33,6 +54,8 @@ void TfrmLalurA::ReplicaLancCont()
     m_replicando = true;
     cdsReplicacao->First();
     cdsLancCont->DisableControls();
+    // The adjustment's amount follows every item; its edits show the last one, once.
+    cdsLancParteA->DisableControls();
     WalkScope scope{this};
 
     // The entries already linked to the line, by company, number and item, compared without

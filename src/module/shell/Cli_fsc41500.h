@@ -235,6 +235,21 @@ public:
     bool m_replicando = false; // a replication walk is in progress (no nesting)
     // The save being checked removes the adjustment's account lines once the server accepted it.
     bool m_excluiContasAposGravar = false;
+    // What a walk holds back until it ends: the command bar, the totals of additions and
+    // exclusions, the entries total shown (null: nothing pending).
+    TDataSource* m_botoesPendentes = nullptr;
+    bool m_totaisPendentes = false;
+    QString m_totLancPendente;
+
+    // The entries total in cents and the point of the mirror's row history it stands for,
+    // so a save adds what changed instead of summing every entry again.
+    struct TotalLancamentos {
+        qint64 cents = 0;
+        quint64 lineage = 0;
+        quint64 version = 0;
+        QString filter;
+        bool valid = false;
+    } m_totLanc;
 };
 
 // Unit-level state of the screen: lives as long as the module is loaded.

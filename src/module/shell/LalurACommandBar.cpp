@@ -25,6 +25,10 @@ bool editing(TDataSetState s)
 
 void TfrmLalurA::HabilitaBotoes(TDataSource* DataSource)
 {
+    if (m_replicando) {
+        m_botoesPendentes = DataSource;
+        return;
+    }
     const TDataSetState state = DataSource->State();
     const bool browse = state == TDataSetState::Browse;
     const bool isEditing = editing(state);
