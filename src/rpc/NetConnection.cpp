@@ -223,24 +223,37 @@ void TNetConnection::SetConnected(bool on)
         throw RpcError(TransportError,
                        QStringLiteral("Não foi possível conectar ao servidor de aplicação em %1: %2").arg(where, reason));
     };
-    d->socket = std::make_unique<QTcpSocket>();
-    d->socket->connectToHost(Host, Port);
-    if (!d->socket->waitForConnected(TimeoutMs)) {
-        fail(d->socket->errorString());
+    QString reason;
+    d->socket = connectedSocket(Host, Port, Tls, TimeoutMs, &reason);
+    if (!d->socket) {
+        fail(reason);
     }
     d->socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     Answer answer;
-    try {
-        QByteArray params("[");
-        JsonWriter w(params);
-        w.string(ServerName);
-        w.raw(']');
-        answer = d->roundTrip(QStringLiteral("rpc.open"), params, TimeoutMs);
-    } catch (const TransportFailure& f) {
-        fail(f.reason);
-    }
-    if (answer.error >= 0) {
+    for (;;) {
+        try {
+            QByteArray params("[");
+            JsonWriter w(params);
+            w.string(ServerName);
+            if (!User.isEmpty()) {
+                w.raw(',');
+                w.string(User);
+                w.raw(',');
+                w.string(Password);
+            }
+            w.raw(']');
+            answer = d->roundTrip(QStringLiteral("rpc.open"), params, TimeoutMs);
+        } catch (const TransportFailure& f) {
+            fail(f.reason);
+        }
+        if (answer.error < 0) {
+            break;
+        }
         const RpcError e = answer.failure(ServerRefusal);
+        // The connection stays unopened after a refused login: ask and try again on it.
+        if (e.code() == Unauthenticated && OnLogin && OnLogin(User, Password, e.Message())) {
+            continue;
+        }
         d->drop();
         throw e;
     }

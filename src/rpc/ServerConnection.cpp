@@ -3,6 +3,7 @@
 #include "JsonReader.h"
 #include "JsonWriter.h"
 #include "LineBuffer.h"
+#include "TlsSockets.h"
 #include "WireValue.h"
 
 #include <QTcpSocket>
@@ -43,6 +44,11 @@ QByteArray resultAnswer(const QByteArray& id, const QByteArray& result)
     return out;
 }
 
+QString unauthenticatedText()
+{
+    return QStringLiteral("Acesso negado: o servidor exige usuário e senha, informados em rpc.open.");
+}
+
 QString internalText(const char* what)
 {
     return QStringLiteral("Internal error: %1").arg(QString::fromUtf8(what));
@@ -69,7 +75,7 @@ struct ServerConnection::Request {
 };
 
 ServerConnection::ServerConnection(qintptr socketDescriptor, const ServerOptions& options,
-                                   const RpcServer::SessionFactory& factory, const std::atomic<bool>& stopping)
+                                   const RpcServer::OpenFactory& factory, const std::atomic<bool>& stopping)
     : m_descriptor(socketDescriptor), m_options(options), m_factory(factory), m_stopping(stopping)
 {
 }
@@ -78,10 +84,12 @@ ServerConnection::~ServerConnection() = default;
 
 void ServerConnection::run()
 {
-    QTcpSocket socket;
-    if (!socket.setSocketDescriptor(m_descriptor)) {
+    const std::unique_ptr<QTcpSocket> accepted = acceptedSocket(m_descriptor, m_options);
+    if (!accepted) {
         return;
     }
+    QTcpSocket& socket = *accepted;
+    m_peer = socket.peerAddress();
     // One small answer per request: waiting to coalesce only adds latency.
     socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
     LineBuffer buffer;
@@ -220,6 +228,9 @@ QByteArray ServerConnection::dispatch(JsonReader& in, const Request& request)
         return open(in, request);
     }
     if (!m_session) {
+        if (m_options.loginRequired && m_options.loginRequired()) {
+            return errorAnswer(request.id, Unauthenticated, unauthenticatedText());
+        }
         return errorAnswer(request.id, InvalidRequest, QStringLiteral("Invalid request: the first call on a connection must be rpc.open"));
     }
 
@@ -271,31 +282,38 @@ QByteArray ServerConnection::dispatch(JsonReader& in, const Request& request)
 
 QByteArray ServerConnection::open(JsonReader& in, const Request& request)
 {
-    QString name;
+    // [module] or [module, user, password], all strings.
+    QStringList texts;
     int count = 0;
-    bool isString = false;
     if (request.params >= 0) {
         in.seek(request.params);
         in.peek();
         in.enterArray();
         while (in.nextElement()) {
-            if (++count == 1 && in.peek() == JsonReader::Kind::String) {
-                isString = true;
-                name = in.readString();
+            ++count;
+            if (in.peek() == JsonReader::Kind::String) {
+                texts << in.readString();
             } else {
                 in.skipValue();
             }
         }
     }
-    if (count != 1 || !isString) {
-        return errorAnswer(request.id, InvalidParams, QStringLiteral("rpc.open takes one argument: the module name"));
+    if ((count != 1 && count != 3) || texts.size() != count) {
+        return errorAnswer(request.id, InvalidParams,
+                           QStringLiteral("rpc.open takes the module name, optionally followed by user and password"));
     }
+    const QString name = texts.first();
     if (name.compare(m_options.moduleName, Qt::CaseInsensitive) != 0) {
         return errorAnswer(request.id, ServerRefusal,
                            QStringLiteral("O servidor de aplicação não hospeda o módulo \"%1\"").arg(name));
     }
     if (!m_session) {
-        m_session = m_factory();
+        OpenRequest open;
+        open.hasCredentials = count == 3;
+        open.user = texts.value(1);
+        open.password = texts.value(2);
+        open.peer = m_peer;
+        m_session = m_factory(open);
         if (!m_session) {
             return errorAnswer(request.id, InternalError, internalText("no session for this connection"));
         }

@@ -17,7 +17,7 @@ class JsonReader;
 class ServerConnection {
 public:
     ServerConnection(qintptr socketDescriptor, const ServerOptions& options,
-                     const RpcServer::SessionFactory& factory, const std::atomic<bool>& stopping);
+                     const RpcServer::OpenFactory& factory, const std::atomic<bool>& stopping);
     ~ServerConnection();
 
     void run();
@@ -34,9 +34,10 @@ private:
 
     qintptr m_descriptor;
     const ServerOptions& m_options;
-    const RpcServer::SessionFactory& m_factory;
+    const RpcServer::OpenFactory& m_factory;
     const std::atomic<bool>& m_stopping;
     std::unique_ptr<ServerSession> m_session;
+    QHostAddress m_peer;
 };
 
 } // namespace rpc

@@ -3,6 +3,7 @@
 #include "Exceptions.h"
 
 #include <QCommandLineParser>
+#include <QDate>
 #include <QSettings>
 
 namespace server {
@@ -12,7 +13,11 @@ namespace {
 {
     throw classlib::Exception(text
                               + QStringLiteral("\nuso: lalur-server [--config ARQ.ini] [--database CAMINHO-ou-URL] "
-                                               "[--listen ENDEREÇO] [--port N] [--sync full|normal] [--init-demo [--demo-plain]] [--check]"));
+                                               "[--listen ENDEREÇO] [--port N] [--sync full|normal] [--tls-cert ARQ --tls-key ARQ]\n"
+                                               "       [--init-demo [--demo-plain]] [--check] [--add-user NOME [--companies 01,02|all] "
+                                               "[--read-only]] [--remove-user NOME]\n"
+                                               "       [--list-users] [--audit [--company CC] [--since AAAA-MM-DD] "
+                                               "[--key N]]"));
 }
 
 void applyListen(ServerSettings& s, const QString& text)
@@ -61,7 +66,26 @@ ServerSettings ServerSettings::fromArguments(const QStringList& arguments)
     const QCommandLineOption demoPlain(QStringLiteral("demo-plain"),
                                        QStringLiteral("with --init-demo: leave company 02 without its register of block M findings"));
     const QCommandLineOption check(QStringLiteral("check"), QStringLiteral("check the stored data and exit"));
-    p.addOptions({config, database, listen, port, sync, demo, demoPlain, check});
+    const QCommandLineOption addUser(QStringLiteral("add-user"), QStringLiteral("add or replace a user"),
+                                     QStringLiteral("name"));
+    const QCommandLineOption companies(QStringLiteral("companies"), QStringLiteral("01,02 or all"),
+                                       QStringLiteral("list"));
+    const QCommandLineOption readOnly(QStringLiteral("read-only"), QStringLiteral("the user may only read"));
+    const QCommandLineOption removeUser(QStringLiteral("remove-user"), QStringLiteral("remove a user"),
+                                        QStringLiteral("name"));
+    const QCommandLineOption listUsers(QStringLiteral("list-users"), QStringLiteral("list the users"));
+    const QCommandLineOption audit(QStringLiteral("audit"), QStringLiteral("print the audit trail"));
+    const QCommandLineOption company(QStringLiteral("company"), QStringLiteral("audit of one company"),
+                                     QStringLiteral("cc"));
+    const QCommandLineOption since(QStringLiteral("since"), QStringLiteral("audit from a day on"),
+                                   QStringLiteral("date"));
+    const QCommandLineOption key(QStringLiteral("key"), QStringLiteral("audit of one key"), QStringLiteral("n"));
+    const QCommandLineOption tlsCert(QStringLiteral("tls-cert"), QStringLiteral("PEM certificate"),
+                                     QStringLiteral("file"));
+    const QCommandLineOption tlsKey(QStringLiteral("tls-key"), QStringLiteral("PEM private key"),
+                                    QStringLiteral("file"));
+    p.addOptions({config, database, listen, port, sync, demo, demoPlain, check, addUser, companies, readOnly, removeUser,
+                  listUsers, audit, company, since, key, tlsCert, tlsKey});
     if (!p.parse(arguments)) {
         usage(p.errorText());
     }
@@ -85,6 +109,8 @@ ServerSettings ServerSettings::fromArguments(const QStringList& arguments)
         if (ini.contains(QStringLiteral("sync"))) {
             applySync(s, ini.value(QStringLiteral("sync")).toString());
         }
+        s.tlsCert = ini.value(QStringLiteral("tls-cert")).toString();
+        s.tlsKey = ini.value(QStringLiteral("tls-key")).toString();
     }
     if (p.isSet(database)) {
         s.database.database = p.value(database);
@@ -101,6 +127,35 @@ ServerSettings ServerSettings::fromArguments(const QStringList& arguments)
     s.initDemo = p.isSet(demo);
     s.demoFindings = !p.isSet(demoPlain);
     s.check = p.isSet(check);
+    s.addUser = p.value(addUser);
+    s.removeUser = p.value(removeUser);
+    s.listUsers = p.isSet(listUsers);
+    if (p.isSet(companies)) {
+        s.companies = p.value(companies);
+    }
+    s.readOnly = p.isSet(readOnly);
+    if ((p.isSet(companies) || s.readOnly) && !p.isSet(addUser)) {
+        usage(QStringLiteral("--companies e --read-only acompanham --add-user."));
+    }
+    s.audit = p.isSet(audit);
+    s.auditCompany = p.value(company);
+    s.auditSince = p.value(since);
+    s.auditKey = p.value(key);
+    if ((p.isSet(company) || p.isSet(since) || p.isSet(key)) && !s.audit) {
+        usage(QStringLiteral("--company, --since e --key acompanham --audit."));
+    }
+    if (!s.auditSince.isEmpty() && !QDate::fromString(s.auditSince, Qt::ISODate).isValid()) {
+        usage(QStringLiteral("--since espera uma data AAAA-MM-DD: %1").arg(s.auditSince));
+    }
+    if (p.isSet(tlsCert)) {
+        s.tlsCert = p.value(tlsCert);
+    }
+    if (p.isSet(tlsKey)) {
+        s.tlsKey = p.value(tlsKey);
+    }
+    if (s.tlsCert.isEmpty() != s.tlsKey.isEmpty()) {
+        usage(QStringLiteral("Informe --tls-cert e --tls-key juntos."));
+    }
     if (s.database.database.isEmpty()) {
         usage(QStringLiteral("Informe o banco de dados (--database ou a chave database de [server] em --config)."));
     }
