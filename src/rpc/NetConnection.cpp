@@ -118,7 +118,8 @@ struct TNetConnection::Impl {
             if (deadline.hasExpired()) {
                 throw TransportFailure{QStringLiteral("tempo de espera esgotado")};
             }
-            if (!socket->waitForReadyRead(int(qMin<qint64>(deadline.remainingTime(), 1000)))) {
+            if (socket->bytesAvailable() == 0
+                && !socket->waitForReadyRead(int(qMin<qint64>(deadline.remainingTime(), 1000)))) {
                 if (socket->state() != QAbstractSocket::ConnectedState) {
                     throw TransportFailure{socket->errorString()};
                 }

@@ -94,7 +94,8 @@ void ServerConnection::run()
     socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
     LineBuffer buffer;
     while (!m_stopping.load()) {
-        // Bytes may already wait in the socket (read while an answer was being written):
+        // Bytes may already wait in the socket (read while an answer was being written,
+        // or decrypted with the TLS handshake):
         // they are taken at once, since no readyRead comes for them.
         if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(kPollMs)) {
             if (socket.state() != QAbstractSocket::ConnectedState) {
