@@ -68,10 +68,24 @@ Probe byKey(const QString& table, const QString& column, const QVariant& key)
     return Probe{table, column + QStringLiteral(" = ?"), {key}, {column}, {}, false, {}};
 }
 
+// A text from a call's arguments as the trail can keep it: storable, within its column.
+QString fitted(const QString& text, int size)
+{
+    QString out = QStringLiteral(""); // an empty text, not a null
+    for (QChar c : text.left(size)) {
+        out += (c.isNull() || c.isSurrogate()) ? QChar(QChar::ReplacementCharacter) : c;
+    }
+    return out;
+}
+
 void insertAuditRow(Database& db, const QString& when, const UserAccess& user, const QString& method,
-                    const QString& table, const QString& key, const QString& company, const QString& operation,
+                    const QString& rowTable, const QString& rowKey, const QString& rowCompany, const QString& operation,
                     const QJsonValue& before, const QJsonValue& after)
 {
+    const QString table = fitted(rowTable, 30);
+    const QString key = fitted(rowKey, 60);
+    // Only a company code as stored; what a call merely named may be anything.
+    const QString company = rowCompany.size() <= 2 ? fitted(rowCompany, 2) : QString();
     db.run(QStringLiteral("INSERT INTO AUDITORIA (DTREGISTRO, NMUSUARIO, DSENDERECO, NMMETODO, NMTABELA, DSCHAVE, "
                           "CDEMPRESA, DSOPERACAO, DSVALORANTIGO, DSVALORNOVO) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
            {when, user.shownName(), user.address.isNull() ? QString() : user.address.toString(), method, table, key,
