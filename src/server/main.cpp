@@ -16,9 +16,12 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QMutex>
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <termios.h>
 #include <unistd.h>
@@ -172,9 +175,17 @@ int serve(QCoreApplication& app, const ServerSettings& s)
         return 2;
     }
     const DatabaseSettings dbSettings = s.database;
-    options.loginRequired = [dbSettings] {
-        Database db(dbSettings);
-        return Users::any(db);
+    // Asked for calls before rpc.open only; a burst of them must not open a connection each.
+    auto cache = std::make_shared<std::pair<QMutex, std::pair<QElapsedTimer, bool>>>();
+    options.loginRequired = [dbSettings, cache] {
+        QMutexLocker lock(&cache->first);
+        auto& [checked, required] = cache->second;
+        if (!checked.isValid() || checked.elapsed() > 1000) {
+            Database db(dbSettings);
+            required = Users::any(db);
+            checked.start();
+        }
+        return required;
     };
     rpc::RpcServer rpcServer(options, [dbSettings](const rpc::OpenRequest& open) {
         auto session = std::make_unique<LalurSession>(dbSettings);
