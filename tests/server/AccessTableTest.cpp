@@ -283,3 +283,25 @@ TEST_P(AccessTable, RepeatedFailuresFromOneAddressAreAnsweredLate)
 
 INSTANTIATE_TEST_SUITE_P(Drivers, AccessTable, ::testing::Values("sqlite", "postgresql"),
                          [](const auto& info) { return std::string(info.param); });
+
+TEST_P(AccessTable, TheClientAsksForALoginUntilItIsAcceptedOrTheUserGivesUp)
+{
+    QStringList reasons;
+    QStringList answers{QStringLiteral("errada"), QStringLiteral("senha-da-ana")};
+    auto c = client(QString(), QString());
+    c->OnLogin = [&](QString& user, QString& password, const QString& reason) {
+        reasons << reason;
+        if (answers.isEmpty()) {
+            return false;
+        }
+        user = QStringLiteral("ana");
+        password = answers.takeFirst();
+        return true;
+    };
+    EXPECT_EQ(errorOf(*c, QStringLiteral("getProximoCodigo"), {}), 0);
+    EXPECT_EQ(reasons, QStringList({QStringLiteral("O servidor exige usuário e senha."),
+                                    QStringLiteral("Usuário ou senha inválidos.")}));
+    auto giving = client(QString(), QString());
+    giving->OnLogin = [&](QString&, QString&, const QString&) { return false; };
+    EXPECT_EQ(errorOf(*giving, QStringLiteral("getProximoCodigo"), {}), rpc::Unauthenticated);
+}
