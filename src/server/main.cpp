@@ -170,8 +170,9 @@ int serve(QCoreApplication& app, const ServerSettings& s)
         if (!hasUsers) {
             missing << QStringLiteral("usuários no banco de dados (--add-user)");
         }
-        std::fprintf(stderr, "lalur-server: recusado escutar em %s, fora da máquina local, sem %s.\n",
-                     qPrintable(s.listen.toString()), qPrintable(missing.join(QStringLiteral(" e sem "))));
+        std::fprintf(stderr, "lalur-server: para escutar em %s, fora da máquina local, falta%s %s.\n",
+                     qPrintable(s.listen.toString()), missing.size() > 1 ? "m" : "",
+                     qPrintable(missing.join(QStringLiteral(" e "))));
         return 2;
     }
     const DatabaseSettings dbSettings = s.database;
