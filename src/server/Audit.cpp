@@ -158,9 +158,7 @@ struct AuditScope::Impl {
             return;
         }
         QList<double> keys;
-        bool deletes = false;
         for (const classlib::TDeltaRow& row : delta.rows()) {
-            deletes = deletes || row.op == classlib::TDeltaRow::Op::Delete;
             for (const classlib::TRow* values : {&row.oldValues, &row.newValues}) {
                 if (field < values->size()) {
                     if (const auto k = values::number(values->at(field)); k && !keys.contains(*k)) {
@@ -169,17 +167,17 @@ struct AuditScope::Impl {
                 }
             }
         }
-        if (method == QLatin1String("setLancamento") && deletes) {
-            // Removing an adjustment removes its movement and recomputes that balance.
+        if (method == QLatin1String("setLancamento")) {
+            // Every written adjustment rewrites its movement and the balances it touches: the
+            // lock comes first, as the Part B methods take it, so the order is always the same.
             db.lockForWriting(QStringLiteral("SALDOPARTEB"));
+            addSentAccounts(delta);
         }
         for (double k : keys) {
             if (method == QLatin1String("setLancamento")) {
                 probes << byKey(QStringLiteral("LANCPARTEA"), key, k);
                 addLinesOfAdjustment(k);
-                if (deletes) {
-                    addMovement(k);
-                }
+                addMovement(k);
             } else if (method == QLatin1String("setContasLancParteA")) {
                 probes << byKey(QStringLiteral("CONTASLANCPARTEA"), key, k);
                 probes << byKey(QStringLiteral("LANCCONTLALUR"), QStringLiteral("NRSEQCONTLALURA"), k);
@@ -221,11 +219,37 @@ struct AuditScope::Impl {
         }
     }
 
+    // The Part B accounts a change set names: a new account's balance changes too.
+    void addSentAccounts(const classlib::TDelta& delta)
+    {
+        const int company = delta.fieldIndex(QStringLiteral("CDEMPRESA"));
+        const int account = delta.fieldIndex(QStringLiteral("CDCONTCTBLB"));
+        if (company < 0 || account < 0) {
+            return;
+        }
+        for (const classlib::TDeltaRow& row : delta.rows()) {
+            for (const classlib::TRow* values : {&row.oldValues, &row.newValues}) {
+                if (qMax(company, account) < values->size() && values::isText(values->at(company))
+                    && values::isText(values->at(account))) {
+                    addBalances(values->at(company).toString(), values->at(account).toString().trimmed());
+                }
+            }
+        }
+    }
+
     void addBalances(const QString& company, const QString& account)
     {
+        if (account.isEmpty() || !values::isStorable(company) || !values::isStorable(account)
+            || balances.contains({company, account})) {
+            return;
+        }
+        balances.insert({company, account});
         probes << Probe{QStringLiteral("SALDOPARTEB"), QStringLiteral("CDEMPRESA = ? AND CDCONTCTBLB = ?"),
-                        {company, account}, {QStringLiteral("CDCONTCTBLB"), QStringLiteral("IDTRIBUTO")}, {}, false, {}};
+                        {company, account},
+                        {QStringLiteral("CDEMPRESA"), QStringLiteral("CDCONTCTBLB"), QStringLiteral("IDTRIBUTO")},
+                        {QStringLiteral("CDCONTCTBLB"), QStringLiteral("IDTRIBUTO")}, false, {}};
     }
+    QSet<QPair<QString, QString>> balances;
 
     void addProbes(const QVariantList& args)
     {
@@ -455,15 +479,15 @@ QStringList Audit::schema(bool postgres)
     const QString id = postgres ? QStringLiteral("NRSEQAUDITORIA BIGSERIAL PRIMARY KEY")
                                 : QStringLiteral("NRSEQAUDITORIA INTEGER PRIMARY KEY AUTOINCREMENT");
     return {
-        QStringLiteral("CREATE TABLE USUARIO (NMUSUARIO VARCHAR(40) NOT NULL PRIMARY KEY, DSSENHA VARCHAR(200) NOT NULL, "
+        QStringLiteral("CREATE TABLE IF NOT EXISTS USUARIO (NMUSUARIO VARCHAR(40) NOT NULL PRIMARY KEY, DSSENHA VARCHAR(200) NOT NULL, "
                        "DSEMPRESAS VARCHAR(400) NOT NULL, IDSOMENTELEITURA CHAR(1) NOT NULL)"),
-        QStringLiteral("CREATE TABLE AUDITORIA (%1, DTREGISTRO VARCHAR(23) NOT NULL, NMUSUARIO VARCHAR(40) NOT NULL, "
+        QStringLiteral("CREATE TABLE IF NOT EXISTS AUDITORIA (%1, DTREGISTRO VARCHAR(23) NOT NULL, NMUSUARIO VARCHAR(40) NOT NULL, "
                        "DSENDERECO VARCHAR(64), NMMETODO VARCHAR(40) NOT NULL, NMTABELA VARCHAR(30) NOT NULL, "
                        "DSCHAVE VARCHAR(60) NOT NULL, CDEMPRESA VARCHAR(2), DSOPERACAO VARCHAR(20) NOT NULL, "
                        "DSVALORANTIGO TEXT, DSVALORNOVO TEXT)")
             .arg(id),
-        QStringLiteral("CREATE INDEX IX_AUDITORIA_CHAVE ON AUDITORIA (NMTABELA, DSCHAVE)"),
-        QStringLiteral("CREATE INDEX IX_AUDITORIA_EMPRESA ON AUDITORIA (CDEMPRESA, DTREGISTRO)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS IX_AUDITORIA_CHAVE ON AUDITORIA (NMTABELA, DSCHAVE)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS IX_AUDITORIA_EMPRESA ON AUDITORIA (CDEMPRESA, DTREGISTRO)"),
     };
 }
 

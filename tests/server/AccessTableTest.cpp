@@ -66,7 +66,7 @@ QList<Method> methods()
         {"setContasLancParteA", true, Other::Refused, -1,
          [] { return QVariantList{delta(server::layouts::contasLancParteA(), lineRow(13, 5000, 10.0))}; }},
         {"setLancConta", true, Other::Refused, -1,
-         [] { return QVariantList{delta(server::layouts::lancCont(), entryRow(8, 5000, 10.0))}; }},
+         [] { return QVariantList{delta(server::layouts::lancCont(), entryRow(1, 5000, 10.0))}; }},
         {"ExcluiLancLalur", true, Other::Hidden, 0, [] { return QVariantList{12.0}; }},
         {"ExcluiLancamentosConta", true, Other::Hidden, 0, [] { return QVariantList{7.0}; }},
         {"setTabelas", true, Other::Works, -1,

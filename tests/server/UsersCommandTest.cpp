@@ -113,5 +113,5 @@ TEST_F(UsersCommand, AnUpgradedDatabaseMarksWhatPredatesTheTrail)
                      {QStringLiteral("anterior à auditoria")})
                   .toInt(),
               16);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT NRVERSAO FROM VERSAOESQUEMA")).toInt(), 2);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT NRVERSAO FROM VERSAOESQUEMA")).toInt(), 3);
 }
