@@ -184,6 +184,15 @@ TEST_F(AuditTrail, RowsOfAScriptedSessionAreTheWritesOfItsCallLog)
         }
     }
     EXPECT_EQ(at, audit.size()) << "audit rows no call of the log explains";
+    // Saving an adjustment of relationship 3 moves its Part B account in the same call.
+    int movements = 0;
+    int balances = 0;
+    for (const AuditRow& a : audit) {
+        movements += a.method == QLatin1String("setLancamento") && a.table == QLatin1String("MOVPARTEB");
+        balances += a.method == QLatin1String("setLancamento") && a.table == QLatin1String("SALDOPARTEB");
+    }
+    EXPECT_EQ(movements, 3) << "insert, change and delete of the movement";
+    EXPECT_EQ(balances, 3) << "the account's balance after each";
 }
 
 TEST_F(AuditTrail, AKillInTheMiddleOfAChangeSetLeavesNeitherRowsNorAudit)
