@@ -7,6 +7,7 @@
 #include "HostMainWindow.h"
 #include "HostScreenshot.h"
 #include "HostSettings.h"
+#include "ServerAccess.h"
 #include "TApplicationGuard.h"
 
 #include <QCommandLineParser>
@@ -86,6 +87,11 @@ int main(int argc, char** argv)
     HeadlessDialogs headless;
     if (screenshot) {
         classlib::setDialogs(&headless);
+        // Nobody is there to log in: a server that requires it is refused, and said so.
+        ServerAccess::setLoginPrompt([](QString&, QString&, const QString& reason) {
+            std::fprintf(stderr, "login: %s (cancelado)\n", qPrintable(reason));
+            return false;
+        });
     }
 
     int rc = 0;

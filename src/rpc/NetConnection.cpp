@@ -3,6 +3,7 @@
 #include "JsonParser.h"
 #include "JsonWriter.h"
 #include "LineBuffer.h"
+#include "SocketErrorText.h"
 #include "WireValue.h"
 
 #include <QDeadlineTimer>
@@ -29,39 +30,6 @@ struct TransportFailure {
     QString reason;
     QString detail;
 };
-
-QString socketErrorText(QAbstractSocket::SocketError error)
-{
-    switch (error) {
-    case QAbstractSocket::ConnectionRefusedError:
-        return QStringLiteral("o servidor recusou a conexão");
-    case QAbstractSocket::RemoteHostClosedError:
-        return QStringLiteral("o servidor encerrou a conexão");
-    case QAbstractSocket::HostNotFoundError:
-        return QStringLiteral("servidor não encontrado");
-    case QAbstractSocket::SocketAccessError:
-        return QStringLiteral("acesso à rede negado");
-    case QAbstractSocket::SocketResourceError:
-        return QStringLiteral("recursos de rede esgotados");
-    case QAbstractSocket::SocketTimeoutError:
-        return QStringLiteral("tempo de espera esgotado");
-    case QAbstractSocket::NetworkError:
-        return QStringLiteral("falha na rede");
-    case QAbstractSocket::SslHandshakeFailedError:
-    case QAbstractSocket::SslInternalError:
-    case QAbstractSocket::SslInvalidUserDataError:
-        return QStringLiteral("falha na conexão segura");
-    case QAbstractSocket::ProxyConnectionRefusedError:
-    case QAbstractSocket::ProxyConnectionClosedError:
-    case QAbstractSocket::ProxyConnectionTimeoutError:
-    case QAbstractSocket::ProxyNotFoundError:
-    case QAbstractSocket::ProxyProtocolError:
-    case QAbstractSocket::ProxyAuthenticationRequiredError:
-        return QStringLiteral("falha no proxy de rede");
-    default:
-        return QStringLiteral("falha de comunicação");
-    }
-}
 
 TransportFailure socketFailure(const QAbstractSocket& socket)
 {
@@ -158,7 +126,8 @@ struct TNetConnection::Impl {
             if (deadline.hasExpired()) {
                 throw TransportFailure{QStringLiteral("tempo de espera esgotado"), {}};
             }
-            if (!socket->waitForReadyRead(int(qMin<qint64>(deadline.remainingTime(), 1000)))) {
+            if (socket->bytesAvailable() == 0
+                && !socket->waitForReadyRead(int(qMin<qint64>(deadline.remainingTime(), 1000)))) {
                 if (socket->state() != QAbstractSocket::ConnectedState) {
                     throw socketFailure(*socket);
                 }
@@ -258,28 +227,41 @@ void TNetConnection::SetConnected(bool on)
         throw RpcError(TransportError,
                        QStringLiteral("Não foi possível conectar ao servidor de aplicação em %1: %2").arg(where, reason));
     };
-    d->socket = std::make_unique<QTcpSocket>();
-    d->socket->connectToHost(Host, Port);
-    if (!d->socket->waitForConnected(TimeoutMs)) {
-        const TransportFailure f = socketFailure(*d->socket);
-        if (d->trace) {
-            std::fprintf(stderr, "[rpc] connect %s: %s\n", where.toUtf8().constData(), f.detail.toUtf8().constData());
+    QString reason;
+    QString detail;
+    d->socket = connectedSocket(Host, Port, Tls, TimeoutMs, &reason, &detail);
+    if (!d->socket) {
+        if (d->trace && !detail.isEmpty()) {
+            std::fprintf(stderr, "[rpc] connect %s: %s\n", where.toUtf8().constData(), detail.toUtf8().constData());
         }
-        fail(f.reason);
+        fail(reason);
     }
     d->socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     Answer answer;
-    try {
-        QByteArray params("[");
-        JsonWriter w(params);
-        w.string(ServerName);
-        w.raw(']');
-        answer = d->roundTrip(QStringLiteral("rpc.open"), params, TimeoutMs);
-    } catch (const TransportFailure& f) {
-        fail(f.reason);
-    }
-    if (answer.error) {
+    for (;;) {
+        try {
+            QByteArray params("[");
+            JsonWriter w(params);
+            w.string(ServerName);
+            if (!User.isEmpty()) {
+                w.raw(',');
+                w.string(User);
+                w.raw(',');
+                w.string(Password);
+            }
+            w.raw(']');
+            answer = d->roundTrip(QStringLiteral("rpc.open"), params, TimeoutMs);
+        } catch (const TransportFailure& f) {
+            fail(f.reason);
+        }
+        if (!answer.error) {
+            break;
+        }
         const RpcError e = answer.failure(ServerRefusal);
+        // The connection stays unopened after a refused login: ask and try again on it.
+        if (e.code() == Unauthenticated && OnLogin && OnLogin(User, Password, e.Message())) {
+            continue;
+        }
         d->drop();
         throw e;
     }

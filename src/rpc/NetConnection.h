@@ -1,6 +1,7 @@
 #pragma once
 
 #include "RpcError.h"
+#include "TlsSockets.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -34,6 +35,14 @@ public:
     int TimeoutMs = 120000;
 
     std::function<void(QObject* sender)> BeforeConnect;
+
+    // Sent with rpc.open when User is not empty. The password lives in memory only.
+    QString User;
+    QString Password;
+    // Asked when the server requires a login or refused the one sent: fills user and password
+    // (reason: the server's text) and returns false to give up, which fails the connect.
+    std::function<bool(QString& user, QString& password, const QString& reason)> OnLogin;
+    TlsClientSettings Tls;
 
     bool Connected() const;
     void SetConnected(bool on);

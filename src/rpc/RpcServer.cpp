@@ -15,7 +15,7 @@ namespace detail {
 // The server's state shared by the listener thread and the connection threads.
 struct ServerCore {
     ServerOptions options;
-    RpcServer::SessionFactory factory;
+    RpcServer::OpenFactory factory;
     std::atomic<bool> stopping{false};
     QThread* listenerThread = nullptr;
     quint16 port = 0;
@@ -132,7 +132,12 @@ void ServerCore::stopAll()
     port = 0;
 }
 
-RpcServer::RpcServer(ServerOptions options, SessionFactory factory) : d(std::make_unique<Impl>())
+RpcServer::RpcServer(ServerOptions options, SessionFactory factory)
+    : RpcServer(std::move(options), OpenFactory([factory](const OpenRequest&) { return factory(); }))
+{
+}
+
+RpcServer::RpcServer(ServerOptions options, OpenFactory factory) : d(std::make_unique<Impl>())
 {
     d->options = std::move(options);
     d->factory = std::move(factory);

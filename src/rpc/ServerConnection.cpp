@@ -2,6 +2,7 @@
 
 #include "JsonWriter.h"
 #include "LineBuffer.h"
+#include "TlsSockets.h"
 #include "WireValue.h"
 
 #include <QTcpSocket>
@@ -40,6 +41,11 @@ QByteArray resultAnswer(const QByteArray& id, const QByteArray& result)
     w.raw(result.constData(), result.size());
     w.raw('}');
     return out;
+}
+
+QString unauthenticatedText()
+{
+    return QStringLiteral("Acesso negado: o servidor exige usuário e senha, informados em rpc.open.");
 }
 
 QString internalText(const char* what)
@@ -95,7 +101,7 @@ bool isNumber(const element& e)
 } // namespace
 
 ServerConnection::ServerConnection(qintptr socketDescriptor, const ServerOptions& options,
-                                   const RpcServer::SessionFactory& factory, const std::atomic<bool>& stopping)
+                                   const RpcServer::OpenFactory& factory, const std::atomic<bool>& stopping)
     : m_descriptor(socketDescriptor), m_options(options), m_factory(factory), m_stopping(stopping)
 {
 }
@@ -104,15 +110,18 @@ ServerConnection::~ServerConnection() = default;
 
 void ServerConnection::run()
 {
-    QTcpSocket socket;
-    if (!socket.setSocketDescriptor(m_descriptor)) {
+    const std::unique_ptr<QTcpSocket> accepted = acceptedSocket(m_descriptor, m_options);
+    if (!accepted) {
         return;
     }
+    QTcpSocket& socket = *accepted;
+    m_peer = socket.peerAddress();
     // One small answer per request: waiting to coalesce only adds latency.
     socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
     LineBuffer buffer;
     while (!m_stopping.load()) {
-        // Bytes may already wait in the socket (read while an answer was being written):
+        // Bytes may already wait in the socket (read while an answer was being written,
+        // or decrypted with the TLS handshake):
         // they are taken at once, since no readyRead comes for them.
         if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(kPollMs)) {
             if (socket.state() != QAbstractSocket::ConnectedState) {
@@ -222,6 +231,9 @@ QByteArray ServerConnection::dispatch(const Request& request)
         return open(request);
     }
     if (!m_session) {
+        if (m_options.loginRequired && m_options.loginRequired()) {
+            return errorAnswer(request.id, Unauthenticated, unauthenticatedText());
+        }
         return errorAnswer(request.id, InvalidRequest, QStringLiteral("Invalid request: the first call on a connection must be rpc.open"));
     }
 
@@ -271,27 +283,34 @@ QByteArray ServerConnection::dispatch(const Request& request)
 
 QByteArray ServerConnection::open(const Request& request)
 {
-    QString name;
+    // [module] or [module, user, password], all strings.
+    QStringList texts;
     int count = 0;
-    bool isString = false;
     if (request.params != nullptr) {
         const simdjson::dom::array items = request.params->get_array().value_unsafe();
         for (const element item : items) {
-            if (++count == 1 && item.type() == element_type::STRING) {
-                isString = true;
-                name = toQString(item.get_string().value_unsafe());
+            ++count;
+            if (item.type() == element_type::STRING) {
+                texts << toQString(item.get_string().value_unsafe());
             }
         }
     }
-    if (count != 1 || !isString) {
-        return errorAnswer(request.id, InvalidParams, QStringLiteral("rpc.open takes one argument: the module name"));
+    if ((count != 1 && count != 3) || texts.size() != count) {
+        return errorAnswer(request.id, InvalidParams,
+                           QStringLiteral("rpc.open takes the module name, optionally followed by user and password"));
     }
+    const QString name = texts.first();
     if (name.compare(m_options.moduleName, Qt::CaseInsensitive) != 0) {
         return errorAnswer(request.id, ServerRefusal,
                            QStringLiteral("O servidor de aplicação não hospeda o módulo \"%1\"").arg(name));
     }
     if (!m_session) {
-        m_session = m_factory();
+        OpenRequest open;
+        open.hasCredentials = count == 3;
+        open.user = texts.value(1);
+        open.password = texts.value(2);
+        open.peer = m_peer;
+        m_session = m_factory(open);
         if (!m_session) {
             return errorAnswer(request.id, InternalError, internalText("no session for this connection"));
         }

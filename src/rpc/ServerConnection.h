@@ -16,7 +16,7 @@ namespace rpc {
 class ServerConnection {
 public:
     ServerConnection(qintptr socketDescriptor, const ServerOptions& options,
-                     const RpcServer::SessionFactory& factory, const std::atomic<bool>& stopping);
+                     const RpcServer::OpenFactory& factory, const std::atomic<bool>& stopping);
     ~ServerConnection();
 
     void run();
@@ -33,10 +33,11 @@ private:
 
     qintptr m_descriptor;
     const ServerOptions& m_options;
-    const RpcServer::SessionFactory& m_factory;
+    const RpcServer::OpenFactory& m_factory;
     const std::atomic<bool>& m_stopping;
     std::unique_ptr<ServerSession> m_session;
     JsonParser m_json;
+    QHostAddress m_peer;
 };
 
 } // namespace rpc

@@ -20,7 +20,18 @@ struct Values {
     QHash<int, QString> dbPict{{2, QStringLiteral("9.9.9.99.9999;1;_")}};
     QString database;
     QString modulesDir;
+    QString user;
+    QString tlsCaFile;
+    QString tlsFingerprint;
 };
+
+QString relativeTo(const QString& settingsFile, const QString& path)
+{
+    if (path.isEmpty() || !QFileInfo(path).isRelative()) {
+        return path;
+    }
+    return QFileInfo(QFileInfo(settingsFile).absolutePath() + QLatin1Char('/') + path).absoluteFilePath();
+}
 
 Values& values()
 {
@@ -79,6 +90,9 @@ void HostSettings::load(const QString& path)
         modules = QFileInfo(QFileInfo(path).absolutePath() + QLatin1Char('/') + modules).absoluteFilePath();
     }
     v.modulesDir = modules;
+    v.user = ini.value(QStringLiteral("User"), v.user).toString();
+    v.tlsCaFile = relativeTo(path, ini.value(QStringLiteral("TlsCaFile"), v.tlsCaFile).toString());
+    v.tlsFingerprint = ini.value(QStringLiteral("TlsFingerprint"), v.tlsFingerprint).toString();
 }
 
 void HostSettings::reset()
@@ -94,6 +108,9 @@ QString HostSettings::DateMask() { return values().dateMask; }
 QString HostSettings::DBPict(int kind) { return values().dbPict.value(kind); }
 QString HostSettings::Database() { return values().database; }
 QString HostSettings::ModulesDir() { return values().modulesDir; }
+QString HostSettings::User() { return values().user; }
+QString HostSettings::TlsCaFile() { return values().tlsCaFile; }
+QString HostSettings::TlsFingerprint() { return values().tlsFingerprint; }
 
 void HostSettings::setEmprProc(const QString& v) { values().emprProc = v; }
 void HostSettings::setWebURL(const QString& v) { values().webURL = v; }
@@ -101,6 +118,9 @@ void HostSettings::setWebPort(int v) { values().webPort = v; }
 void HostSettings::setDateMask(const QString& v) { values().dateMask = v; }
 void HostSettings::setDBPict(int kind, const QString& v) { values().dbPict[kind] = v; }
 void HostSettings::setModulesDir(const QString& v) { values().modulesDir = v; }
+void HostSettings::setUser(const QString& v) { values().user = v; }
+void HostSettings::setTlsCaFile(const QString& v) { values().tlsCaFile = v; }
+void HostSettings::setTlsFingerprint(const QString& v) { values().tlsFingerprint = v; }
 
 void HostSettings::setDatabase(const QString& v)
 {

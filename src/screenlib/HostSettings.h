@@ -20,6 +20,9 @@ public:
     static QString DBPict(int kind);      // kind 2: account code "9.9.9.99.9999;1;_"; others ""
     static QString Database();            // dtmDBGeral: SQLite file path or "postgresql://..." URL
     static QString ModulesDir();          // empty: the built-in modules folder
+    static QString User();                // pre-fills the server login; the password is never kept
+    static QString TlsCaFile();           // CA of the server's certificate: the connection uses TLS
+    static QString TlsFingerprint();      // pinned SHA-256 of the server's certificate: TLS as well
 
     static void setEmprProc(const QString& v);
     static void setWebURL(const QString& v);
@@ -28,6 +31,9 @@ public:
     static void setDBPict(int kind, const QString& v);
     static void setDatabase(const QString& v);
     static void setModulesDir(const QString& v);
+    static void setUser(const QString& v);
+    static void setTlsCaFile(const QString& v);
+    static void setTlsFingerprint(const QString& v);
 
     // The shared connection "dtmDBGeral", opened on demand on Database(). Raises
     // classlib::Exception with the driver's text when it cannot be opened (or none is set).

@@ -132,6 +132,9 @@ void Database::lockForWriting(const QString& table)
 
 void Database::begin(bool write)
 {
+    if (m_depth++ > 0) {
+        return;
+    }
     if (m_postgres) {
         execDirect(QStringLiteral("BEGIN"));
     } else {
@@ -142,6 +145,11 @@ void Database::begin(bool write)
 
 void Database::commit()
 {
+    if (m_depth > 1) {
+        --m_depth;
+        return;
+    }
+    m_depth = 0;
     for (auto& q : m_cache->queries) {
         q->finish();
     }
@@ -152,6 +160,7 @@ void Database::commit()
 void Database::rollback()
 {
     m_inTransaction = false;
+    m_depth = 0;
     for (auto& q : m_cache->queries) {
         q->finish();
     }

@@ -41,6 +41,8 @@ public:
     // PostgreSQL only: on SQLite BEGIN IMMEDIATE already admits one writer at a time.
     void lockForWriting(const QString& table);
 
+    // Transactions nest: an inner begin/commit only counts, so a call's checks and audit run
+    // in the transaction of the method itself. A rollback at any depth undoes the whole one.
     void begin(bool write);
     void commit();
     void rollback();
@@ -51,6 +53,7 @@ private:
     QSqlDatabase m_db;
     bool m_postgres = false;
     bool m_inTransaction = false;
+    int m_depth = 0;
     struct Cache;
     Cache* m_cache = nullptr;
 };
@@ -61,14 +64,19 @@ public:
     Transaction(Database& db, bool write) : m_db(db) { m_db.begin(write); }
     ~Transaction()
     {
-        if (m_db.inTransaction()) {
+        if (!m_committed && m_db.inTransaction()) {
             m_db.rollback();
         }
     }
-    void commit() { m_db.commit(); }
+    void commit()
+    {
+        m_db.commit();
+        m_committed = true;
+    }
 
 private:
     Database& m_db;
+    bool m_committed = false;
 };
 
 } // namespace server

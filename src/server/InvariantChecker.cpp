@@ -1,5 +1,6 @@
 #include "InvariantChecker.h"
 
+#include "Audit.h"
 #include "Database.h"
 #include "PartB.h"
 #include "Values.h"
@@ -233,6 +234,17 @@ QStringList InvariantChecker::checkAmounts(Database& db)
     Transaction t(db, false);
     checkLineAmounts(db, out);
     checkAdjustmentAmounts(db, out);
+    return out;
+}
+
+} // namespace server
+
+namespace server {
+
+QStringList InvariantChecker::checkAudit(Database& db)
+{
+    QStringList out;
+    Audit::check(db, out);
     return out;
 }
 

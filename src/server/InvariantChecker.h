@@ -23,6 +23,9 @@ class InvariantChecker {
 public:
     static QStringList check(Database& db);
     static QStringList checkAmounts(Database& db);
+    // Every stored adjustment's latest audit row holds its stored values (rows from before the
+    // trail carry one marked "anterior à auditoria"; the demo content one marked "--init-demo").
+    static QStringList checkAudit(Database& db);
 };
 
 } // namespace server

@@ -1,9 +1,13 @@
 #include "LalurSession.h"
 
+#include "Access.h"
+#include "Audit.h"
+#include "LoginThrottle.h"
 #include "Values.h"
 
 #include <QHash>
 #include <functional>
+#include <optional>
 
 namespace server {
 
@@ -189,7 +193,42 @@ QVariant LalurSession::invoke(const QString& method, QVariantList& args, QList<i
     if (it == table.constEnd()) {
         throw rpc::RpcError(rpc::MethodNotFound, QStringLiteral("Método desconhecido: %1.").arg(method));
     }
-    return (*it)(m_service, method, args, byRefOut);
+    Transaction t(m_db, Access::writes(method));
+    if (const auto hidden = Access::check(m_db, m_user, method, args)) {
+        t.commit();
+        return *hidden;
+    }
+    std::optional<AuditScope> audit;
+    if (Access::writes(method)) {
+        audit.emplace(m_db, method, args);
+    }
+    const QVariant value = (*it)(m_service, method, args, byRefOut);
+    if (audit) {
+        audit->record(m_user);
+    }
+    t.commit();
+    return value;
+}
+
+void LalurSession::login(const rpc::OpenRequest& open)
+{
+    m_user = UserAccess();
+    m_user.address = open.peer;
+    if (!Users::any(m_db)) {
+        return;
+    }
+    if (!open.hasCredentials) {
+        throw rpc::RpcError(rpc::Unauthenticated, QStringLiteral("O servidor exige usuário e senha."));
+    }
+    LoginThrottle::waitBeforeAttempt(open.peer);
+    const auto user = Users::authenticate(m_db, open.user, open.password);
+    if (!user) {
+        LoginThrottle::failed(open.peer);
+        throw rpc::RpcError(rpc::Unauthenticated, QStringLiteral("Usuário ou senha inválidos."));
+    }
+    LoginThrottle::succeeded(open.peer);
+    m_user = *user;
+    m_user.address = open.peer;
 }
 
 } // namespace server

@@ -3,6 +3,7 @@
 #include "Database.h"
 #include "LalurService.h"
 #include "RpcServer.h"
+#include "Users.h"
 
 #include <memory>
 
@@ -10,14 +11,20 @@ namespace server {
 
 // One connection's session: its own database connection and the methods behind it,
 // dispatched by name. Arguments of the wrong count or kind raise RpcError(InvalidParams).
+// Each call is one transaction holding the user's access check, the method and its audit rows.
 class LalurSession : public rpc::ServerSession {
 public:
     explicit LalurSession(const DatabaseSettings& settings);
     QVariant invoke(const QString& method, QVariantList& args, QList<int>& byRefOut) override;
 
+    // The user of rpc.open. When the database has users, raises RpcError(Unauthenticated) for
+    // missing or wrong credentials (waiting first after repeated failures from that address).
+    void login(const rpc::OpenRequest& open);
+
 private:
     Database m_db;
     LalurService m_service;
+    UserAccess m_user;
 };
 
 } // namespace server

@@ -1,5 +1,6 @@
 #include "Schema.h"
 
+#include "Audit.h"
 #include "Database.h"
 #include "Exceptions.h"
 #include "Layouts.h"
@@ -83,8 +84,8 @@ QStringList version2()
     };
 }
 
-const char* const allTables[] = {"LANCCONTLALUR", "CONTASLANCPARTEA", "LANCPARTEA", "MOVPARTEB", "SALDOPARTEB",
-                                 "TABELAPADRAO", "LANCCONTABIL", "CONTCTBL", "EMPRESA", "SEQUENCIA", "VERSAOESQUEMA"};
+const char* const allTables[] = {"AUDITORIA",    "USUARIO",     "LANCCONTLALUR", "CONTASLANCPARTEA", "LANCPARTEA",
+                                 "MOVPARTEB",    "SALDOPARTEB", "TABELAPADRAO", "LANCCONTABIL", "CONTCTBL", "EMPRESA", "SEQUENCIA", "VERSAOESQUEMA"};
 
 } // namespace
 
@@ -115,6 +116,15 @@ void Schema::upgrade(Database& db)
     if (version < 2) {
         for (const QString& sql : version2()) {
             db.execDirect(sql);
+        }
+    }
+    if (version < 3) {
+        for (const QString& sql : Audit::schema(db.isPostgres())) {
+            db.execDirect(sql);
+        }
+        // What was stored before the trail existed is marked as such.
+        if (version >= 1) {
+            Audit::recordUnaudited(db, QStringLiteral("anterior à auditoria"));
         }
     }
     db.run(QStringLiteral("UPDATE VERSAOESQUEMA SET NRVERSAO = ?"), {currentVersion});

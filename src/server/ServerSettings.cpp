@@ -3,6 +3,7 @@
 #include "Exceptions.h"
 
 #include <QCommandLineParser>
+#include <QDate>
 #include <QSettings>
 
 namespace server {
@@ -10,7 +11,10 @@ namespace server {
 QString ServerSettings::usageText()
 {
     return QStringLiteral("uso: lalur-server [--config ARQ.ini] [--database CAMINHO-ou-URL] "
-                          "[--listen ENDEREÇO] [--port N] [--sync full|normal] [--init-demo [--demo-plain]] [--check] [--help]");
+                          "[--listen ENDEREÇO] [--port N] [--sync full|normal] [--tls-cert ARQ --tls-key ARQ]\n"
+                          "       [--init-demo [--demo-plain]] [--check] [--add-user NOME [--companies 01,02|all] "
+                          "[--read-only]] [--remove-user NOME]\n"
+                          "       [--list-users] [--audit [--company CC] [--since AAAA-MM-DD] [--key N]] [--help]");
 }
 
 namespace {
@@ -66,7 +70,26 @@ ServerSettings ServerSettings::fromArguments(const QStringList& arguments)
                                        QStringLiteral("with --init-demo: leave company 02 without its register of block M findings"));
     const QCommandLineOption check(QStringLiteral("check"), QStringLiteral("check the stored data and exit"));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("show the usage"));
-    p.addOptions({config, database, listen, port, sync, demo, demoPlain, check, help});
+    const QCommandLineOption addUser(QStringLiteral("add-user"), QStringLiteral("add or replace a user"),
+                                     QStringLiteral("name"));
+    const QCommandLineOption companies(QStringLiteral("companies"), QStringLiteral("01,02 or all"),
+                                       QStringLiteral("list"));
+    const QCommandLineOption readOnly(QStringLiteral("read-only"), QStringLiteral("the user may only read"));
+    const QCommandLineOption removeUser(QStringLiteral("remove-user"), QStringLiteral("remove a user"),
+                                        QStringLiteral("name"));
+    const QCommandLineOption listUsers(QStringLiteral("list-users"), QStringLiteral("list the users"));
+    const QCommandLineOption audit(QStringLiteral("audit"), QStringLiteral("print the audit trail"));
+    const QCommandLineOption company(QStringLiteral("company"), QStringLiteral("audit of one company"),
+                                     QStringLiteral("cc"));
+    const QCommandLineOption since(QStringLiteral("since"), QStringLiteral("audit from a day on"),
+                                   QStringLiteral("date"));
+    const QCommandLineOption key(QStringLiteral("key"), QStringLiteral("audit of one key"), QStringLiteral("n"));
+    const QCommandLineOption tlsCert(QStringLiteral("tls-cert"), QStringLiteral("PEM certificate"),
+                                     QStringLiteral("file"));
+    const QCommandLineOption tlsKey(QStringLiteral("tls-key"), QStringLiteral("PEM private key"),
+                                    QStringLiteral("file"));
+    p.addOptions({config, database, listen, port, sync, demo, demoPlain, check, addUser, companies, readOnly, removeUser,
+                  listUsers, audit, company, since, key, tlsCert, tlsKey, help});
     if (!p.parse(arguments)) {
         const QStringList unknown = p.unknownOptionNames();
         usage(unknown.isEmpty() ? p.errorText() : QStringLiteral("Opção desconhecida: %1").arg(unknown.first()));
@@ -96,6 +119,8 @@ ServerSettings ServerSettings::fromArguments(const QStringList& arguments)
         if (ini.contains(QStringLiteral("sync"))) {
             applySync(s, ini.value(QStringLiteral("sync")).toString());
         }
+        s.tlsCert = ini.value(QStringLiteral("tls-cert")).toString();
+        s.tlsKey = ini.value(QStringLiteral("tls-key")).toString();
     }
     if (p.isSet(database)) {
         s.database.database = p.value(database);
@@ -112,6 +137,35 @@ ServerSettings ServerSettings::fromArguments(const QStringList& arguments)
     s.initDemo = p.isSet(demo);
     s.demoFindings = !p.isSet(demoPlain);
     s.check = p.isSet(check);
+    s.addUser = p.value(addUser);
+    s.removeUser = p.value(removeUser);
+    s.listUsers = p.isSet(listUsers);
+    if (p.isSet(companies)) {
+        s.companies = p.value(companies);
+    }
+    s.readOnly = p.isSet(readOnly);
+    if ((p.isSet(companies) || s.readOnly) && !p.isSet(addUser)) {
+        usage(QStringLiteral("--companies e --read-only acompanham --add-user."));
+    }
+    s.audit = p.isSet(audit);
+    s.auditCompany = p.value(company);
+    s.auditSince = p.value(since);
+    s.auditKey = p.value(key);
+    if ((p.isSet(company) || p.isSet(since) || p.isSet(key)) && !s.audit) {
+        usage(QStringLiteral("--company, --since e --key acompanham --audit."));
+    }
+    if (!s.auditSince.isEmpty() && !QDate::fromString(s.auditSince, Qt::ISODate).isValid()) {
+        usage(QStringLiteral("--since espera uma data AAAA-MM-DD: %1").arg(s.auditSince));
+    }
+    if (p.isSet(tlsCert)) {
+        s.tlsCert = p.value(tlsCert);
+    }
+    if (p.isSet(tlsKey)) {
+        s.tlsKey = p.value(tlsKey);
+    }
+    if (s.tlsCert.isEmpty() != s.tlsKey.isEmpty()) {
+        usage(QStringLiteral("Informe --tls-cert e --tls-key juntos."));
+    }
     if (s.database.database.isEmpty()) {
         usage(QStringLiteral("Informe o banco de dados (--database ou a chave database de [server] em --config)."));
     }

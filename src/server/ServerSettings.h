@@ -19,6 +19,23 @@ struct ServerSettings {
     bool check = false;
     bool help = false; // --help: print usageText() and exit
 
+    // Users: --add-user NAME [--companies 01,02|all] [--read-only], --remove-user NAME, --list-users.
+    QString addUser;
+    QString removeUser;
+    bool listUsers = false;
+    QString companies = QStringLiteral("all");
+    bool readOnly = false;
+
+    // --audit [--company CC] [--since YYYY-MM-DD] [--key N]
+    bool audit = false;
+    QString auditCompany;
+    QString auditSince;
+    QString auditKey;
+
+    // TLS: both or neither (INI keys tls-cert, tls-key).
+    QString tlsCert;
+    QString tlsKey;
+
     // Raises classlib::Exception with a usage text on a bad command line.
     static ServerSettings fromArguments(const QStringList& arguments);
     static QString usageText();

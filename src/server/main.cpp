@@ -1,4 +1,5 @@
 // lalur-server: the remote data module "FSC41500.rdmLalurA" over TCP on SQLite or PostgreSQL.
+#include "Audit.h"
 #include "Database.h"
 #include "DemoData.h"
 #include "DemoDataFindings.h"
@@ -8,12 +9,22 @@
 #include "RpcServer.h"
 #include "Schema.h"
 #include "ServerSettings.h"
+#include "TlsSockets.h"
+#include "Users.h"
+#include "Values.h"
 
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QMutex>
 #include <cstdio>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <termios.h>
+#include <unistd.h>
 
 using namespace server;
 
@@ -36,6 +47,7 @@ int initDemo(const ServerSettings& s)
     if (s.demoFindings) {
         DemoDataFindings::fill(db, year);
     }
+    Audit::recordUnaudited(db, QStringLiteral("--init-demo"));
     std::printf("lalur-server: banco de demonstração criado em %s\n", qPrintable(s.database.database));
     return 0;
 }
@@ -44,7 +56,8 @@ int check(const ServerSettings& s)
 {
     Database db(s.database);
     Schema::upgrade(db);
-    const QStringList problems = InvariantChecker::check(db);
+    QStringList problems = InvariantChecker::check(db);
+    problems += InvariantChecker::checkAudit(db);
     for (const QString& p : problems) {
         std::printf("%s\n", qPrintable(p));
     }
@@ -59,17 +72,127 @@ int check(const ServerSettings& s)
     return problems.isEmpty() ? 0 : 1;
 }
 
+// One line of standard input; from a terminal without echo.
+QString readSecret(const QString& prompt)
+{
+    const bool terminal = isatty(STDIN_FILENO);
+    termios saved{};
+    if (terminal) {
+        std::fprintf(stderr, "%s", qPrintable(prompt));
+        std::fflush(stderr);
+        tcgetattr(STDIN_FILENO, &saved);
+        termios quiet = saved;
+        quiet.c_lflag &= ~tcflag_t(ECHO);
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    }
+    std::string line;
+    const bool got = bool(std::getline(std::cin, line));
+    if (terminal) {
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+        std::fprintf(stderr, "\n");
+    }
+    if (!got) {
+        throw classlib::Exception(QStringLiteral("Senha não informada na entrada padrão."));
+    }
+    if (!line.empty() && line.back() == '\r') {
+        line.pop_back();
+    }
+    return QString::fromStdString(line);
+}
+
+int manageUsers(const ServerSettings& s)
+{
+    Database db(s.database);
+    Schema::upgrade(db);
+    if (!s.addUser.isEmpty()) {
+        const QString password = readSecret(QStringLiteral("Senha de %1: ").arg(s.addUser));
+        if (isatty(STDIN_FILENO) && readSecret(QStringLiteral("Repita a senha: ")) != password) {
+            throw classlib::Exception(QStringLiteral("As senhas não conferem; nada foi gravado."));
+        }
+        Users::add(db, s.addUser, password, s.companies, s.readOnly);
+        std::printf("lalur-server: usuário %s gravado\n", qPrintable(s.addUser));
+    }
+    if (!s.removeUser.isEmpty()) {
+        if (!Users::remove(db, s.removeUser)) {
+            std::fprintf(stderr, "lalur-server: usuário %s não cadastrado\n", qPrintable(s.removeUser));
+            return 1;
+        }
+        std::printf("lalur-server: usuário %s removido\n", qPrintable(s.removeUser));
+    }
+    if (s.listUsers) {
+        for (const Users::Entry& u : Users::list(db)) {
+            std::printf("%s\t%s\t%s\n", qPrintable(u.name), qPrintable(u.companies),
+                        u.readOnly ? "somente leitura" : "leitura e gravação");
+        }
+    }
+    return 0;
+}
+
+int printAudit(const ServerSettings& s)
+{
+    Database db(s.database);
+    Schema::upgrade(db);
+    AuditFilter filter{s.auditCompany, s.auditSince, s.auditKey};
+    if (const auto n = values::number(s.auditKey)) {
+        filter.key = values::numberText(*n);
+    }
+    for (const QString& line : Audit::print(db, filter)) {
+        std::printf("%s\n", qPrintable(line));
+    }
+    return 0;
+}
+
 int serve(QCoreApplication& app, const ServerSettings& s)
 {
+    bool hasUsers = false;
     {
         Database db(s.database);
         Schema::upgrade(db);
+        hasUsers = Users::any(db);
     }
     rpc::ServerOptions options;
     options.address = s.listen;
     options.port = s.port;
+    if (!s.tlsCert.isEmpty()) {
+        QString error;
+        options.tls = rpc::serverTlsConfiguration(s.tlsCert, s.tlsKey, &error);
+        if (!options.tls) {
+            std::fprintf(stderr, "lalur-server: TLS: %s\n", qPrintable(error));
+            return 2;
+        }
+    }
+    // Beyond this machine every connection must be encrypted and belong to a user.
+    if (!s.listen.isLoopback() && (!options.tls || !hasUsers)) {
+        QStringList missing;
+        if (!options.tls) {
+            missing << QStringLiteral("TLS (--tls-cert e --tls-key)");
+        }
+        if (!hasUsers) {
+            missing << QStringLiteral("usuários no banco de dados (--add-user)");
+        }
+        std::fprintf(stderr, "lalur-server: para escutar em %s, fora da máquina local, falta%s %s.\n",
+                     qPrintable(s.listen.toString()), missing.size() > 1 ? "m" : "",
+                     qPrintable(missing.join(QStringLiteral(" e "))));
+        return 2;
+    }
     const DatabaseSettings dbSettings = s.database;
-    rpc::RpcServer rpcServer(options, [dbSettings] { return std::make_unique<LalurSession>(dbSettings); });
+    // Asked for calls before rpc.open only; a burst of them must not open a connection each.
+    auto cache = std::make_shared<std::pair<QMutex, std::pair<QElapsedTimer, bool>>>();
+    options.loginRequired = [dbSettings, cache] {
+        QMutexLocker lock(&cache->first);
+        auto& [checked, required] = cache->second;
+        if (!checked.isValid() || checked.elapsed() > 1000) {
+            Database db(dbSettings);
+            required = Users::any(db);
+            checked.start();
+        }
+        return required;
+    };
+    rpc::RpcServer rpcServer(options, [dbSettings](const rpc::OpenRequest& open) {
+        auto session = std::make_unique<LalurSession>(dbSettings);
+        session->login(open);
+        return std::unique_ptr<rpc::ServerSession>(std::move(session));
+    });
     if (!rpcServer.listen()) {
         std::fprintf(stderr, "lalur-server: não foi possível escutar em %s:%u: %s\n", qPrintable(s.listen.toString()),
                      unsigned(s.port), qPrintable(rpcServer.errorString()));
@@ -96,6 +219,12 @@ int main(int argc, char** argv)
         }
         if (s.check) {
             return check(s);
+        }
+        if (!s.addUser.isEmpty() || !s.removeUser.isEmpty() || s.listUsers) {
+            return manageUsers(s);
+        }
+        if (s.audit) {
+            return printAudit(s);
         }
         return serve(app, s);
     } catch (const std::exception& e) {

@@ -3,6 +3,7 @@
 #include "Cli_fsc41500.h"
 #include "NetConnection.h"
 #include "ScreenDriver.h"
+#include "ServerAccess.h"
 #include "TComboBox.h"
 #include "TMaskEdit.h"
 #include "TPageControl.h"
@@ -33,6 +34,8 @@ rpc::TNetConnection* secondConnection(quint16 port)
     c->Host = QStringLiteral("127.0.0.1");
     c->Port = port;
     c->TimeoutMs = 20000;
+    // Logs in and trusts the server as the screen does (TLS and login of the host's settings).
+    ServerAccess::configure(*c);
     return c;
 }
 

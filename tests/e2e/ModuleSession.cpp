@@ -4,6 +4,7 @@
 #include "DataPacket.h"
 #include "HostSettings.h"
 #include "Invariants.h"
+#include "ServerAccess.h"
 #include "TDBGrid.h"
 #include "TestPaths.h"
 
@@ -17,12 +18,28 @@ namespace e2e {
 
 void ModuleSession::SetUp()
 {
+    if (office()) {
+        ASSERT_NO_THROW(m_certificate = std::make_unique<testsupport::TestCertificate>());
+        m_server.setExtraArguments({QStringLiteral("--tls-cert"), m_certificate->certFile(), QStringLiteral("--tls-key"),
+                                    m_certificate->keyFile()});
+    }
     ASSERT_NO_THROW(m_server.start(true));
     HostSettings::reset();
     HostSettings::setEmprProc(QStringLiteral("01"));
     HostSettings::setWebURL(QStringLiteral("127.0.0.1"));
     HostSettings::setWebPort(m_server.port());
     HostSettings::setDatabase(m_server.databasePath());
+    ServerAccess::forgetLogin();
+    if (office()) {
+        ASSERT_NO_THROW(m_server.addUser(QStringLiteral("ana"), QStringLiteral("senha-da-ana"), QStringLiteral("01")));
+        HostSettings::setUser(QStringLiteral("ana"));
+        HostSettings::setTlsFingerprint(m_certificate->fingerprint());
+        ServerAccess::setLoginPrompt([](QString& user, QString& password, const QString&) {
+            user = QStringLiteral("ana");
+            password = QStringLiteral("senha-da-ana");
+            return true;
+        });
+    }
     m_dialogs = std::make_unique<classlib::ScriptedDialogs>();
 
     m_loader = std::make_unique<PackageLoader>(QString::fromUtf8(testsupport::modulesDir()));
@@ -56,6 +73,8 @@ void ModuleSession::TearDown()
         m_dialogs.reset();
     }
     HostSettings::reset();
+    ServerAccess::setLoginPrompt({});
+    ServerAccess::forgetLogin();
     m_server.stop();
 }
 

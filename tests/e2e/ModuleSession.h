@@ -8,6 +8,7 @@
 #include "PackageLoader.h"
 #include "ScreenDriver.h"
 #include "ScriptedDialogs.h"
+#include "TestCertificate.h"
 #include "TestServer.h"
 
 #include <QDate>
@@ -23,6 +24,10 @@ class ModuleSession : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
+
+    // True: the office set-up, TLS with a pinned certificate and a user the screen logs in as
+    // (the login is answered for the user; typing it is the login test's business).
+    virtual bool office() const { return false; }
 
     TfrmLalurA* screen() const;
     testsupport::ScreenDriver& driver() { return *m_driver; }
@@ -45,6 +50,7 @@ protected:
     static int year() { return QDate::currentDate().year(); }
 
 private:
+    std::unique_ptr<testsupport::TestCertificate> m_certificate;
     testsupport::TestServer m_server;
     std::unique_ptr<classlib::ScriptedDialogs> m_dialogs;
     std::unique_ptr<testsupport::ScreenDriver> m_driver;

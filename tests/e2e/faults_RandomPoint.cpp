@@ -10,7 +10,15 @@
 namespace e2e {
 namespace {
 
-class RandomKillTest : public WorkingDay, public ::testing::WithParamInterface<unsigned> {};
+struct Run {
+    unsigned seed;
+    bool office; // users and TLS on
+};
+
+class RandomKillTest : public WorkingDay, public ::testing::WithParamInterface<Run> {
+protected:
+    bool office() const override { return GetParam().office; }
+};
 
 TEST_P(RandomKillTest, NothingAcceptedIsLostAndTheSessionCarriesOn)
 {
@@ -22,7 +30,7 @@ TEST_P(RandomKillTest, NothingAcceptedIsLostAndTheSessionCarriesOn)
     };
     const Step steps[] = {{"2.04", "4", 10.5, false}, {"2.08", "1", 20, true}, {"3.03", "4", 30, false},
                           {"3.04", "1", 40, true},    {"2.11", "4", 50, false}};
-    std::mt19937 random(GetParam());
+    std::mt19937 random(GetParam().seed);
     const int killAt = int(random() % std::size(steps));
     const bool beforeRow = random() % 2 == 0;
 
@@ -66,7 +74,12 @@ TEST_P(RandomKillTest, NothingAcceptedIsLostAndTheSessionCarriesOn)
     expectConsistent(QStringLiteral("end of the session"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, RandomKillTest, ::testing::Values(3u, 11u, 2024u, 90210u));
+INSTANTIATE_TEST_SUITE_P(Seeds, RandomKillTest,
+                         ::testing::Values(Run{3u, false}, Run{11u, false}, Run{2024u, false}, Run{90210u, false},
+                                           Run{11u, true}, Run{90210u, true}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.seed) + (info.param.office ? "_users_tls" : "");
+                         });
 
 } // namespace
 } // namespace e2e

@@ -83,8 +83,20 @@ TDelta deleteDelta(const classlib::TFieldDefs& fields, const QVector<TRow>& rows
     return TDelta(fields, out);
 }
 
+namespace {
+ClientAccess g_access; // set before the clients' threads start
+} // namespace
+
+void setClientAccess(const ClientAccess& access)
+{
+    g_access = access;
+}
+
 void openClient(rpc::TNetConnection& net, quint16 port)
 {
+    net.User = g_access.user;
+    net.Password = g_access.password;
+    net.Tls = rpc::TlsClientSettings{!g_access.caFile.isEmpty(), g_access.caFile, {}};
     net.ServerName = QStringLiteral("FSC41500.rdmLalurA");
     net.Port = port;
     net.TimeoutMs = 60000;
@@ -101,7 +113,7 @@ QStringList invariantViolations(const QString& database)
 
 QStringList invariantViolations(server::Database& db)
 {
-    return server::InvariantChecker::check(db);
+    return server::InvariantChecker::check(db) + server::InvariantChecker::checkAudit(db);
 }
 
 int checkCommand(const QString& database, QString* output)

@@ -31,10 +31,19 @@ classlib::TDelta insertDelta(const classlib::TFieldDefs& fields, const QVector<c
 classlib::TDelta updateDelta(const classlib::TFieldDefs& fields, const classlib::TRow& oldRow, const classlib::TRow& newRow);
 classlib::TDelta deleteDelta(const classlib::TFieldDefs& fields, const QVector<classlib::TRow>& rows);
 
+// How openClient's connections log in and trust the server (default: no user, plain TCP).
+struct ClientAccess {
+    QString user;
+    QString password;
+    QString caFile; // set: TLS, trusting this certificate
+};
+void setClientAccess(const ClientAccess& access);
+
 // An open client connection to the server on loopback.
 void openClient(rpc::TNetConnection& net, quint16 port);
 
-// The violations the server's checker finds in the stored data (empty: consistent).
+// The violations the server's checker finds in the stored data, its audit trail included
+// (empty: consistent).
 QStringList invariantViolations(const QString& database);
 // `lalur-server --check` on the database: its exit code, and its output in *output.
 int checkCommand(const QString& database, QString* output);

@@ -5,6 +5,7 @@
 #include "NetConnection.h"
 #include "PrivatePostgres.h"
 #include "ProofData.h"
+#include "TestCertificate.h"
 #include "TestServer.h"
 
 #include <QElapsedTimer>
@@ -32,16 +33,29 @@ class LoadTest : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override
     {
-        if (QString::fromLatin1(GetParam()) == QLatin1String("postgresql")) {
+        const QString param = QString::fromLatin1(GetParam());
+        if (param.startsWith(QLatin1String("postgresql"))) {
             database = PrivatePostgres::freshDatabase(
                 QStringLiteral("load_%1").arg(QUuid::createUuid().toString(QUuid::Id128).left(12)));
             if (database.isEmpty()) {
                 GTEST_SKIP() << "PostgreSQL is not available";
             }
         }
+        // An office set-up: every client logs in over TLS.
+        if (param.endsWith(QLatin1String("_users_tls"))) {
+            certificate = std::make_unique<testsupport::TestCertificate>();
+            server.setExtraArguments({QStringLiteral("--tls-cert"), certificate->certFile(), QStringLiteral("--tls-key"),
+                                      certificate->keyFile()});
+        }
         server.start(true, database);
         database = server.databasePath();
+        if (certificate) {
+            server.addUser(QStringLiteral("carga"), QStringLiteral("senha-de-carga"), QStringLiteral("01"));
+            proof::setClientAccess({QStringLiteral("carga"), QStringLiteral("senha-de-carga"), certificate->certFile()});
+        }
     }
+
+    void TearDown() override { proof::setClientAccess({}); }
 
     // Adjustments of no relationship that every contender edits.
     QVector<double> contestedRows()
@@ -60,6 +74,7 @@ protected:
         return out;
     }
 
+    std::unique_ptr<testsupport::TestCertificate> certificate;
     testsupport::TestServer server;
     QString database;
 };
@@ -112,7 +127,7 @@ TEST_P(LoadTest, SessionsKeepTheDataConsistentAndOnlyConflictsAreRefused)
     EXPECT_EQ(proof::checkCommand(database, &output), 0) << output.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Drivers, LoadTest, ::testing::Values("sqlite", "postgresql"),
+INSTANTIATE_TEST_SUITE_P(Drivers, LoadTest, ::testing::Values("sqlite", "postgresql", "sqlite_users_tls", "postgresql_users_tls"),
                          [](const auto& info) { return std::string(info.param); });
 
 } // namespace

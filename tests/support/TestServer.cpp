@@ -49,7 +49,8 @@ void TestServer::launch(quint16 port)
     m_process = std::make_unique<QProcess>();
     m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process->start(QString::fromUtf8(serverBinary()),
-                     {QStringLiteral("--database"), m_database, QStringLiteral("--port"), QString::number(port)});
+                     QStringList{QStringLiteral("--database"), m_database, QStringLiteral("--port"), QString::number(port)}
+                         + m_extra);
     if (!m_process->waitForStarted(10000)) {
         throw failure(QStringLiteral("cannot start lalur-server: ") + m_process->errorString());
     }
@@ -72,6 +73,39 @@ void TestServer::launch(quint16 port)
         }
     }
     throw failure(QStringLiteral("lalur-server did not report listening in time"));
+}
+
+int TestServer::runTool(const QStringList& arguments, QString* out, const QByteArray& input) const
+{
+    QProcess tool;
+    tool.setProcessChannelMode(QProcess::MergedChannels);
+    tool.start(QString::fromUtf8(serverBinary()), QStringList{QStringLiteral("--database"), m_database} + arguments);
+    if (!tool.waitForStarted(10000)) {
+        throw failure(QStringLiteral("cannot start lalur-server: ") + tool.errorString());
+    }
+    tool.write(input);
+    tool.closeWriteChannel();
+    if (!tool.waitForFinished(120000)) {
+        tool.kill();
+        tool.waitForFinished();
+        throw failure(QStringLiteral("lalur-server %1 did not finish").arg(arguments.join(QLatin1Char(' '))));
+    }
+    if (out) {
+        *out = QString::fromUtf8(tool.readAll());
+    }
+    return tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
+}
+
+void TestServer::addUser(const QString& name, const QString& password, const QString& companies, bool readOnly)
+{
+    QStringList args{QStringLiteral("--add-user"), name, QStringLiteral("--companies"), companies};
+    if (readOnly) {
+        args << QStringLiteral("--read-only");
+    }
+    QString out;
+    if (runTool(args, &out, password.toUtf8() + '\n') != 0) {
+        throw failure(QStringLiteral("lalur-server --add-user failed: ") + out);
+    }
 }
 
 bool TestServer::isRunning() const

@@ -2,6 +2,7 @@
 
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -22,6 +23,14 @@ public:
     bool isRunning() const;
     qint64 pid() const; // the server process, 0 when none runs
 
+    // Extra arguments of every later launch (e.g. --tls-cert/--tls-key).
+    void setExtraArguments(const QStringList& arguments) { m_extra = arguments; }
+    // lalur-server --add-user on this server's database, the password on standard input.
+    void addUser(const QString& name, const QString& password, const QString& companies = QStringLiteral("all"),
+                 bool readOnly = false);
+    // Runs lalur-server with these arguments on this database; the exit code, output in *out.
+    int runTool(const QStringList& arguments, QString* out = nullptr, const QByteArray& input = {}) const;
+
     void kill();    // SIGKILL, as a crash would
     void stop();    // orderly end
     void restart(); // same database and port
@@ -32,6 +41,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<QProcess> m_process;
     QString m_database;
+    QStringList m_extra;
     quint16 m_port = 0;
 };
 

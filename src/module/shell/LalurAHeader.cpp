@@ -3,6 +3,7 @@
 
 #include "HostSettings.h"
 #include "Routines.h"
+#include "ServerAccess.h"
 #include "TADOIBQuery.h"
 #include "TBtnPesquisa.h"
 #include "TComboBox.h"
@@ -116,6 +117,7 @@ void TfrmLalurA::netLalurABeforeConnect(QObject*)
 {
     netLalurA->Host = WebURL();
     netLalurA->Port = quint16(WebPort());
+    ServerAccess::configure(*netLalurA);
 }
 
 void TfrmLalurA::AbreQryEmpresa(const QString& stCdEmpresa, const QString& stTodas)

@@ -1,0 +1,494 @@
+#include "Audit.h"
+
+#include "Database.h"
+#include "Layouts.h"
+#include "Values.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QMap>
+#include <QSet>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace server {
+
+namespace {
+
+const QString kInsert = QStringLiteral("inclusão");
+const QString kUpdate = QStringLiteral("alteração");
+const QString kDelete = QStringLiteral("exclusão");
+const QString kUnchanged = QStringLiteral("sem alteração");
+
+// Rows of one table that a call may touch, found by one statement.
+struct Probe {
+    QString table;
+    QString where; // after "SELECT * FROM table WHERE "
+    QVariantList binds;
+    QStringList identity;  // columns that tell the rows apart
+    QStringList shownKey;  // columns of the audit key (default: identity)
+    bool whole = false;    // the rows together are one audited value (a standard table)
+    QString wholeKey;
+};
+
+struct Side {
+    QMap<QString, QJsonObject> rows; // identity -> row
+    QJsonArray whole;
+};
+
+QString columnText(const QJsonValue& v)
+{
+    if (v.isDouble()) {
+        return values::numberText(v.toDouble());
+    }
+    return v.toString();
+}
+
+QString keyText(const QJsonObject& row, const QStringList& columns)
+{
+    QStringList parts;
+    for (const QString& c : columns) {
+        parts << columnText(row.value(c));
+    }
+    return parts.join(QLatin1Char('/'));
+}
+
+QString jsonText(const QJsonValue& v)
+{
+    if (v.isNull() || v.isUndefined()) {
+        return QString();
+    }
+    return QString::fromUtf8(v.isArray() ? QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact)
+                                         : QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact));
+}
+
+Probe byKey(const QString& table, const QString& column, const QVariant& key)
+{
+    return Probe{table, column + QStringLiteral(" = ?"), {key}, {column}, {}, false, {}};
+}
+
+// A text from a call's arguments as the trail can keep it: storable, within its column.
+QString fitted(const QString& text, int size)
+{
+    QString out = QStringLiteral(""); // an empty text, not a null
+    for (QChar c : text.left(size)) {
+        out += (c.isNull() || c.isSurrogate()) ? QChar(QChar::ReplacementCharacter) : c;
+    }
+    return out;
+}
+
+void insertAuditRow(Database& db, const QString& when, const UserAccess& user, const QString& method,
+                    const QString& rowTable, const QString& rowKey, const QString& rowCompany, const QString& operation,
+                    const QJsonValue& before, const QJsonValue& after)
+{
+    const QString table = fitted(rowTable, 30);
+    const QString key = fitted(rowKey, 60);
+    // Only a company code as stored; what a call merely named may be anything.
+    const QString company = rowCompany.size() <= 2 ? fitted(rowCompany, 2) : QString();
+    db.run(QStringLiteral("INSERT INTO AUDITORIA (DTREGISTRO, NMUSUARIO, DSENDERECO, NMMETODO, NMTABELA, DSCHAVE, "
+                          "CDEMPRESA, DSOPERACAO, DSVALORANTIGO, DSVALORNOVO) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+           {when, user.shownName(), user.address.isNull() ? QString() : user.address.toString(), method, table, key,
+            company.isEmpty() ? QVariant() : QVariant(company), operation, jsonText(before), jsonText(after)});
+}
+
+} // namespace
+
+QJsonObject Audit::rowObject(const QSqlRecord& record)
+{
+    QJsonObject out;
+    for (int i = 0; i < record.count(); ++i) {
+        const QVariant v = record.value(i);
+        QJsonValue j;
+        if (v.isNull() || !v.isValid()) {
+            j = QJsonValue(QJsonValue::Null);
+        } else if (v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray) {
+            j = v.toString();
+        } else {
+            j = v.toDouble();
+        }
+        // PostgreSQL reports unquoted names in lower case.
+        out.insert(record.fieldName(i).toUpper(), j);
+    }
+    return out;
+}
+
+QString Audit::now()
+{
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+}
+
+struct AuditScope::Impl {
+    Database& db;
+    QString method;
+    QList<Probe> probes;
+    QList<Side> before;
+    // A Part B call or a table import is recorded even when it changed nothing.
+    QString callTable;
+    QString callKey;
+    QString callCompany;
+
+    Impl(Database& d, const QString& m) : db(d), method(m) {}
+
+    Side read(const Probe& p, bool lock)
+    {
+        Side side;
+        QSqlQuery& q = db.run(QStringLiteral("SELECT * FROM %1 WHERE %2%3")
+                                  .arg(p.table, p.where, lock ? db.forUpdate() : QString()),
+                              p.binds);
+        while (q.next()) {
+            const QJsonObject row = Audit::rowObject(q.record());
+            if (p.whole) {
+                side.whole.append(row);
+            } else {
+                side.rows.insert(keyText(row, p.identity), row);
+            }
+        }
+        q.finish();
+        return side;
+    }
+
+    void addDeltaProbes(const classlib::TDelta& delta)
+    {
+        const QString key = method == QLatin1String("setLancamento")         ? QStringLiteral("NRSEQLALURA")
+                            : method == QLatin1String("setContasLancParteA") ? QStringLiteral("NRSEQCONTLALURA")
+                                                                              : QStringLiteral("NRSEQLANCLALURA");
+        const int field = delta.fieldIndex(key);
+        if (field < 0) {
+            return;
+        }
+        QList<double> keys;
+        for (const classlib::TDeltaRow& row : delta.rows()) {
+            for (const classlib::TRow* values : {&row.oldValues, &row.newValues}) {
+                if (field < values->size()) {
+                    if (const auto k = values::number(values->at(field)); k && !keys.contains(*k)) {
+                        keys << *k;
+                    }
+                }
+            }
+        }
+        if (method == QLatin1String("setLancamento")) {
+            // Every written adjustment rewrites its movement and the balances it touches: the
+            // lock comes first, as the Part B methods take it, so the order is always the same.
+            db.lockForWriting(QStringLiteral("SALDOPARTEB"));
+            addSentAccounts(delta);
+        }
+        for (double k : keys) {
+            if (method == QLatin1String("setLancamento")) {
+                probes << byKey(QStringLiteral("LANCPARTEA"), key, k);
+                addLinesOfAdjustment(k);
+                addMovement(k);
+            } else if (method == QLatin1String("setContasLancParteA")) {
+                probes << byKey(QStringLiteral("CONTASLANCPARTEA"), key, k);
+                probes << byKey(QStringLiteral("LANCCONTLALUR"), QStringLiteral("NRSEQCONTLALURA"), k);
+                probes.last().identity = {QStringLiteral("NRSEQLANCLALURA")};
+            } else {
+                probes << byKey(QStringLiteral("LANCCONTLALUR"), key, k);
+            }
+        }
+    }
+
+    void addLinesOfAdjustment(double k)
+    {
+        Probe lines = byKey(QStringLiteral("CONTASLANCPARTEA"), QStringLiteral("NRSEQLALURA"), k);
+        lines.identity = {QStringLiteral("NRSEQCONTLALURA")};
+        probes << lines;
+        probes << Probe{QStringLiteral("LANCCONTLALUR"),
+                        QStringLiteral("NRSEQCONTLALURA IN (SELECT NRSEQCONTLALURA FROM CONTASLANCPARTEA WHERE NRSEQLALURA = ?)"),
+                        {k}, {QStringLiteral("NRSEQLANCLALURA")}, {}, false, {}};
+    }
+
+    // The adjustment's movement and the balances its old and new account hold.
+    void addMovement(double k)
+    {
+        probes << byKey(QStringLiteral("MOVPARTEB"), QStringLiteral("NRSEQLALURA"), k);
+        QSet<QPair<QString, QString>> accounts;
+        for (const QString& sql : {QStringLiteral("SELECT CDEMPRESA, CDCONTCTBLB FROM MOVPARTEB WHERE NRSEQLALURA = ?"),
+                                   QStringLiteral("SELECT CDEMPRESA, CDCONTCTBLB FROM LANCPARTEA WHERE NRSEQLALURA = ?")}) {
+            QSqlQuery& q = db.run(sql, {k});
+            while (q.next()) {
+                const QString account = q.value(1).toString().trimmed();
+                if (!account.isEmpty()) {
+                    accounts.insert({q.value(0).toString(), account});
+                }
+            }
+            q.finish();
+        }
+        for (const auto& a : accounts) {
+            addBalances(a.first, a.second);
+        }
+    }
+
+    // The Part B accounts a change set names: a new account's balance changes too.
+    void addSentAccounts(const classlib::TDelta& delta)
+    {
+        const int company = delta.fieldIndex(QStringLiteral("CDEMPRESA"));
+        const int account = delta.fieldIndex(QStringLiteral("CDCONTCTBLB"));
+        if (company < 0 || account < 0) {
+            return;
+        }
+        for (const classlib::TDeltaRow& row : delta.rows()) {
+            for (const classlib::TRow* values : {&row.oldValues, &row.newValues}) {
+                if (qMax(company, account) < values->size() && values::isText(values->at(company))
+                    && values::isText(values->at(account))) {
+                    addBalances(values->at(company).toString(), values->at(account).toString().trimmed());
+                }
+            }
+        }
+    }
+
+    void addBalances(const QString& company, const QString& account)
+    {
+        if (account.isEmpty() || !values::isStorable(company) || !values::isStorable(account)
+            || balances.contains({company, account})) {
+            return;
+        }
+        balances.insert({company, account});
+        probes << Probe{QStringLiteral("SALDOPARTEB"), QStringLiteral("CDEMPRESA = ? AND CDCONTCTBLB = ?"),
+                        {company, account},
+                        {QStringLiteral("CDEMPRESA"), QStringLiteral("CDCONTCTBLB"), QStringLiteral("IDTRIBUTO")},
+                        {QStringLiteral("CDCONTCTBLB"), QStringLiteral("IDTRIBUTO")}, false, {}};
+    }
+    QSet<QPair<QString, QString>> balances;
+
+    void addProbes(const QVariantList& args)
+    {
+        const auto numberArg = [&](int i) { return i < args.size() ? values::number(args.at(i)) : std::nullopt; };
+        if (method.startsWith(QLatin1String("set")) && method != QLatin1String("setTabelas")) {
+            if (!args.isEmpty() && args.at(0).metaType() == QMetaType::fromType<classlib::TDelta>()) {
+                addDeltaProbes(args.at(0).value<classlib::TDelta>());
+            }
+        } else if (method == QLatin1String("ExcluiLancLalur")) {
+            if (const auto k = numberArg(0)) {
+                addLinesOfAdjustment(*k);
+            }
+        } else if (method == QLatin1String("ExcluiLancamentosConta")) {
+            if (const auto k = numberArg(0)) {
+                probes << byKey(QStringLiteral("LANCCONTLALUR"), QStringLiteral("NRSEQCONTLALURA"), *k);
+                probes.last().identity = {QStringLiteral("NRSEQLANCLALURA")};
+            }
+        } else if (method == QLatin1String("setTabelas")) {
+            const QString selector = args.value(1).toString();
+            const QString tax = selector == QLatin1String("0") ? QStringLiteral("I")
+                                : selector == QLatin1String("1") ? QStringLiteral("C")
+                                                                 : QString();
+            if (!tax.isEmpty()) {
+                callTable = QStringLiteral("TABELAPADRAO");
+                callKey = tax;
+                probes << Probe{QStringLiteral("TABELAPADRAO"), QStringLiteral("IDTRIBUTO = ? ORDER BY LINHA"), {tax}, {}, {},
+                                true, tax};
+            }
+        } else if (method == QLatin1String("AtualizaParteB") || method == QLatin1String("ApagaParteB")) {
+            db.lockForWriting(QStringLiteral("SALDOPARTEB"));
+            if (const auto k = numberArg(1)) {
+                addMovement(*k);
+                callTable = QStringLiteral("MOVPARTEB");
+                callKey = values::numberText(*k);
+                callCompany = args.value(0).toString();
+            }
+        } else if (method == QLatin1String("AtualizaSaldoParteB")) {
+            db.lockForWriting(QStringLiteral("SALDOPARTEB"));
+            const QString account = args.value(3).toString().trimmed();
+            if (values::isText(args.value(0)) && values::isStorable(args.value(0).toString()) && values::isStorable(account)
+                && !account.isEmpty()) {
+                addBalances(args.value(0).toString(), account);
+            }
+            callTable = QStringLiteral("SALDOPARTEB");
+            callKey = account;
+            callCompany = args.value(0).toString();
+        } else if (method.startsWith(QLatin1String("getProximoCodigo"))) {
+            const QString sequence = method == QLatin1String("getProximoCodigo")        ? QStringLiteral("NRSEQLALURA")
+                                     : method == QLatin1String("getProximoCodigoConta") ? QStringLiteral("NRSEQCONTLALURA")
+                                                                                         : QStringLiteral("NRSEQLANCLALURA");
+            Probe p = byKey(QStringLiteral("SEQUENCIA"), QStringLiteral("NMSEQUENCIA"), sequence);
+            p.shownKey = {QStringLiteral("NRULTIMO")}; // the number handed out
+            probes << p;
+        }
+    }
+};
+
+AuditScope::AuditScope(Database& db, const QString& method, const QVariantList& args)
+    : d(std::make_unique<Impl>(db, method))
+{
+    d->addProbes(args);
+    for (const Probe& p : d->probes) {
+        d->before << d->read(p, true);
+    }
+}
+
+AuditScope::~AuditScope() = default;
+
+void AuditScope::record(const UserAccess& user)
+{
+    const QString when = Audit::now();
+    QSet<QString> written; // probes may overlap (an entry seen through its line and itself)
+    bool any = false;
+    for (int i = 0; i < d->probes.size(); ++i) {
+        const Probe& p = d->probes.at(i);
+        const Side& was = d->before.at(i);
+        const Side is = d->read(p, false);
+        if (p.whole) {
+            if (was.whole != is.whole) {
+                any = true;
+                insertAuditRow(d->db, when, user, d->method, p.table, p.wholeKey, QString(),
+                               was.whole.isEmpty() ? kInsert : kUpdate, was.whole,
+                               is.whole);
+            }
+            continue;
+        }
+        QStringList keys = was.rows.keys();
+        for (const QString& k : is.rows.keys()) {
+            if (!was.rows.contains(k)) {
+                keys << k;
+            }
+        }
+        for (const QString& k : keys) {
+            const bool had = was.rows.contains(k);
+            const bool has = is.rows.contains(k);
+            const QJsonObject before = was.rows.value(k);
+            const QJsonObject after = is.rows.value(k);
+            if (had && has && before == after) {
+                continue;
+            }
+            if (written.contains(p.table + QLatin1Char('\n') + k)) {
+                continue;
+            }
+            written.insert(p.table + QLatin1Char('\n') + k);
+            any = true;
+            const QJsonObject& shown = has ? after : before;
+            const QString company = shown.value(QStringLiteral("CDEMPRESA")).toString();
+            insertAuditRow(d->db, when, user, d->method, p.table,
+                           keyText(shown, p.shownKey.isEmpty() ? p.identity : p.shownKey), company,
+                           !had ? kInsert : !has ? kDelete : kUpdate,
+                           had ? QJsonValue(before) : QJsonValue(QJsonValue::Null),
+                           has ? QJsonValue(after) : QJsonValue(QJsonValue::Null));
+        }
+    }
+    if (!any && !d->callTable.isEmpty()) {
+        insertAuditRow(d->db, when, user, d->method, d->callTable, d->callKey, d->callCompany, kUnchanged,
+                       QJsonValue(QJsonValue::Null), QJsonValue(QJsonValue::Null));
+    }
+}
+
+int Audit::recordUnaudited(Database& db, const QString& method)
+{
+    UserAccess system;
+    system.name = QStringLiteral("(sistema)");
+    const QString when = now();
+    int count = 0;
+    const struct {
+        const char* table;
+        const char* key;
+    } tables[] = {{"LANCPARTEA", "NRSEQLALURA"}, {"CONTASLANCPARTEA", "NRSEQCONTLALURA"}, {"LANCCONTLALUR", "NRSEQLANCLALURA"}};
+    Transaction t(db, true);
+    for (const auto& tb : tables) {
+        const QString table = QString::fromLatin1(tb.table);
+        const QString key = QString::fromLatin1(tb.key);
+        QSet<QString> audited;
+        {
+            QSqlQuery& q = db.run(QStringLiteral("SELECT DISTINCT DSCHAVE FROM AUDITORIA WHERE NMTABELA = ?"), {table});
+            while (q.next()) {
+                audited.insert(q.value(0).toString());
+            }
+            q.finish();
+        }
+        QList<QJsonObject> missing;
+        {
+            QSqlQuery& q = db.run(QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(table, key));
+            while (q.next()) {
+                const QJsonObject row = rowObject(q.record());
+                if (!audited.contains(keyText(row, {key}))) {
+                    missing << row;
+                }
+            }
+            q.finish();
+        }
+        for (const QJsonObject& row : missing) {
+            insertAuditRow(db, when, system, method, table, keyText(row, {key}),
+                           row.value(QStringLiteral("CDEMPRESA")).toString(), kInsert,
+                           QJsonValue(QJsonValue::Null), row);
+            ++count;
+        }
+    }
+    t.commit();
+    return count;
+}
+
+QStringList Audit::print(Database& db, const AuditFilter& filter)
+{
+    QString sql = QStringLiteral("SELECT DTREGISTRO, NMUSUARIO, DSENDERECO, NMMETODO, NMTABELA, DSCHAVE, CDEMPRESA, "
+                                 "DSOPERACAO, DSVALORANTIGO, DSVALORNOVO FROM AUDITORIA WHERE 1 = 1");
+    QVariantList binds;
+    if (!filter.company.isEmpty()) {
+        sql += QStringLiteral(" AND CDEMPRESA = ?");
+        binds << filter.company;
+    }
+    if (!filter.since.isEmpty()) {
+        sql += QStringLiteral(" AND DTREGISTRO >= ?");
+        binds << filter.since;
+    }
+    if (!filter.key.isEmpty()) {
+        sql += QStringLiteral(" AND DSCHAVE = ?");
+        binds << filter.key;
+    }
+    sql += QStringLiteral(" ORDER BY NRSEQAUDITORIA");
+    QStringList out{QStringLiteral("data\tusuário\tendereço\tmétodo\ttabela\tchave\tempresa\toperação\tantes\tdepois")};
+    Transaction t(db, false);
+    QSqlQuery& q = db.run(sql, binds);
+    while (q.next()) {
+        QStringList cells;
+        for (int i = 0; i < 10; ++i) {
+            cells << q.value(i).toString();
+        }
+        out << cells.join(QLatin1Char('\t'));
+    }
+    q.finish();
+    t.commit();
+    return out;
+}
+
+void Audit::check(Database& db, QStringList& out)
+{
+    Transaction t(db, false);
+    QHash<QString, QString> last; // key -> new values of its latest audit row
+    {
+        QSqlQuery& q = db.run(QStringLiteral("SELECT DSCHAVE, DSVALORNOVO FROM AUDITORIA WHERE NMTABELA = 'LANCPARTEA' "
+                                             "ORDER BY NRSEQAUDITORIA"));
+        while (q.next()) {
+            last.insert(q.value(0).toString(), q.value(1).toString());
+        }
+        q.finish();
+    }
+    QSqlQuery& q = db.run(QStringLiteral("SELECT * FROM LANCPARTEA ORDER BY NRSEQLALURA"));
+    while (q.next()) {
+        const QJsonObject row = rowObject(q.record());
+        const QString key = keyText(row, {QStringLiteral("NRSEQLALURA")});
+        const auto it = last.constFind(key);
+        if (it == last.constEnd()) {
+            out << QStringLiteral("Lançamento %1 sem registro na auditoria.").arg(key);
+        } else if (QJsonDocument::fromJson(it->toUtf8()).object() != row) {
+            out << QStringLiteral("Lançamento %1 difere do último registro da auditoria.").arg(key);
+        }
+    }
+    q.finish();
+    t.commit();
+}
+
+QStringList Audit::schema(bool postgres)
+{
+    const QString id = postgres ? QStringLiteral("NRSEQAUDITORIA BIGSERIAL PRIMARY KEY")
+                                : QStringLiteral("NRSEQAUDITORIA INTEGER PRIMARY KEY AUTOINCREMENT");
+    return {
+        QStringLiteral("CREATE TABLE IF NOT EXISTS USUARIO (NMUSUARIO VARCHAR(40) NOT NULL PRIMARY KEY, DSSENHA VARCHAR(200) NOT NULL, "
+                       "DSEMPRESAS VARCHAR(400) NOT NULL, IDSOMENTELEITURA CHAR(1) NOT NULL)"),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS AUDITORIA (%1, DTREGISTRO VARCHAR(23) NOT NULL, NMUSUARIO VARCHAR(40) NOT NULL, "
+                       "DSENDERECO VARCHAR(64), NMMETODO VARCHAR(40) NOT NULL, NMTABELA VARCHAR(30) NOT NULL, "
+                       "DSCHAVE VARCHAR(60) NOT NULL, CDEMPRESA VARCHAR(2), DSOPERACAO VARCHAR(20) NOT NULL, "
+                       "DSVALORANTIGO TEXT, DSVALORNOVO TEXT)")
+            .arg(id),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS IX_AUDITORIA_CHAVE ON AUDITORIA (NMTABELA, DSCHAVE)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS IX_AUDITORIA_EMPRESA ON AUDITORIA (CDEMPRESA, DTREGISTRO)"),
+    };
+}
+
+} // namespace server

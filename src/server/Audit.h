@@ -1,0 +1,60 @@
+#pragma once
+
+#include "Users.h"
+
+#include <QJsonObject>
+#include <QSqlRecord>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <memory>
+
+namespace server {
+
+class Database;
+
+// The audit trail (table AUDITORIA): one row per stored row a call inserted, changed or
+// removed (and one per standard-table import), with time, user, address, method, table, key,
+// company and the row's values before and after as JSON objects.
+//
+// A call is audited by looking at the rows it may touch before and after it ran, inside its
+// transaction: whatever the method wrote is recorded, and a refused call (rolled back) leaves
+// no audit row either.
+class AuditScope {
+public:
+    // Reads the "before" side; call inside the call's transaction, before the method runs.
+    AuditScope(Database& db, const QString& method, const QVariantList& args);
+    ~AuditScope();
+    // Reads the "after" side and writes one audit row per difference.
+    void record(const UserAccess& user);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+struct AuditFilter {
+    QString company;
+    QString since; // YYYY-MM-DD, inclusive
+    QString key;
+};
+
+class Audit {
+public:
+    // Audit rows for stored adjustments, lines and entries that have none (rows written before
+    // the trail existed, or the demo content), as inserts by `method`.
+    static int recordUnaudited(Database& db, const QString& method);
+    // One text line per audit row (tab-separated, oldest first), after a header line.
+    static QStringList print(Database& db, const AuditFilter& filter);
+    // Every stored adjustment's last audit row holds its stored values.
+    static void check(Database& db, QStringList& out);
+
+    // The row as its audit JSON (column name -> value; numbers as numbers).
+    static QJsonObject rowObject(const QSqlRecord& record);
+    static QString now();
+    // Schema statements of the trail and the users (schema version 2).
+    static QStringList schema(bool postgres);
+};
+
+} // namespace server
