@@ -157,6 +157,14 @@ TEST(ControlsGrid, KeysOnTheGridGoToItsOpenEditorOnce)
     g.key(Qt::Key_End);
     QTest::keyClicks(g.grid, QStringLiteral("s"));
     EXPECT_EQ(g.grid->EditorText(), QStringLiteral("Ums"));
+    // A selecting key the masked editor leaves alone goes up once, from the editor and the grid.
+    g.cds.FieldByName("CODE")->EditMask = QStringLiteral("9.9.9.9999;1;_");
+    ASSERT_TRUE(g.grid->SetSelectedIndex(cCode));
+    g.key(Qt::Key_F2);
+    ASSERT_TRUE(g.grid->Editor());
+    QTest::keyClick(g.grid->Editor(), Qt::Key_End, Qt::ShiftModifier);
+    g.key(Qt::Key_End, Qt::ShiftModifier);
+    EXPECT_TRUE(g.grid->EditorMode());
 }
 
 TEST(ControlsGrid, ReadOnlyColumnDoesNotEdit)
