@@ -11,6 +11,7 @@
 #include "TPanel.h"
 #include "TSpeedButton.h"
 #include "TTabSheet.h"
+#include "TLocalizar.h"
 
 #include <QBoxLayout>
 #include <algorithm>
@@ -49,6 +50,29 @@ private:
     TfrmPadrao* m_form;
 };
 
+// Print is offered while the list has rows and is not being edited.
+class ImprimirLink : public TDataLink {
+public:
+    explicit ImprimirLink(TfrmPadrao* form) : m_form(form) {}
+    void dataSetChanged() override { update(); }
+    void stateChanged() override { update(); }
+
+private:
+    void update()
+    {
+        TClientDataSet* ds = m_form->dtsPadrao->DataSet();
+        m_form->actImprimir->SetEnabled(ds && ds->State() == TDataSetState::Browse && !ds->IsEmpty());
+    }
+    TfrmPadrao* m_form;
+};
+
+void runOnClick(TSpeedButton* b)
+{
+    if (b->OnClick) {
+        b->OnClick(b);
+    }
+}
+
 bool isEditing(TDataSource* ds)
 {
     return ds && ds->DataSet()
@@ -64,6 +88,8 @@ TfrmPadrao::TfrmPadrao(QWidget* parent, const QString& name) : TForm(parent, nam
     msgPadraoBase->SetLines({
         QStringLiteral("Excl|Confirma a exclusão do registro?"),
         QStringLiteral("Canc|Confirma o cancelamento das alterações?"),
+        QStringLiteral("Loc|Localizar:"),
+        QStringLiteral("LocN|não encontrado"),
     });
     dtsPadrao = new TDataSource(this, QStringLiteral("dtsPadrao"));
 
@@ -97,6 +123,7 @@ TfrmPadrao::TfrmPadrao(QWidget* parent, const QString& name) : TForm(parent, nam
     panNavigator->Layout()->addWidget(m_navigatorArea, 1);
     root->addWidget(panNavigator);
 
+    m_localizar = new TLocalizar(this);
     bindBase();
 }
 
@@ -108,6 +135,7 @@ TfrmPadrao::~TfrmPadrao()
             w.source->removeLink(w.link.get());
         }
     }
+    dtsPadrao->removeLink(m_imprimirLink.get());
 }
 
 void TfrmPadrao::buildToolbar()
@@ -184,14 +212,13 @@ void TfrmPadrao::bindBase()
     actConfirmar->OnExecute = [this](QObject*) { sbtConfirmarClick(sbtConfirmar); };
     actCancelar->OnExecute = [this](QObject*) { sbtCancelarClick(sbtCancelar); };
     actVerificar->OnExecute = [this](QObject*) { sbtVerificarClick(sbtVerificar); };
-    // Commands without a base handler run the button's OnClick, when a screen sets one.
-    for (TSpeedButton* b : {sbtListaA, sbtListaB, sbtLocalizar, sbtImprimir, sbtAjuda}) {
-        b->Action()->OnExecute = [b](QObject*) {
-            if (b->OnClick) {
-                b->OnClick(b);
-            }
-        };
-    }
+    actListaA->OnExecute = [this](QObject*) { sbtListaAClick(sbtListaA); };
+    actListaB->OnExecute = [this](QObject*) { sbtListaBClick(sbtListaB); };
+    actImprimir->OnExecute = [this](QObject*) { sbtImprimirClick(sbtImprimir); };
+    actLocalizar->OnExecute = [this](QObject*) { sbtLocalizarClick(sbtLocalizar); };
+    actAjuda->OnExecute = [this](QObject*) { runOnClick(sbtAjuda); };
+    m_imprimirLink = std::make_unique<ImprimirLink>(this);
+    dtsPadrao->addLink(m_imprimirLink.get());
     pgcPadrao->OnChange = [this](QObject* sender) { pgcPadraoChange(sender); };
     dtsPadrao->OnStateChange = [this](QObject* sender) { dtsPadraoStateChange(sender); };
     OnClose = [this](QObject* sender, TCloseAction& action) { FormClose(sender, action); };
@@ -284,3 +311,23 @@ void TfrmPadrao::sbtCancelarClick(QObject*)
 }
 
 void TfrmPadrao::sbtVerificarClick(QObject*) {}
+
+void TfrmPadrao::sbtListaAClick(QObject*)
+{
+    runOnClick(sbtListaA);
+}
+
+void TfrmPadrao::sbtListaBClick(QObject*)
+{
+    runOnClick(sbtListaB);
+}
+
+void TfrmPadrao::sbtImprimirClick(QObject*)
+{
+    runOnClick(sbtImprimir);
+}
+
+void TfrmPadrao::sbtLocalizarClick(QObject*)
+{
+    m_localizar->Executar();
+}

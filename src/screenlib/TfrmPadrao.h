@@ -18,6 +18,7 @@
 #include <vector>
 
 class QMenuBar;
+class TLocalizar;
 class QMenu;
 class QVBoxLayout;
 
@@ -67,6 +68,9 @@ public:
     // Part of the navigator line right of the navigator (e.g. a record's name).
     QWidget* navigatorArea() const { return m_navigatorArea; }
 
+    // The search over the list (the Localizar command).
+    TLocalizar* Localizar() const { return m_localizar; }
+
     // Adds a screen's own button at the end of the toolbar (the form becomes its parent).
     void AddToolButton(classlib::TSpeedButton* button);
 
@@ -81,6 +85,11 @@ public:
     virtual void sbtConfirmarClick(QObject* Sender); // posts dtsPadrao's set when editing
     virtual void sbtCancelarClick(QObject* Sender);  // Cancel
     virtual void sbtVerificarClick(QObject* Sender);
+    // The list and print commands. Base: the button's OnClick, when a screen set one.
+    virtual void sbtListaAClick(QObject* Sender);
+    virtual void sbtListaBClick(QObject* Sender);
+    virtual void sbtImprimirClick(QObject* Sender);
+    virtual void sbtLocalizarClick(QObject* Sender); // base: the search bar under the list
 
     // Verify is enabled while no record set of the screen is in edit or insert.
     void HabilitaVerificar();
@@ -103,4 +112,6 @@ private:
         std::unique_ptr<classlib::TDataLink> link;
     };
     std::vector<Watch> m_watched;
+    TLocalizar* m_localizar = nullptr;
+    std::unique_ptr<classlib::TDataLink> m_imprimirLink; // Imprimir follows the list's rows
 };

@@ -12,6 +12,10 @@
 
 #include <QVariant>
 
+namespace reports {
+struct RegisterData;
+}
+
 class TADOIBQuery;
 class TBtnPesquisa;
 class TDateEditPlus;
@@ -142,6 +146,14 @@ public:
     void pgcPadraoChange(QObject* Sender) override;
     void pgcPadraoExit(QObject* Sender);
     void sbtExcluirClick(QObject* Sender) override;
+
+    // --- shell/: the list and print commands
+    void sbtListaAClick(QObject* Sender) override;
+    void sbtListaBClick(QObject* Sender) override;
+    void sbtImprimirClick(QObject* Sender) override;
+    // The loaded selection's register as the list shows it; with the account lines and linked
+    // entries of every adjustment that has them (read from the server) when detalhe.
+    reports::RegisterData DadosRelatorio(bool detalhe);
 
     // --- adjustments/: editing and checks
     void cdsLancParteANewRecord(TClientDataSet* DataSet);

@@ -15,6 +15,7 @@
 #include "TPanel.h"
 #include "TSpeedButton.h"
 #include "TSplitter.h"
+#include "TLocalizar.h"
 #include "TTabSheet.h"
 
 #include <QBoxLayout>
@@ -115,6 +116,8 @@ void TfrmLalurA::createLayout()
     sbtAjuda->SetVisible(false);
     actAjuda->SetVisible(false);
     actImprimir->SetEnabled(false);
+    // Localizar looks for the text in the code, the description and the history.
+    Localizar()->Campos = {QStringLiteral("CDLANCAMENT"), QStringLiteral("DSLANCAMENT"), QStringLiteral("DSHISTLANC")};
 
     // Selection header.
     panEmpresa = new TPanel(headerArea(), QStringLiteral("panEmpresa"));

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QDate>
+#include <QList>
+#include <QString>
+
+// The register of one selection as a report reads it, whatever it was read from (the
+// screen's record sets or the server's database). Codes stay as stored; the report turns
+// them into texts.
+namespace reports {
+
+// One item of a general-ledger posting linked to an account line.
+struct LinkedEntry {
+    QDate date;
+    QString number;  // the books' own entry number, never reformatted
+    QString item;    // item of the posting within the entry
+    QString history;
+    double amount = 0; // positive; the side says which way
+    QString side;      // "DB" or "CR"
+};
+
+// An accounting account related to an adjustment.
+struct AccountLine {
+    QString code;
+    QString name;
+    double amount = 0; // signed as stored: a debit is negative
+    QString side;      // "D" or "C"
+    QList<LinkedEntry> entries;
+};
+
+struct Adjustment {
+    QDate date;
+    QString code;
+    QString description;
+    QString kind;         // "A", "E", "P", "R", "L" (others are shown as stored)
+    QString relationship; // "1" to "4"
+    QString history;
+    double amount = 0;    // stored without sign; the kind says whether it adds or excludes
+    QString partBAccount; // relationships 1 and 3
+    QList<AccountLine> lines; // relationships 2 and 3, when the detail was read
+};
+
+struct RegisterData {
+    QString companyCode;
+    QString companyName;
+    QDate start;
+    QDate end;
+    QString tax; // "I" (IRPJ) or "C" (CSLL)
+    QList<Adjustment> adjustments; // in list order
+};
+
+} // namespace reports

@@ -1,0 +1,166 @@
+#include "ReportLayout.h"
+
+#include <QFont>
+
+namespace reports {
+
+namespace {
+
+QRawFont rawFont(bool bold, double size)
+{
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setBold(bold);
+    // Linear advances: the widths measured here must be the widths drawn on any device.
+    font.setHintingPreference(QFont::PreferNoHinting);
+    font.setPixelSize(16);
+    QRawFont raw = QRawFont::fromFont(font);
+    raw.setPixelSize(size);
+    return raw;
+}
+
+// Columns in points from the left margin, 4 points apart; the adjustments' columns fill the
+// 538.5 points between the margins, the detail is indented under the code column and its
+// amounts share one column.
+const QList<ReportColumn> kAdjustment = {
+    {0, 42, false},   {46, 30, false},   {80, 108, false},     {192, 52, false},
+    {248, 88, false}, {340, 138, false}, {482, 56.5, true},
+};
+const QList<ReportColumn> kPartB = {{46, 420, false}};
+const QList<ReportColumn> kLine = {{46, 74, false}, {124, 242, false}, {370, 64, true}, {438, 20, false}};
+const QList<ReportColumn> kEntry = {
+    {80, 42, false}, {126, 50, false}, {180, 186, false}, {370, 64, true}, {438, 20, false},
+};
+const QList<ReportColumn> kEntriesSubtotal = {{180, 186, false}, {370, 64, true}, {438, 20, false}};
+const QList<ReportColumn> kLinesSubtotal = {{124, 242, false}, {370, 64, true}, {438, 20, false}};
+const QList<ReportColumn> kWhole = {{0, 538.5, false}};
+const QList<ReportColumn> kTotal = {{248, 230, true}, {482, 56.5, true}};
+
+} // namespace
+
+ReportLayout::ReportLayout()
+    : m_regular(rawFont(false, fontSize())), m_bold(rawFont(true, fontSize())), m_title(rawFont(true, 10.0))
+{
+}
+
+double ReportLayout::contentWidth() const
+{
+    return pageSize().width() - margins().left() - margins().right();
+}
+
+double ReportLayout::bodyHeight() const
+{
+    return pageSize().height() - margins().top() - margins().bottom() - headerHeight() - footerHeight();
+}
+
+bool ReportLayout::boldRow(RowKind kind) const
+{
+    switch (kind) {
+    case RowKind::LinesHeading:
+    case RowKind::EntriesHeading:
+    case RowKind::EntriesSubtotal:
+    case RowKind::LinesSubtotal:
+    case RowKind::Total:
+        return true;
+    default:
+        return false;
+    }
+}
+
+const QList<ReportColumn>& ReportLayout::columns(RowKind kind) const
+{
+    switch (kind) {
+    case RowKind::Adjustment:
+        return kAdjustment;
+    case RowKind::PartBAccount:
+        return kPartB;
+    case RowKind::LinesHeading:
+    case RowKind::Line:
+        return kLine;
+    case RowKind::EntriesHeading:
+    case RowKind::Entry:
+        return kEntry;
+    case RowKind::EntriesSubtotal:
+        return kEntriesSubtotal;
+    case RowKind::LinesSubtotal:
+        return kLinesSubtotal;
+    case RowKind::NoAdjustments:
+        return kWhole;
+    case RowKind::Total:
+        return kTotal;
+    }
+    return kWhole;
+}
+
+QStringList ReportLayout::adjustmentHeadings() const
+{
+    return {QStringLiteral("Data"),      QStringLiteral("Código"),         QStringLiteral("Descrição"),
+            QStringLiteral("Tipo"),      QStringLiteral("Relacionamento"), QStringLiteral("Histórico"),
+            QStringLiteral("Valor")};
+}
+
+double ReportLayout::width(const QString& text, bool bold) const
+{
+    const QRawFont& raw = font(bold);
+    const QList<quint32> glyphs = raw.glyphIndexesForString(text);
+    double w = 0;
+    for (const QPointF& a : raw.advancesForGlyphIndexes(glyphs)) {
+        w += a.x();
+    }
+    return w;
+}
+
+QStringList ReportLayout::wrap(const QString& text, double width, bool bold) const
+{
+    const QString simplified = text.simplified();
+    if (simplified.isEmpty()) {
+        return {};
+    }
+    if (this->width(simplified, bold) <= width) {
+        return {simplified};
+    }
+    QStringList lines;
+    QString current;
+    const double space = this->width(QStringLiteral(" "), bold);
+    double currentWidth = 0;
+    for (const QString& word : simplified.split(QLatin1Char(' '))) {
+        double w = this->width(word, bold);
+        if (!current.isEmpty() && currentWidth + space + w <= width) {
+            current += QLatin1Char(' ') + word;
+            currentWidth += space + w;
+            continue;
+        }
+        if (!current.isEmpty()) {
+            lines.append(current);
+            current.clear();
+            currentWidth = 0;
+        }
+        // A word wider than the column is cut where it no longer fits.
+        QString rest = word;
+        while (w > width && rest.size() > 1) {
+            qsizetype n = 1;
+            while (n < rest.size() && this->width(rest.left(n + 1), bold) <= width) {
+                ++n;
+            }
+            lines.append(rest.left(n));
+            rest = rest.mid(n);
+            w = this->width(rest, bold);
+        }
+        current = rest;
+        currentWidth = w;
+    }
+    if (!current.isEmpty()) {
+        lines.append(current);
+    }
+    return lines;
+}
+
+int ReportLayout::lineCount(const QString& text, double width, bool bold) const
+{
+    if (text.isEmpty() || this->width(text, bold) <= width) {
+        return 1;
+    }
+    return std::max<int>(1, int(wrap(text, width, bold).size()));
+}
+
+} // namespace reports

@@ -1,0 +1,188 @@
+#include "XlsxOutput.h"
+
+#include "ReportModel.h"
+#include "ReportText.h"
+
+#include <QFile>
+#include <xlsxwriter.h>
+
+#include <cmath>
+#include <memory>
+
+namespace reports {
+
+namespace {
+
+class Sheet {
+public:
+    Sheet(lxw_workbook* book, const char* name, lxw_format* heading, const QStringList& headings,
+          const QList<double>& widths)
+        : m_sheet(workbook_add_worksheet(book, name)), m_heading(heading), m_columns(int(headings.size()))
+    {
+        for (int c = 0; c < headings.size(); ++c) {
+            worksheet_set_column(m_sheet, lxw_col_t(c), lxw_col_t(c), widths.value(c, 12), nullptr);
+            text(c, headings.at(c), m_heading);
+        }
+        worksheet_freeze_panes(m_sheet, 1, 0);
+    }
+
+    void nextRow() { ++m_row; }
+    void text(int col, const QString& value, lxw_format* format = nullptr)
+    {
+        if (!value.isEmpty()) {
+            const QByteArray utf8 = value.toUtf8();
+            worksheet_write_string(m_sheet, m_row, lxw_col_t(col), utf8.constData(), format);
+        }
+    }
+    void number(int col, double value, lxw_format* format) { worksheet_write_number(m_sheet, m_row, lxw_col_t(col), value, format); }
+    void date(int col, const QDate& value, lxw_format* format)
+    {
+        // Spreadsheet serial days count from 1899-12-30, as the stored day counts do.
+        if (value.isValid()) {
+            number(col, double(QDate(1899, 12, 30).daysTo(value)), format);
+        }
+    }
+    void finish() { worksheet_autofilter(m_sheet, 0, 0, m_row, lxw_col_t(m_columns - 1)); }
+    lxw_worksheet* sheet() const { return m_sheet; }
+
+private:
+    lxw_worksheet* m_sheet;
+    lxw_format* m_heading;
+    int m_columns;
+    lxw_row_t m_row = 0;
+};
+
+} // namespace
+
+bool writeXlsx(const ReportModel& model, const QString& path, QString* errorText)
+{
+    auto fail = [&](const QString& why) {
+        if (errorText) {
+            *errorText = QStringLiteral("não foi possível gravar %1: %2").arg(path, why);
+        }
+        QFile::remove(path);
+        return false;
+    };
+    {
+        // libxlsxwriter writes at close: find an unwritable place before building the book.
+        QFile probe(path);
+        if (!probe.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            return fail(probe.errorString());
+        }
+    }
+    // Constant memory: rows go to a temporary file as they are finished, so a register of
+    // hundreds of thousands of entries does not sit in memory.
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    const QByteArray file = QFile::encodeName(path);
+    lxw_workbook* book = workbook_new_opt(file.constData(), &options);
+    if (!book) {
+        return fail(QStringLiteral("o arquivo não pôde ser criado"));
+    }
+    lxw_format* heading = workbook_add_format(book);
+    format_set_bold(heading);
+    format_set_bg_color(heading, 0xDFE6EE);
+    format_set_bottom(heading, LXW_BORDER_THIN);
+    lxw_format* amount = workbook_add_format(book);
+    format_set_num_format(amount, "#,##0.00");
+    lxw_format* date = workbook_add_format(book);
+    format_set_num_format(date, "dd/mm/yyyy");
+    lxw_format* bold = workbook_add_format(book);
+    format_set_bold(bold);
+
+    const RegisterData& data = model.data();
+    const bool detailed = model.kind() == ReportKind::Detailed;
+
+    Sheet adjustments(book, "Lançamentos", heading,
+                      {QStringLiteral("Data"), QStringLiteral("Código"), QStringLiteral("Descrição"),
+                       QStringLiteral("Tipo"), QStringLiteral("Relacionamento"), QStringLiteral("Histórico"),
+                       QStringLiteral("Valor"), QStringLiteral("Conta da Parte B")},
+                      {11, 10, 50, 14, 30, 50, 15, 18});
+    std::unique_ptr<Sheet> lines;
+    if (detailed) {
+        lines = std::make_unique<Sheet>(
+            book, "Contas e Lançamentos", heading,
+            QStringList{QStringLiteral("Data do Ajuste"), QStringLiteral("Código do Ajuste"),
+                        QStringLiteral("Conta Contábil"), QStringLiteral("Nome da Conta"),
+                        QStringLiteral("Valor da Conta"), QStringLiteral("D/C da Conta"), QStringLiteral("Data"),
+                        QStringLiteral("Número"), QStringLiteral("Partida"), QStringLiteral("Histórico"),
+                        QStringLiteral("Valor"), QStringLiteral("D/C")},
+            QList<double>{13, 14, 18, 35, 15, 11, 11, 12, 8, 50, 15, 6});
+    }
+    auto writeLine = [&](const Adjustment& a, const AccountLine& l) {
+        lines->nextRow();
+        lines->date(0, a.date, date);
+        lines->text(1, a.code);
+        lines->text(2, l.code);
+        lines->text(3, l.name);
+        lines->number(4, std::fabs(l.amount), amount);
+        lines->text(5, lineSideText(l.side));
+    };
+    for (const ReportRow& row : model.rows()) {
+        if (row.kind == RowKind::Adjustment) {
+            const Adjustment& a = data.adjustments.at(row.adjustment);
+            adjustments.nextRow();
+            adjustments.date(0, a.date, date);
+            adjustments.text(1, a.code);
+            adjustments.text(2, a.description);
+            adjustments.text(3, kindText(a.kind));
+            adjustments.text(4, relationshipText(a.relationship));
+            adjustments.text(5, a.history);
+            adjustments.number(6, std::fabs(a.amount), amount);
+            adjustments.text(7, a.partBAccount);
+        } else if (lines && row.kind == RowKind::Line) {
+            const Adjustment& a = data.adjustments.at(row.adjustment);
+            const AccountLine& l = a.lines.at(row.line);
+            if (l.entries.isEmpty()) {
+                writeLine(a, l);
+            }
+        } else if (lines && row.kind == RowKind::Entry) {
+            const Adjustment& a = data.adjustments.at(row.adjustment);
+            const AccountLine& l = a.lines.at(row.line);
+            const LinkedEntry& e = l.entries.at(row.entry);
+            writeLine(a, l);
+            lines->date(6, e.date, date);
+            lines->text(7, e.number);
+            lines->text(8, e.item);
+            lines->text(9, e.history);
+            lines->number(10, e.amount, amount);
+            lines->text(11, e.side);
+        }
+    }
+    adjustments.finish();
+    if (lines) {
+        lines->finish();
+    }
+
+    lxw_worksheet* summary = workbook_add_worksheet(book, "Resumo");
+    worksheet_set_column(summary, 0, 0, 26, nullptr);
+    worksheet_set_column(summary, 1, 1, 60, nullptr);
+    auto put = [&](lxw_row_t r, const QString& label, const QString& value) {
+        worksheet_write_string(summary, r, 0, label.toUtf8().constData(), bold);
+        worksheet_write_string(summary, r, 1, value.toUtf8().constData(), nullptr);
+    };
+    put(0, QStringLiteral("Relatório"), model.title() + QStringLiteral(" - ") + model.subtitle());
+    put(1, QStringLiteral("Empresa"), data.companyName.isEmpty() ? data.companyCode
+                                                                 : data.companyCode + QStringLiteral(" - ") + data.companyName);
+    put(2, QStringLiteral("Período"), dateText(data.start) + QStringLiteral(" a ") + dateText(data.end));
+    put(3, QStringLiteral("Tributo"), taxText(data.tax));
+    const std::pair<const char*, double> totals[] = {
+        {"Total de Adições", model.additions()},
+        {"Total de Exclusões", model.exclusions()},
+        {"Total de Compensações", model.compensations()},
+    };
+    lxw_row_t r = 5;
+    for (const auto& [label, value] : totals) {
+        worksheet_write_string(summary, r, 0, label, bold);
+        worksheet_write_number(summary, r, 1, value, amount);
+        ++r;
+    }
+
+    const lxw_error closed = workbook_close(book);
+    if (closed != LXW_NO_ERROR) {
+        return fail(QString::fromUtf8(lxw_strerror(closed)));
+    }
+    return true;
+}
+
+} // namespace reports
