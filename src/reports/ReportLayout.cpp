@@ -27,12 +27,12 @@ const QList<ReportColumn> kAdjustment = {
     {248, 88, false}, {340, 138, false}, {482, 56.5, true},
 };
 const QList<ReportColumn> kPartB = {{46, 420, false}};
-const QList<ReportColumn> kLine = {{46, 74, false}, {124, 242, false}, {370, 64, true}, {438, 20, false}};
+const QList<ReportColumn> kLine = {{46, 74, false}, {124, 318, false}, {446, 64, true}, {514, 24.5, false}};
 const QList<ReportColumn> kEntry = {
-    {80, 42, false}, {126, 50, false}, {180, 186, false}, {370, 64, true}, {438, 20, false},
+    {80, 42, false}, {126, 46, false}, {176, 266, false}, {446, 64, true}, {514, 24.5, false},
 };
-const QList<ReportColumn> kEntriesSubtotal = {{180, 186, false}, {370, 64, true}, {438, 20, false}};
-const QList<ReportColumn> kLinesSubtotal = {{124, 242, false}, {370, 64, true}, {438, 20, false}};
+const QList<ReportColumn> kEntriesSubtotal = {{176, 266, false}, {446, 64, true}, {514, 24.5, false}};
+const QList<ReportColumn> kLinesSubtotal = {{124, 318, false}, {446, 64, true}, {514, 24.5, false}};
 const QList<ReportColumn> kWhole = {{0, 538.5, false}};
 const QList<ReportColumn> kTotal = {{248, 230, true}, {482, 56.5, true}};
 

@@ -15,3 +15,4 @@ const QList<Subcommand>& subcommands();
 
 int runExport(int& argc, char** argv);
 int runCheck(int& argc, char** argv);
+int runReport(int& argc, char** argv);

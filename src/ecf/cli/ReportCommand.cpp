@@ -1,0 +1,110 @@
+#include "CommandLine.h"
+#include "Subcommands.h"
+
+#include "PdfOutput.h"
+#include "ReportModel.h"
+#include "XlsxOutput.h"
+
+#include <QGuiApplication>
+
+namespace {
+
+double amountOf(ecf::Cents cents)
+{
+    return double(cents) / 100.0;
+}
+
+// The register of one tax as the report reads it, in the reader's order.
+reports::RegisterData reportData(const ecf::Register& reg, const QString& tax)
+{
+    reports::RegisterData data;
+    data.companyCode = reg.company;
+    data.companyName = reg.companyName;
+    data.start = reg.from;
+    data.end = reg.to;
+    data.tax = tax;
+    for (const ecf::Adjustment* a : reg.adjustmentsOf(tax)) {
+        reports::Adjustment out;
+        out.date = a->date;
+        out.code = a->code;
+        out.description = a->description;
+        out.kind = a->kind;
+        out.relationship = a->relation;
+        out.history = a->history;
+        out.amount = amountOf(a->amount);
+        out.partBAccount = a->partBAccount;
+        for (const ecf::AccountLine& l : a->lines) {
+            reports::AccountLine line;
+            line.code = l.account;
+            line.name = l.accountName;
+            line.amount = amountOf(l.amount);
+            line.side = l.side;
+            for (const ecf::LinkedEntry& e : l.entries) {
+                line.entries.append({e.date, e.number, e.item, e.history, amountOf(e.amount), e.side});
+            }
+            out.lines.append(line);
+        }
+        data.adjustments.append(out);
+    }
+    return data;
+}
+
+} // namespace
+
+int runReport(int& argc, char** argv)
+{
+    // Fonts and the PDF writer need a GUI application; no display is needed.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QGuiApplication app(argc, argv);
+    CommandLine cmd(QStringLiteral("report"),
+                    QStringLiteral("Grava o registro da Parte A do ano em PDF (Lista A, ou Lista B com --detail) "
+                                   "ou em planilha XLSX."));
+    cmd.addOption({QStringLiteral("detail"),
+                   QStringLiteral("Com a conta da Parte B, as contas contábeis e os lançamentos contábeis de cada "
+                                  "lançamento (no XLSX, a planilha \"Contas e Lançamentos\").")});
+    cmd.addOption({QStringLiteral("pdf"), QStringLiteral("Grava o relatório em PDF."), QStringLiteral("ARQUIVO")});
+    cmd.addOption({QStringLiteral("xlsx"), QStringLiteral("Grava o relatório em planilha XLSX."), QStringLiteral("ARQUIVO")});
+    if (const auto exit = cmd.parse(QCoreApplication::arguments())) {
+        return *exit;
+    }
+    const bool pdf = cmd.isSet(QStringLiteral("pdf"));
+    if (pdf == cmd.isSet(QStringLiteral("xlsx"))) {
+        printError(QStringLiteral("lalur-ecf report: informe --pdf ARQUIVO ou --xlsx ARQUIVO (um dos dois)."));
+        return 2;
+    }
+    // One tax a report; without --tax, IRPJ, as the screen starts.
+    ecf::RegisterSelection selection = cmd.selection();
+    if (!cmd.isSet(QStringLiteral("tax"))) {
+        selection.irpj = true;
+        selection.csll = false;
+    } else if (selection.irpj && selection.csll) {
+        printError(QStringLiteral("lalur-ecf report: o relatório é de um tributo: informe --tax IRPJ ou --tax CSLL."));
+        return 2;
+    }
+    const QString tax = selection.irpj ? QStringLiteral("I") : QStringLiteral("C");
+    const QString path = cmd.value(pdf ? QStringLiteral("pdf") : QStringLiteral("xlsx"));
+    try {
+        const ecf::Register reg = ecf::RegisterReader::read(selection);
+        const reports::ReportLayout layout;
+        const reports::ReportModel model = reports::ReportModel::build(
+            reportData(reg, tax), cmd.isSet(QStringLiteral("detail")) ? reports::ReportKind::Detailed
+                                                                      : reports::ReportKind::Summary,
+            layout);
+        QString error;
+        const bool written = pdf ? reports::writePdf(model, layout, path, &error) : reports::writeXlsx(model, path, &error);
+        if (!written) {
+            printError(QStringLiteral("lalur-ecf report: %1").arg(error));
+            return 2;
+        }
+        printError(QStringLiteral("%1 gravado: %2 lançamentos, %3 página(s).")
+                       .arg(path)
+                       .arg(model.data().adjustments.size())
+                       .arg(model.pages().size()));
+    } catch (const ecf::ReadError& e) {
+        printError(QStringLiteral("lalur-ecf report: %1").arg(e.message()));
+        return 2;
+    }
+    return 0;
+}
