@@ -102,7 +102,12 @@ void ScreenDriver::typeText(const QString& text)
         if (!target) {
             return;
         }
-        QTest::keyClicks(target, QString(c));
+        if (c.unicode() < 0x80) {
+            QTest::keyClicks(target, QString(c));
+        } else {
+            // QTest maps ASCII only; a Latin-1 letter's key code is its capital's code point.
+            QTest::sendKeyEvent(QTest::Click, target, Qt::Key(c.toUpper().unicode()), QString(c), Qt::NoModifier);
+        }
         processEvents();
     }
 }
@@ -183,7 +188,12 @@ void ScreenDriver::typeIntoCell(classlib::TDBGrid* grid, const QString& fieldNam
     // takes the keys where its cursor is.
     for (const QChar c : text) {
         QWidget* target = grid->Editor() ? grid->Editor() : static_cast<QWidget*>(grid);
-        QTest::keyClicks(target, QString(c));
+        if (c.unicode() < 0x80) {
+            QTest::keyClicks(target, QString(c));
+        } else {
+            // QTest maps ASCII only; a Latin-1 letter's key code is its capital's code point.
+            QTest::sendKeyEvent(QTest::Click, target, Qt::Key(c.toUpper().unicode()), QString(c), Qt::NoModifier);
+        }
         processEvents();
     }
 }
