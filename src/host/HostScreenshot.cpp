@@ -280,4 +280,26 @@ bool HostScreenshot::takeEcf(HostMainWindow* window, const QString& path, QStrin
     const bool saved = savePicture(findings, findings->windowTitle(), path, errorText);
     findings->close();
     return saved;
+
+bool HostScreenshot::takeReport(HostMainWindow* window, const QString& path, QString* errorText)
+{
+    TForm* form = loadScreen(window);
+    if (!form) {
+        fail(errorText, QStringLiteral("a tela não está aberta"));
+        return false;
+    }
+    TDialogs* previous = currentDialogs();
+    CapturingDialogs capture;
+    setDialogs(&capture);
+    capture.nextPath = path;
+    if (auto* listaB = form->findChild<TSpeedButton*>(QStringLiteral("sbtListaB")); listaB && listaB->isEnabled()) {
+        listaB->Click();
+        waitIdle();
+    }
+    setDialogs(previous);
+    if (!capture.saved) {
+        fail(errorText, capture.error.isEmpty() ? QStringLiteral("a visualização da Lista B não abriu") : capture.error);
+        return false;
+    }
+    return true;
 }

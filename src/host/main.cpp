@@ -1,6 +1,6 @@
 // lalur-host [--config FILE] [--modules DIR] [--open fsc41500]
 //            [--screenshot FILE.png | --screenshot-detail FILE.png | --screenshot-dialogs DIR |
-//             --screenshot-ecf FILE.png]
+//             --screenshot-ecf FILE.png | --screenshot-report FILE.png]
 #include "Dialogs.h"
 #include "FiscalMenu.h"
 #include "HeadlessDialogs.h"
@@ -70,7 +70,10 @@ int main(int argc, char** argv)
                                     QStringLiteral("Grava a janela de inconsistências do bloco M (ECF) da demonstração em "
                                                    "FILE.png e termina."),
                                     QStringLiteral("FILE"));
-    parser.addOptions({configOpt, modulesOpt, openOpt, shotOpt, detailOpt, dialogsOpt, ecfOpt});
+    const QCommandLineOption reportOpt(QStringLiteral("screenshot-report"),
+                                       QStringLiteral("Abre a visualização da Lista B, grava sua primeira página em FILE.png e termina."),
+                                       QStringLiteral("FILE"));
+    parser.addOptions({configOpt, modulesOpt, openOpt, shotOpt, detailOpt, dialogsOpt, ecfOpt, reportOpt});
     parser.process(app);
 
     if (parser.isSet(configOpt)) {
@@ -83,7 +86,8 @@ int main(int argc, char** argv)
     }
 
     const bool screenshot =
-        parser.isSet(shotOpt) || parser.isSet(detailOpt) || parser.isSet(dialogsOpt) || parser.isSet(ecfOpt);
+        parser.isSet(shotOpt) || parser.isSet(detailOpt) || parser.isSet(dialogsOpt) || parser.isSet(ecfOpt) ||
+        parser.isSet(reportOpt);
     HeadlessDialogs headless;
     if (screenshot) {
         classlib::setDialogs(&headless);
@@ -113,6 +117,9 @@ int main(int argc, char** argv)
             } else if (parser.isSet(ecfOpt)) {
                 target = parser.value(ecfOpt);
                 saved = HostScreenshot::takeEcf(&window, target, &error);
+            } else if (parser.isSet(reportOpt)) {
+                target = parser.value(reportOpt);
+                saved = HostScreenshot::takeReport(&window, target, &error);
             } else if (parser.isSet(dialogsOpt)) {
                 target = parser.value(dialogsOpt);
                 saved = HostScreenshot::takeDialogs(&window, target, &error);

@@ -20,7 +20,8 @@ bool writePdf(const ReportModel& model, const ReportLayout& layout, const QStrin
     bool drawn = false;
     {
         QPdfWriter writer(&file);
-        writer.setResolution(72);
+        // A tenth of a point a unit: glyphs placed to that are exact to the eye.
+        writer.setResolution(720);
         writer.setTitle(model.title() + QStringLiteral(" - ") + model.subtitle());
         writer.setCreator(QStringLiteral("lalur"));
         drawn = ReportPainter(model, layout).drawAll(&writer);

@@ -1,23 +1,9 @@
 #include "ReportLayout.h"
 
-#include <QFont>
 
 namespace reports {
 
 namespace {
-
-QRawFont rawFont(bool bold, double size)
-{
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setStyleHint(QFont::SansSerif);
-    font.setBold(bold);
-    // Linear advances: the widths measured here must be the widths drawn on any device.
-    font.setHintingPreference(QFont::PreferNoHinting);
-    font.setPixelSize(16);
-    QRawFont raw = QRawFont::fromFont(font);
-    raw.setPixelSize(size);
-    return raw;
-}
 
 // Columns in points from the left margin, 4 points apart; the adjustments' columns fill the
 // 538.5 points between the margins, the detail is indented under the code column and its
@@ -39,7 +25,8 @@ const QList<ReportColumn> kTotal = {{248, 230, true}, {482, 56.5, true}};
 } // namespace
 
 ReportLayout::ReportLayout()
-    : m_regular(rawFont(false, fontSize())), m_bold(rawFont(true, fontSize())), m_title(rawFont(true, 10.0))
+    : m_regular(QStringLiteral("DejaVu Sans"), false, fontSize()),
+      m_bold(QStringLiteral("DejaVu Sans"), true, fontSize()), m_title(QStringLiteral("DejaVu Sans"), true, 10.0)
 {
 }
 
@@ -101,13 +88,7 @@ QStringList ReportLayout::adjustmentHeadings() const
 
 double ReportLayout::width(const QString& text, bool bold) const
 {
-    const QRawFont& raw = font(bold);
-    const QList<quint32> glyphs = raw.glyphIndexesForString(text);
-    double w = 0;
-    for (const QPointF& a : raw.advancesForGlyphIndexes(glyphs)) {
-        w += a.x();
-    }
-    return w;
+    return font(bold).width(text);
 }
 
 QStringList ReportLayout::wrap(const QString& text, double width, bool bold) const

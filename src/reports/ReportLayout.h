@@ -1,10 +1,10 @@
 #pragma once
 
+#include "ReportFont.h"
 #include "ReportRow.h"
 
 #include <QList>
 #include <QMarginsF>
-#include <QRawFont>
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
@@ -35,8 +35,8 @@ public:
     double rowHeight(int lines) const { return lines * lineHeight() + rowPadding(); }
 
     double fontSize() const { return 7.0; }
-    const QRawFont& font(bool bold) const { return bold ? m_bold : m_regular; }
-    const QRawFont& titleFont() const { return m_title; } // the report's title line
+    const ReportFont& font(bool bold) const { return bold ? m_bold : m_regular; }
+    const ReportFont& titleFont() const { return m_title; } // the report's title line
     bool boldRow(RowKind kind) const;
 
     // The columns of a row kind, and the headings of the adjustments' columns.
@@ -49,9 +49,9 @@ public:
     int lineCount(const QString& text, double width, bool bold) const;
 
 private:
-    QRawFont m_regular;
-    QRawFont m_bold;
-    QRawFont m_title;
+    ReportFont m_regular;
+    ReportFont m_bold;
+    ReportFont m_title;
 };
 
 } // namespace reports

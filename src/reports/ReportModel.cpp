@@ -3,6 +3,8 @@
 #include "ReportText.h"
 
 #include <cmath>
+#include <future>
+#include <thread>
 
 namespace reports {
 
@@ -126,15 +128,30 @@ void ReportModel::addDetail(int index)
 
 void ReportModel::measure(const ReportLayout& layout)
 {
-    for (ReportRow& row : m_rows) {
-        const QList<ReportColumn>& columns = layout.columns(row.kind);
-        const QStringList texts = cells(row);
-        const bool bold = layout.boldRow(row.kind);
-        int height = 1;
-        for (int c = 0; c < columns.size() && c < texts.size(); ++c) {
-            height = std::max(height, layout.lineCount(texts.at(c), columns.at(c).width, bold));
+    auto measureRange = [this, &layout](qsizetype from, qsizetype to) {
+        for (qsizetype i = from; i < to; ++i) {
+            ReportRow& row = m_rows[i];
+            const QList<ReportColumn>& columns = layout.columns(row.kind);
+            const QStringList texts = cells(row);
+            const bool bold = layout.boldRow(row.kind);
+            int height = 1;
+            for (int c = 0; c < columns.size() && c < texts.size(); ++c) {
+                height = std::max(height, layout.lineCount(texts.at(c), columns.at(c).width, bold));
+            }
+            row.height = height;
         }
-        row.height = height;
+    };
+    // Rows are measured apart from each other: a long register on a few threads.
+    const qsizetype n = m_rows.size();
+    const qsizetype parts = n < 20000 ? 1 : qsizetype(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+    m_rows.detach();
+    std::vector<std::future<void>> running;
+    for (qsizetype p = 1; p < parts; ++p) {
+        running.push_back(std::async(std::launch::async, measureRange, n * p / parts, n * (p + 1) / parts));
+    }
+    measureRange(0, n / parts);
+    for (auto& r : running) {
+        r.get();
     }
 }
 

@@ -7,111 +7,134 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 
+#include <cmath>
+#include <future>
+#include <thread>
+
 namespace reports {
 
 namespace {
 
-// Collects the glyphs of one font for a page and draws them in one run. A text with a
-// character the font lacks is drawn by the painter's own text path, which falls back to
-// another font.
-class GlyphBatch {
-public:
-    explicit GlyphBatch(const QRawFont& font) : m_font(font) {}
+enum FontRole { Regular, Bold, Title, FontRoles };
 
-    void add(const QString& text, double x, double baseline)
-    {
-        const QList<quint32> glyphs = m_font.glyphIndexesForString(text);
-        for (qsizetype i = 0; i < glyphs.size(); ++i) {
-            if (glyphs.at(i) == 0 && !text.at(i).isSpace()) {
-                m_fallback.append({text, QPointF(x, baseline)});
-                return;
-            }
+// The glyphs of one font on a page, placed in device units.
+struct Glyphs {
+    QList<quint32> indexes;
+    QList<QPointF> positions;
+    QList<std::pair<QString, QPointF>> fallback; // texts with a character the font lacks
+};
+
+// A page laid out and ready to paint. Laying out needs no painter, so pages are laid out on
+// worker threads while the painter draws the ones before them.
+struct PreparedPage {
+    Glyphs glyphs[FontRoles];
+    QList<QLineF> rules;
+};
+
+// Places a text's glyphs. Glyphs sit on whole device units: the PDF then holds short whole
+// numbers for the positions, which it writes and compresses much faster.
+void place(Glyphs& out, const ReportFont& font, double k, const QString& text, double x, double baseline)
+{
+    const qsizetype start = out.indexes.size();
+    const double y = std::round(baseline);
+    double advance = 0;
+    for (const QChar c : text) {
+        const quint32 g = font.glyph(c.unicode(), &advance);
+        if (g == 0 && !c.isSpace()) {
+            out.indexes.resize(start);
+            out.positions.resize(start);
+            out.fallback.append({text, QPointF(std::round(x), y)});
+            return;
         }
-        const QList<QPointF> advances = m_font.advancesForGlyphIndexes(glyphs);
-        for (qsizetype i = 0; i < glyphs.size(); ++i) {
-            m_glyphs.append(glyphs.at(i));
-            m_positions.append(QPointF(x, baseline));
-            x += advances.at(i).x();
+        // A space is only its advance: PDF readers find the words by the gaps.
+        if (c != QLatin1Char(' ')) {
+            out.indexes.append(g);
+            out.positions.append(QPointF(std::round(x), y));
+        }
+        x += advance * k;
+    }
+}
+
+// The device's raw fonts: the layout's fonts drawn k device units a point.
+struct DeviceFonts {
+    QRawFont raw[FontRoles];
+    DeviceFonts(const ReportLayout& l, double k)
+    {
+        const ReportFont* fonts[FontRoles] = {&l.font(false), &l.font(true), &l.titleFont()};
+        for (int f = 0; f < FontRoles; ++f) {
+            raw[f] = fonts[f]->raw();
+            raw[f].setPixelSize(fonts[f]->size() * k);
         }
     }
+};
 
-    void flush(QPainter& painter)
-    {
-        if (!m_glyphs.isEmpty()) {
+void paint(QPainter& painter, PreparedPage& page, const DeviceFonts& fonts, double k)
+{
+    painter.save();
+    painter.setPen(QPen(Qt::black, 0.5 * k));
+    painter.drawLines(page.rules);
+    for (int f = 0; f < FontRoles; ++f) {
+        Glyphs& g = page.glyphs[f];
+        if (!g.indexes.isEmpty()) {
             QGlyphRun run;
-            run.setRawFont(m_font);
-            run.setGlyphIndexes(m_glyphs);
-            run.setPositions(m_positions);
+            run.setRawFont(fonts.raw[f]);
+            run.setGlyphIndexes(g.indexes);
+            run.setPositions(g.positions);
             painter.drawGlyphRun(QPointF(0, 0), run);
-            m_glyphs.clear();
-            m_positions.clear();
         }
-        if (!m_fallback.isEmpty()) {
-            QFont font(m_font.familyName());
-            font.setWeight(m_font.weight() >= QFont::Bold ? QFont::Bold : QFont::Normal);
-            // The painter's unit is a point: a point size in device pixels of that unit.
-            font.setPointSizeF(m_font.pixelSize() * 72.0 / painter.device()->logicalDpiY());
+        if (!g.fallback.isEmpty()) {
+            // The painter's own text path finds another font for what this one lacks.
+            QFont font(fonts.raw[f].familyName());
+            font.setWeight(fonts.raw[f].weight() >= QFont::Bold ? QFont::Bold : QFont::Normal);
+            font.setPixelSize(std::max(1, int(std::lround(fonts.raw[f].pixelSize()))));
             painter.setFont(font);
-            for (const auto& [text, at] : m_fallback) {
+            for (const auto& [text, at] : g.fallback) {
                 painter.drawText(at, text);
             }
-            m_fallback.clear();
         }
     }
-
-private:
-    const QRawFont& m_font;
-    QList<quint32> m_glyphs;
-    QList<QPointF> m_positions;
-    QList<std::pair<QString, QPointF>> m_fallback;
-};
-
-struct PageText {
-    GlyphBatch regular, bold, title;
-    PageText(const ReportLayout& l) : regular(l.font(false)), bold(l.font(true)), title(l.titleFont()) {}
-    GlyphBatch& of(bool isBold) { return isBold ? bold : regular; }
-    void flush(QPainter& p)
-    {
-        regular.flush(p);
-        bold.flush(p);
-        title.flush(p);
-    }
-};
+    painter.restore();
+}
 
 } // namespace
 
-void ReportPainter::drawPage(QPainter& painter, int page) const
+struct ReportPainter::Prepared : PreparedPage {};
+
+ReportPainter::Prepared ReportPainter::prepare(int page, double k) const
 {
     const ReportLayout& l = m_layout;
+    Prepared out;
     const double left = l.margins().left();
     const double right = left + l.contentWidth();
     const double top = l.margins().top();
     const double ascent = l.fontSize();
-    PageText text(l);
-    painter.save();
-    painter.setPen(QPen(Qt::black, 0.5));
+    auto rule = [&](double y) { out.rules.append(QLineF(left * k, y * k, right * k, y * k)); };
+    auto put = [&](FontRole role, const QString& t, double x, double baseline) {
+        const ReportFont& font = role == Title ? l.titleFont() : l.font(role == Bold);
+        place(out.glyphs[role], font, k, t, x * k, baseline * k);
+    };
 
     // Header: title, report, company and tax, period, the adjustments' column headings.
     double y = top;
-    text.title.add(m_model.title(), left, y + 10);
+    put(Title, m_model.title(), left, y + 10);
     y += 16;
-    text.bold.add(m_model.subtitle(), left, y + ascent);
+    put(Bold, m_model.subtitle(), left, y + ascent);
     y += 12;
-    text.regular.add(m_model.companyLine(), left, y + ascent);
+    put(Regular, m_model.companyLine(), left, y + ascent);
     const QString tax = m_model.taxLine();
-    text.regular.add(tax, right - l.width(tax, false), y + ascent);
+    put(Regular, tax, right - l.width(tax, false), y + ascent);
     y += 10;
-    text.regular.add(m_model.periodLine(), left, y + ascent);
+    put(Regular, m_model.periodLine(), left, y + ascent);
     y += 14;
     const QList<ReportColumn>& headingColumns = l.columns(RowKind::Adjustment);
     const QStringList headings = l.adjustmentHeadings();
     for (int c = 0; c < headings.size(); ++c) {
         const ReportColumn& col = headingColumns.at(c);
         const double x = col.right ? left + col.x + col.width - l.width(headings.at(c), true) : left + col.x;
-        text.bold.add(headings.at(c), x, y + ascent);
+        put(Bold, headings.at(c), x, y + ascent);
     }
     y += 11;
-    painter.drawLine(QPointF(left, y), QPointF(right, y));
+    rule(y);
     y = top + l.headerHeight();
 
     // Rows.
@@ -119,21 +142,21 @@ void ReportPainter::drawPage(QPainter& painter, int page) const
     const bool detailed = m_model.kind() == ReportKind::Detailed;
     for (int r = p.firstRow; r < p.firstRow + p.rowCount; ++r) {
         const ReportRow& row = m_model.rows().at(r);
-        if (row.kind == RowKind::Total && row.total == 0) {
-            painter.drawLine(QPointF(left, y), QPointF(right, y));
-        } else if (detailed && row.kind == RowKind::Adjustment && r > p.firstRow) {
-            painter.drawLine(QPointF(left, y), QPointF(right, y));
+        if ((row.kind == RowKind::Total && row.total == 0)
+            || (detailed && row.kind == RowKind::Adjustment && r > p.firstRow)) {
+            rule(y);
         }
         const bool bold = l.boldRow(row.kind);
+        const ReportFont& font = l.font(bold);
         const QList<ReportColumn>& columns = l.columns(row.kind);
         const QStringList cells = m_model.cells(row);
         for (int c = 0; c < columns.size() && c < cells.size(); ++c) {
             const ReportColumn& col = columns.at(c);
-            const QStringList lines = l.wrap(cells.at(c), col.width, bold);
             double baseline = y + l.rowPadding() + ascent;
-            for (const QString& line : lines) {
-                const double x = col.right ? left + col.x + col.width - l.width(line, bold) : left + col.x;
-                text.of(bold).add(line, x, baseline);
+            for (const QString& line : l.wrap(cells.at(c), col.width, bold)) {
+                // Right alignment in device units, so the last glyph ends on the column's edge.
+                const double x = col.right ? (left + col.x + col.width) * k - font.width(line) * k : (left + col.x) * k;
+                place(out.glyphs[bold ? Bold : Regular], font, k, line, x, baseline * k);
                 baseline += l.lineHeight();
             }
         }
@@ -142,11 +165,17 @@ void ReportPainter::drawPage(QPainter& painter, int page) const
 
     // Footer.
     const double footer = l.pageSize().height() - l.margins().bottom() - l.footerHeight();
-    painter.drawLine(QPointF(left, footer + 3), QPointF(right, footer + 3));
+    rule(footer + 3);
     const QString pageText = ReportModel::pageLine(page + 1, int(m_model.pages().size()));
-    text.regular.add(pageText, right - l.width(pageText, false), footer + 4 + ascent + 2);
-    text.flush(painter);
-    painter.restore();
+    put(Regular, pageText, right - l.width(pageText, false), footer + 4 + ascent + 2);
+    return out;
+}
+
+void ReportPainter::drawPage(QPainter& painter, int page) const
+{
+    const double k = painter.device()->logicalDpiX() / 72.0;
+    Prepared prepared = prepare(page, k);
+    paint(painter, prepared, DeviceFonts(m_layout, k), k);
 }
 
 void ReportPainter::preparePage(QPagedPaintDevice* device)
@@ -166,14 +195,43 @@ bool ReportPainter::drawAll(QPagedPaintDevice* device, int first, int last) cons
     if (!painter.begin(device)) {
         return false;
     }
-    // One unit a point, whatever the device's resolution.
-    const double scale = device->logicalDpiX() / 72.0;
-    painter.scale(scale, scale);
-    for (int page = first; page <= last; ++page) {
-        if (page > first) {
-            device->newPage();
+    const double k = device->logicalDpiX() / 72.0;
+    const DeviceFonts fonts(m_layout, k);
+    // Pages are laid out a batch ahead by worker threads, each taking every n-th page of the
+    // batch, while this thread paints the batch before.
+    const int workers = int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+    const int batch = 16 * workers;
+    auto layOut = [this, k, workers](int from, int to) {
+        std::vector<std::future<std::vector<Prepared>>> parts;
+        for (int w = 0; w < workers; ++w) {
+            parts.push_back(std::async(std::launch::async, [this, k, from, to, w, workers] {
+                std::vector<Prepared> pages;
+                for (int page = from + w; page < to; page += workers) {
+                    pages.push_back(prepare(page, k));
+                }
+                return pages;
+            }));
         }
-        drawPage(painter, page);
+        return parts;
+    };
+    auto parts = layOut(first, std::min(last + 1, first + batch));
+    for (int from = first; from <= last; from += batch) {
+        const int to = std::min(last + 1, from + batch);
+        std::vector<std::vector<Prepared>> ready;
+        for (auto& part : parts) {
+            ready.push_back(part.get());
+        }
+        parts.clear();
+        if (to <= last) {
+            parts = layOut(to, std::min(last + 1, to + batch));
+        }
+        for (int page = from; page < to; ++page) {
+            if (page > first) {
+                device->newPage();
+            }
+            const int offset = page - from;
+            paint(painter, ready[size_t(offset % workers)][size_t(offset / workers)], fonts, k);
+        }
     }
     return painter.end();
 }
