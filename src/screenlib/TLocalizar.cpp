@@ -85,9 +85,13 @@ void TLocalizar::Executar()
 
 void TLocalizar::Fechar()
 {
+    // The list first: hiding the focused text would hand the focus to the next control in
+    // the tab order, the selection header, whose exit reloads the list.
+    if (!m_form->SetFocusedControl(m_form->dbgPadrao)) {
+        return;
+    }
     panLocalizar->hide();
     lblNaoEncontrado->clear();
-    m_form->SetFocusedControl(m_form->dbgPadrao);
 }
 
 QString TLocalizar::Normaliza(const QString& text)

@@ -33,6 +33,7 @@ TEST_F(ListCommandsTest, LocalizarFindsTypedTextIgnoringCaseAndAccentsAndWraps)
     EXPECT_FALSE(localizar()->panLocalizar->isVisible());
 
     // Ctrl+F from the list opens the bar with the focus in its text.
+    markCalls();
     driver().pressKey(Qt::Key_F, Qt::ControlModifier);
     ASSERT_TRUE(localizar()->panLocalizar->isVisible());
     EXPECT_EQ(focused(), localizar()->edtLocalizar);
@@ -63,6 +64,8 @@ TEST_F(ListCommandsTest, LocalizarFindsTypedTextIgnoringCaseAndAccentsAndWraps)
     driver().pressKey(Qt::Key_Escape);
     EXPECT_FALSE(localizar()->panLocalizar->isVisible());
     EXPECT_EQ(focused(), screen()->dbgPadrao);
+    EXPECT_EQ(currentCode(), QStringLiteral("2.03")) << "the list stays on the row found";
+    EXPECT_TRUE(calls().isEmpty()) << "searching never reloads: " << calls().join(QLatin1Char(',')).toStdString();
     EXPECT_TRUE(dlg().unexpected().isEmpty()) << dlg().unexpected().join(QLatin1Char('\n')).toStdString();
 }
 
@@ -135,7 +138,9 @@ TEST_F(ListCommandsTest, ListaBReadsTheDetailOfEveryAdjustmentThatHasIt)
         }
         return classlib::mrCancel;
     });
+    ASSERT_TRUE(screen()->cdsLancParteA->Locate(QStringLiteral("CDLANCAMENT"), QStringLiteral("3.01")));
     driver().click(screen()->sbtListaB);
+    EXPECT_EQ(currentCode(), QStringLiteral("3.01")) << "the list's cursor stays";
     EXPECT_GT(entries, 0);
     // The adjustments of relationship 2 and 3: 2.02, 2.03 and 2.05.
     EXPECT_EQ(calls(), QStringList({QStringLiteral("getContasLancParteA"), QStringLiteral("getContasLancParteA"),

@@ -150,7 +150,7 @@ void TfrmLalurA::sbtImprimirClick(QObject*)
     const reports::ReportLayout layout;
     const reports::ReportModel model = reports::ReportModel::build(DadosRelatorio(false), reports::ReportKind::Summary, layout);
     QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(model.subtitle());
+    printer.setDocName(QStringLiteral("Lista A")); // also the name offered for a PDF
     reports::ReportPainter::preparePage(&printer);
     QPrintDialog dialog(&printer, this);
     dialog.setObjectName(QStringLiteral("frmImprimir"));
