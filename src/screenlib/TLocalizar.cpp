@@ -6,6 +6,7 @@
 #include "TColumn.h"
 #include "TLabel.h"
 #include "TMaskEdit.h"
+#include "TPageControl.h"
 #include "TPanel.h"
 #include "TTabSheet.h"
 #include "TfrmPadrao.h"
@@ -73,6 +74,11 @@ TLocalizar::TLocalizar(TfrmPadrao* form) : QObject(form), m_form(form)
 
 void TLocalizar::Executar()
 {
+    // The search is over the list: from the other page, go to it as a click on its tab does.
+    TPageControl* pages = m_form->pgcPadrao;
+    if (pages->ActivePage() != m_form->tshFolhaDados && !pages->SelectTab(pages->indexOf(m_form->tshFolhaDados))) {
+        return;
+    }
     if (panLocalizar->isHidden() || edtLocalizar->text().isEmpty()) {
         panLocalizar->show();
         lblNaoEncontrado->clear();

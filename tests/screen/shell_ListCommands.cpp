@@ -69,6 +69,20 @@ TEST_F(ListCommandsTest, LocalizarFindsTypedTextIgnoringCaseAndAccentsAndWraps)
     EXPECT_TRUE(dlg().unexpected().isEmpty()) << dlg().unexpected().join(QLatin1Char('\n')).toStdString();
 }
 
+TEST_F(ListCommandsTest, LocalizarFromTheDetailPageGoesBackToTheList)
+{
+    load();
+    ASSERT_TRUE(screen()->pgcPadrao->SelectTab(screen()->tshFormulario->PageIndex())); // 2.02 has accounts
+    ASSERT_EQ(screen()->pgcPadrao->ActivePage(), screen()->tshFormulario);
+    ASSERT_TRUE(focus(screen()->dbgContasLancParteA));
+    driver().pressKey(Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(screen()->pgcPadrao->ActivePage(), screen()->tshFolhaDados);
+    EXPECT_TRUE(localizar()->panLocalizar->isVisible());
+    EXPECT_EQ(focused(), localizar()->edtLocalizar);
+    driver().typeText(QStringLiteral("dividendos"));
+    EXPECT_EQ(currentCode(), QStringLiteral("3.02"));
+}
+
 TEST_F(ListCommandsTest, ImprimirFollowsTheRowsOfTheList)
 {
     EXPECT_FALSE(screen()->actImprimir->Enabled()) << "starts disabled";
