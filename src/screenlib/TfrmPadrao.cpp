@@ -5,13 +5,13 @@
 #include "TDBGrid.h"
 #include "TDBNavigator.h"
 #include "TLabel.h"
+#include "TLocalizar.h"
 #include "TMenuItem.h"
 #include "TMessages.h"
 #include "TPageControl.h"
 #include "TPanel.h"
 #include "TSpeedButton.h"
 #include "TTabSheet.h"
-#include "TLocalizar.h"
 
 #include <QBoxLayout>
 #include <algorithm>

@@ -18,9 +18,9 @@
 #include <vector>
 
 class QMenuBar;
-class TLocalizar;
 class QMenu;
 class QVBoxLayout;
+class TLocalizar;
 
 // The base screen: toolbar and menu with the commands, a header area, the page control with
 // the list page (grid over dtsPadrao) and the form page, and the navigator line.
