@@ -60,7 +60,8 @@ int runReport(int& argc, char** argv)
     QGuiApplication app(argc, argv);
     CommandLine cmd(QStringLiteral("report"),
                     QStringLiteral("Grava o registro da Parte A do ano em PDF (Lista A, ou Lista B com --detail) "
-                                   "ou em planilha XLSX."));
+                                   "ou em planilha XLSX. O relatório é de um tributo: sem --tax, o do IRPJ. "
+                                   "--periods não se aplica (o registro é o do ano)."));
     cmd.addOption({QStringLiteral("detail"),
                    QStringLiteral("Com a conta da Parte B, as contas contábeis e os lançamentos contábeis de cada "
                                   "lançamento (no XLSX, a planilha \"Contas e Lançamentos\").")});
