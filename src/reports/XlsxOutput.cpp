@@ -26,7 +26,17 @@ public:
         worksheet_freeze_panes(m_sheet, 1, 0);
     }
 
-    void nextRow() { ++m_row; }
+    // False once the sheet is full: a row more would be dropped by the library without a word.
+    bool nextRow()
+    {
+        if (m_row + 1 >= LXW_ROW_MAX) {
+            m_full = true;
+            return false;
+        }
+        ++m_row;
+        return true;
+    }
+    bool full() const { return m_full; }
     void text(int col, const QString& value, lxw_format* format = nullptr)
     {
         if (!value.isEmpty()) {
@@ -50,6 +60,7 @@ private:
     lxw_format* m_heading;
     int m_columns;
     lxw_row_t m_row = 0;
+    bool m_full = false;
 };
 
 } // namespace
@@ -110,18 +121,23 @@ bool writeXlsx(const ReportModel& model, const QString& path, QString* errorText
             QList<double>{13, 14, 18, 35, 15, 11, 11, 12, 8, 50, 15, 6});
     }
     auto writeLine = [&](const Adjustment& a, const AccountLine& l) {
-        lines->nextRow();
+        if (!lines->nextRow()) {
+            return false;
+        }
         lines->date(0, a.date, date);
         lines->text(1, a.code);
         lines->text(2, l.code);
         lines->text(3, l.name);
         lines->number(4, std::fabs(l.amount), amount);
         lines->text(5, lineSideText(l.side));
+        return true;
     };
     for (const ReportRow& row : model.rows()) {
         if (row.kind == RowKind::Adjustment) {
             const Adjustment& a = data.adjustments.at(row.adjustment);
-            adjustments.nextRow();
+            if (!adjustments.nextRow()) {
+                continue;
+            }
             adjustments.date(0, a.date, date);
             adjustments.text(1, a.code);
             adjustments.text(2, a.description);
@@ -140,7 +156,9 @@ bool writeXlsx(const ReportModel& model, const QString& path, QString* errorText
             const Adjustment& a = data.adjustments.at(row.adjustment);
             const AccountLine& l = a.lines.at(row.line);
             const LinkedEntry& e = l.entries.at(row.entry);
-            writeLine(a, l);
+            if (!writeLine(a, l)) {
+                continue;
+            }
             lines->date(6, e.date, date);
             lines->text(7, e.number);
             lines->text(8, e.item);
@@ -152,6 +170,10 @@ bool writeXlsx(const ReportModel& model, const QString& path, QString* errorText
     adjustments.finish();
     if (lines) {
         lines->finish();
+    }
+    if (adjustments.full() || (lines && lines->full())) {
+        workbook_close(book);
+        return fail(QStringLiteral("o registro passa de %1 linhas, o limite de uma planilha").arg(LXW_ROW_MAX - 1));
     }
 
     lxw_worksheet* summary = workbook_add_worksheet(book, "Resumo");
