@@ -280,6 +280,7 @@ bool HostScreenshot::takeEcf(HostMainWindow* window, const QString& path, QStrin
     const bool saved = savePicture(findings, findings->windowTitle(), path, errorText);
     findings->close();
     return saved;
+}
 
 bool HostScreenshot::takeReport(HostMainWindow* window, const QString& path, QString* errorText)
 {
