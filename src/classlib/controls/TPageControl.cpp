@@ -87,6 +87,21 @@ void TPageControl::addSheet(TTabSheet* sheet, const QString& caption)
     m_programmatic = false;
 }
 
+// OnChanging's answer; a handler that throws refuses the change.
+bool TPageControl::changingAllowed()
+{
+    bool allow = true;
+    if (OnChanging) {
+        bool threw = true;
+        guard([&] {
+            OnChanging(this, allow);
+            threw = false;
+        });
+        allow = allow && !threw;
+    }
+    return allow;
+}
+
 bool TPageControl::SelectTab(int index)
 {
     if (index < 0 || index >= count() || !tabBar()->isTabEnabled(index) || !isEnabled()) {
@@ -100,16 +115,7 @@ bool TPageControl::SelectTab(int index)
             return false;
         }
     }
-    bool allow = true;
-    if (OnChanging) {
-        bool threw = true;
-        guard([&] {
-            OnChanging(this, allow);
-            threw = false;
-        });
-        allow = allow && !threw;
-    }
-    if (!allow) {
+    if (!changingAllowed()) {
         return false;
     }
     setCurrentIndex(index);
@@ -129,16 +135,7 @@ bool TPageControl::SelectNextPage(bool forward)
     if (target < 0 || !isEnabled()) {
         return false;
     }
-    bool allow = true;
-    if (OnChanging) {
-        bool threw = true;
-        guard([&] {
-            OnChanging(this, allow);
-            threw = false;
-        });
-        allow = allow && !threw;
-    }
-    if (!allow) {
+    if (!changingAllowed()) {
         return false;
     }
     bool changed = false;

@@ -42,6 +42,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    bool changingAllowed();
     bool changePage(int index);
     bool m_programmatic = false;
 };
