@@ -10,15 +10,11 @@
 #include "TPanel.h"
 #include "TTabSheet.h"
 #include "TestPaths.h"
+#include "TestServer.h"
 
 #include <QHash>
 #include <QProcess>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QUuid>
 #include <cmath>
-#include <functional>
 
 namespace e2e {
 
@@ -39,25 +35,15 @@ rpc::TNetConnection* secondConnection(quint16 port)
     return c;
 }
 
-// Runs check on a read-only connection of its own to the SQLite file; a file that does not
-// open is the one violation.
-QStringList onStoredData(const QString& database, const std::function<void(QSqlDatabase&, QStringList&)>& check)
+// The rows of a query on the stored data; a query that fails is one violation.
+QList<QVariantList> stored(const QString& database, const QString& sql, QStringList& out)
 {
-    QStringList out;
-    const QString name = QStringLiteral("e2e-") + QUuid::createUuid().toString(QUuid::Id128);
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(database);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
-        if (!db.open()) {
-            out << QStringLiteral("cannot open %1: %2").arg(database, db.lastError().text());
-        } else {
-            check(db, out);
-            db.close();
-        }
+    try {
+        return testsupport::query(database, sql);
+    } catch (const std::runtime_error& e) {
+        out << QString::fromStdString(e.what());
+        return {};
     }
-    QSqlDatabase::removeDatabase(name);
-    return out;
 }
 
 QString keyText(const QVariant& v)
@@ -111,53 +97,46 @@ QStringList Invariants::serverCheck(const QString& database)
 
 QStringList Invariants::uniqueNumbers(const QString& database)
 {
-    return onStoredData(database, [](QSqlDatabase& db, QStringList& out) {
-        const struct {
-            const char* number;
-            const char* table;
-        } numbered[] = {{"NRSEQLALURA", "LANCPARTEA"}, {"NRSEQCONTLALURA", "CONTASLANCPARTEA"},
-                        {"NRSEQLANCLALURA", "LANCCONTLALUR"}};
-        for (const auto& n : numbered) {
-            // Names come from the table above, never from input.
-            QSqlQuery q(db);
-            const QString sql = QStringLiteral("SELECT %1, COUNT(*) FROM %2 GROUP BY %1 HAVING COUNT(*) > 1")
-                                    .arg(QLatin1String(n.number), QLatin1String(n.table));
-            if (!q.exec(sql)) {
-                out << QStringLiteral("%1: %2").arg(QLatin1String(n.table), q.lastError().text());
-                continue;
-            }
-            while (q.next()) {
-                out << QStringLiteral("%1 %2 appears %3 times in %4")
-                           .arg(QLatin1String(n.number), q.value(0).toString(), q.value(1).toString(),
-                                QLatin1String(n.table));
-            }
+    QStringList out;
+    const struct {
+        const char* number;
+        const char* table;
+    } numbered[] = {{"NRSEQLALURA", "LANCPARTEA"}, {"NRSEQCONTLALURA", "CONTASLANCPARTEA"},
+                    {"NRSEQLANCLALURA", "LANCCONTLALUR"}};
+    for (const auto& n : numbered) {
+        // Names come from the table above, never from input.
+        const QString sql = QStringLiteral("SELECT %1, COUNT(*) FROM %2 GROUP BY %1 HAVING COUNT(*) > 1")
+                                .arg(QLatin1String(n.number), QLatin1String(n.table));
+        for (const QVariantList& row : stored(database, sql, out)) {
+            out << QStringLiteral("%1 %2 appears %3 times in %4")
+                       .arg(QLatin1String(n.number), row.at(0).toString(), row.at(1).toString(), QLatin1String(n.table));
         }
-    });
+    }
+    return out;
 }
 
 QStringList Invariants::amountsAddUp(const QString& database)
 {
-    return onStoredData(database, [](QSqlDatabase& db, QStringList& out) {
-        QSqlQuery q(db);
-        q.exec(QStringLiteral("SELECT C.NRSEQCONTLALURA, C.VRCDCONTCTBL, (SELECT SUM(CASE WHEN E.ID = 'DB' THEN "
-                              "-E.VRLANCAMENT ELSE E.VRLANCAMENT END) FROM LANCCONTLALUR E WHERE E.NRSEQCONTLALURA = "
-                              "C.NRSEQCONTLALURA) FROM CONTASLANCPARTEA C"));
-        while (q.next()) {
-            if (std::fabs(q.value(1).toDouble() - q.value(2).toDouble()) >= 0.005) {
-                out << QStringLiteral("account line %1 holds %2, its entries sum %3")
-                           .arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString());
-            }
+    QStringList out;
+    const QString lines = QStringLiteral("SELECT C.NRSEQCONTLALURA, C.VRCDCONTCTBL, (SELECT SUM(CASE WHEN E.ID = 'DB' THEN "
+                                         "-E.VRLANCAMENT ELSE E.VRLANCAMENT END) FROM LANCCONTLALUR E WHERE "
+                                         "E.NRSEQCONTLALURA = C.NRSEQCONTLALURA) FROM CONTASLANCPARTEA C");
+    for (const QVariantList& row : stored(database, lines, out)) {
+        if (std::fabs(row.at(1).toDouble() - row.at(2).toDouble()) >= 0.005) {
+            out << QStringLiteral("account line %1 holds %2, its entries sum %3")
+                       .arg(row.at(0).toString(), row.at(1).toString(), row.at(2).toString());
         }
-        q.exec(QStringLiteral("SELECT L.NRSEQLALURA, L.VRLANCAMENT, (SELECT SUM(C.VRCDCONTCTBL) FROM CONTASLANCPARTEA C "
-                              "WHERE C.NRSEQLALURA = L.NRSEQLALURA) FROM LANCPARTEA L WHERE L.IDRELACAO IN ('2', '3')"));
-        while (q.next()) {
-            if (std::fabs(q.value(1).toDouble() - std::fabs(q.value(2).toDouble())) >= 0.005) {
-                out << QStringLiteral("adjustment %1 holds %2, its account lines sum %3")
-                           .arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString());
-            }
+    }
+    const QString adjustments = QStringLiteral("SELECT L.NRSEQLALURA, L.VRLANCAMENT, (SELECT SUM(C.VRCDCONTCTBL) FROM "
+                                               "CONTASLANCPARTEA C WHERE C.NRSEQLALURA = L.NRSEQLALURA) FROM LANCPARTEA L "
+                                               "WHERE L.IDRELACAO IN ('2', '3')");
+    for (const QVariantList& row : stored(database, adjustments, out)) {
+        if (std::fabs(row.at(1).toDouble() - std::fabs(row.at(2).toDouble())) >= 0.005) {
+            out << QStringLiteral("adjustment %1 holds %2, its account lines sum %3")
+                       .arg(row.at(0).toString(), row.at(1).toString(), row.at(2).toString());
         }
-        q.finish();
-    });
+    }
+    return out;
 }
 
 Selection Invariants::loadedSelection(const TfrmLalurA* screen)

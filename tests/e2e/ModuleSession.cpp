@@ -9,10 +9,6 @@
 #include "TestPaths.h"
 
 #include <QApplication>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QUuid>
 
 namespace e2e {
 
@@ -106,30 +102,7 @@ void ModuleSession::markCalls()
 
 QVariant ModuleSession::scalar(const QString& sql, const QVariantList& values) const
 {
-    QVariant result;
-    const QString name = QStringLiteral("e2e-read-") + QUuid::createUuid().toString(QUuid::Id128);
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(m_server.databasePath());
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
-        if (db.open()) {
-            QSqlQuery q(db);
-            q.prepare(sql);
-            for (const QVariant& v : values) {
-                q.addBindValue(v);
-            }
-            if (q.exec() && q.next()) {
-                result = q.value(0);
-            } else {
-                ADD_FAILURE() << q.lastError().text().toStdString();
-            }
-            db.close();
-        } else {
-            ADD_FAILURE() << db.lastError().text().toStdString();
-        }
-    }
-    QSqlDatabase::removeDatabase(name);
-    return result;
+    return m_server.query(sql, values).value(0).value(0);
 }
 
 QDate ModuleSession::firstItemDate(const QString& account, const QDate& from) const

@@ -4,10 +4,6 @@
 #include "TPageControl.h"
 #include "TTabSheet.h"
 
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
-
 const QString AccountsFixture::kContaA = QStringLiteral("9.9.9.99.0001");
 const QString AccountsFixture::kContaB = QStringLiteral("9.9.9.99.0002");
 const QString AccountsFixture::kContaC = QStringLiteral("9.9.9.99.0003");
@@ -15,20 +11,7 @@ const QString AccountsFixture::kSintetica = QStringLiteral("9.9.9.99.0009");
 
 void AccountsFixture::exec(const QString& sql, const QVariantList& values)
 {
-    const QString name = QStringLiteral("accounts_seed");
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(server().databasePath());
-        ASSERT_TRUE(db.open());
-        QSqlQuery q(db);
-        ASSERT_TRUE(q.prepare(sql)) << q.lastError().text().toStdString();
-        for (const QVariant& v : values) {
-            q.addBindValue(v);
-        }
-        ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
+    testsupport::query(server().databasePath(), sql, values, testsupport::Access::Write);
 }
 
 void AccountsFixture::SetUp()

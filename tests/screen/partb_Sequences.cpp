@@ -3,9 +3,6 @@
 
 #include "TestServer.h"
 
-#include <QSqlDatabase>
-#include <QSqlQuery>
-#include <QUuid>
 #include <functional>
 
 namespace {
@@ -18,25 +15,12 @@ public:
     // The server's stored balance, read from its database file without writing to it.
     double saldo(const QString& conta)
     {
-        const QString name = QUuid::createUuid().toString();
-        double value = 0;
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-            db.setDatabaseName(server().databasePath());
-            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-            EXPECT_TRUE(db.open());
-            QSqlQuery q(db);
-            q.prepare(QStringLiteral("SELECT VRSALDO FROM SALDOPARTEB WHERE CDEMPRESA = ? AND CDCONTCTBLB = ? AND IDTRIBUTO = ?"));
-            q.addBindValue(QStringLiteral("01"));
-            q.addBindValue(conta);
-            q.addBindValue(QStringLiteral("I"));
-            EXPECT_TRUE(q.exec());
-            if (q.next()) {
-                value = q.value(0).toDouble();
-            }
-        }
-        QSqlDatabase::removeDatabase(name);
-        return value;
+        return server()
+            .query(QStringLiteral("SELECT VRSALDO FROM SALDOPARTEB WHERE CDEMPRESA = ? AND CDCONTCTBLB = ? AND IDTRIBUTO = ?"),
+                   {QStringLiteral("01"), conta, QStringLiteral("I")})
+            .value(0)
+            .value(0)
+            .toDouble();
     }
 };
 

@@ -4,7 +4,12 @@
 
 #include <QDeadlineTimer>
 #include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QThread>
+#include <QUuid>
 #include <stdexcept>
 
 namespace testsupport {
@@ -15,6 +20,48 @@ std::runtime_error failure(const QString& text)
     return std::runtime_error(text.toStdString());
 }
 } // namespace
+
+QList<QVariantList> query(const QString& database, const QString& sql, const QVariantList& binds, Access access)
+{
+    QList<QVariantList> rows;
+    QString error;
+    const QString name = QStringLiteral("testsupport-") + QUuid::createUuid().toString(QUuid::Id128);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(database);
+        db.setConnectOptions(access == Access::ReadOnly ? QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000")
+                                                        : QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+        if (!db.open()) {
+            error = QStringLiteral("cannot open %1: %2").arg(database, db.lastError().text());
+        } else {
+            QSqlQuery q(db);
+            if (!q.prepare(sql)) {
+                error = q.lastError().text();
+            } else {
+                for (const QVariant& v : binds) {
+                    q.addBindValue(v);
+                }
+                if (!q.exec()) {
+                    error = q.lastError().text();
+                }
+            }
+            while (error.isEmpty() && q.next()) {
+                QVariantList row;
+                for (int i = 0; i < q.record().count(); ++i) {
+                    row << q.value(i);
+                }
+                rows << row;
+            }
+            q.finish();
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    if (!error.isEmpty()) {
+        throw failure(QStringLiteral("%1\n%2").arg(error, sql));
+    }
+    return rows;
+}
 
 TestServer::TestServer() = default;
 

@@ -1,12 +1,21 @@
 #pragma once
 
+#include <QList>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QVariant>
 #include <memory>
 
 namespace testsupport {
+
+// The rows of one statement on a SQLite database file, through a connection of its own that
+// waits while the server writes. Read-only unless Access::Write (seeding a test's data, committed
+// at once). Raises std::runtime_error when the file does not open or the statement fails.
+enum class Access { ReadOnly, Write };
+QList<QVariantList> query(const QString& database, const QString& sql, const QVariantList& binds = {},
+                          Access access = Access::ReadOnly);
 
 // A real lalur-server on loopback with a fresh SQLite database of its own, for one test.
 // start() fills the database with the demo content (unless demo is false), starts the server
@@ -22,6 +31,11 @@ public:
     QString databasePath() const { return m_database; }
     bool isRunning() const;
     qint64 pid() const; // the server process, 0 when none runs
+    // The stored data as the server holds it, read without writing to it.
+    QList<QVariantList> query(const QString& sql, const QVariantList& binds = {}) const
+    {
+        return testsupport::query(m_database, sql, binds);
+    }
 
     // Extra arguments of every later launch (e.g. --tls-cert/--tls-key).
     void setExtraArguments(const QStringList& arguments) { m_extra = arguments; }
