@@ -1,6 +1,7 @@
 #include "DemoData.h"
 
 #include "Database.h"
+#include "Layouts.h"
 #include "PartB.h"
 #include "Values.h"
 
@@ -370,25 +371,25 @@ private:
             const double nrConta = ++m_nrConta;
             const QString name = m_db.scalar(QStringLiteral("SELECT NMCONTCTBL FROM CONTCTBL WHERE CDCONTCTBL = ?"), {account})
                                      .toString();
-            QVector<QVariantList> items;
-            QSqlQuery& qy = m_db.run(QStringLiteral("SELECT CDEMPRESA, CDCONTCTBL, DTLANCCONT, NRLANCCONT, NRSEQLANC, "
-                                                    "DSHISTLANC, VRLANCAMENT, ID FROM LANCCONTABIL WHERE CDEMPRESA = ? AND "
-                                                    "CDCONTCTBL = ? AND DTLANCCONT >= ? AND DTLANCCONT < ? "
-                                                    "ORDER BY DTLANCCONT, NRLANCCONT, NRSEQLANC"),
+            QVector<QVariantMap> items;
+            QSqlQuery& qy = m_db.run(QStringLiteral("SELECT %1 FROM LANCCONTABIL WHERE CDEMPRESA = ? AND CDCONTCTBL = ? "
+                                                    "AND DTLANCCONT >= ? AND DTLANCCONT < ? "
+                                                    "ORDER BY DTLANCCONT, NRLANCCONT, NRSEQLANC")
+                                         .arg(layouts::columnList(layouts::replicacao())),
                                      {QStringLiteral("01"), account, day(fromMonth, 1),
                                       values::daysOf(QDate(m_year, toMonth, 1).addMonths(1))});
             while (qy.next()) {
-                QVariantList v;
-                for (int i = 0; i < 8; ++i) {
-                    v << qy.value(i);
+                QVariantMap item;
+                for (const auto& def : layouts::replicacao()) {
+                    item.insert(def.name, qy.value(def.name));
                 }
-                items << v;
+                items << item;
             }
             qy.finish();
             double sum = 0;
-            for (const QVariantList& v : items) {
-                const double amount = v.at(6).toDouble();
-                sum += v.at(7).toString() == QLatin1String("DB") ? -amount : amount;
+            for (const QVariantMap& item : items) {
+                const double amount = item.value(QStringLiteral("VRLANCAMENT")).toDouble();
+                sum += item.value(QStringLiteral("ID")).toString() == QLatin1String("DB") ? -amount : amount;
             }
             sum = std::round(sum * 100.0) / 100.0;
             m_db.run(QStringLiteral("INSERT INTO CONTASLANCPARTEA (CDEMPRESA, DTLANCAMENT, CDLANCAMENT, CDCONTCTBL, "
@@ -396,12 +397,17 @@ private:
                                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                      {QStringLiteral("01"), date, q(code), account, name, sum,
                       sum < 0 ? QStringLiteral("D") : QStringLiteral("C"), nrLalurA, nrConta});
-            for (QVariantList v : items) {
-                v << nrConta << ++m_nrLanc;
-                m_db.run(QStringLiteral("INSERT INTO LANCCONTLALUR (CDEMPRESA, CDCONTCTBL, DTLANCCONT, NRLANCCONT, "
-                                        "NRSEQLANC, DSHISTLANC, VRLANCAMENT, ID, NRSEQCONTLALURA, NRSEQLANCLALURA) "
-                                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                         v);
+            const classlib::TFieldDefs& linked = layouts::lancCont();
+            const QString insert = QStringLiteral("INSERT INTO LANCCONTLALUR (%1) VALUES (%2)")
+                                       .arg(layouts::columnList(linked), layouts::placeholders(linked.size()));
+            for (QVariantMap item : items) {
+                item.insert(QStringLiteral("NRSEQCONTLALURA"), nrConta);
+                item.insert(QStringLiteral("NRSEQLANCLALURA"), ++m_nrLanc);
+                QVariantList binds;
+                for (const auto& def : linked) {
+                    binds << item.value(def.name);
+                }
+                m_db.run(insert, binds);
             }
             total += sum;
         }

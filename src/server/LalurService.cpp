@@ -86,15 +86,17 @@ QVariantList LalurService::GetLancParteA(const QString& company, double start, d
             .arg(layouts::columnList(layouts::lancParteA())),
         {company, tax, std::floor(start), std::floor(end) + 1.0});
     TDataPacket table = select(layouts::tabelas(),
-                               QStringLiteral("SELECT CDLANCAMENT, DSLANCAMENT, DTINICIO, DTFIM, DSFORMULA, IDTIPOLANC, "
-                                              "LINHA FROM TABELAPADRAO WHERE IDTRIBUTO = ? ORDER BY LINHA"),
+                               QStringLiteral("SELECT %1 FROM TABELAPADRAO WHERE IDTRIBUTO = ? ORDER BY LINHA")
+                                   .arg(layouts::columnList(layouts::tabelas())),
                                {tax});
     t.commit();
-    // The screen's table field holds 70 characters of the formula.
+    // The stored formula may be longer than the screen's table field.
+    const int formulaField = table.fieldIndex(QStringLiteral("DSFORMULA"));
+    const int formulaSize = table.fields().at(formulaField).size;
     for (TRow& row : table.mutableRows()) {
-        QVariant& formula = row[4];
-        if (formula.isValid() && formula.toString().size() > 70) {
-            formula = formula.toString().left(70);
+        QVariant& formula = row[formulaField];
+        if (formula.isValid() && formula.toString().size() > formulaSize) {
+            formula = formula.toString().left(formulaSize);
         }
     }
     return {QVariant::fromValue(adjustments), QVariant::fromValue(table)};
@@ -294,6 +296,8 @@ bool LalurService::setTabelas(const TDataPacket& table, const QString& selector)
             refuse(QStringLiteral("Campo desconhecido \"%1\" na tabela enviada. Nada foi gravado.").arg(def.name));
         }
     }
+    const QString insert = QStringLiteral("INSERT INTO TABELAPADRAO (IDTRIBUTO, LINHA, %1) VALUES (%2)")
+                               .arg(layouts::columnList(wanted), layouts::placeholders(wanted.size() + 2));
     Transaction t(m_db, true);
     m_db.run(QStringLiteral("DELETE FROM TABELAPADRAO WHERE IDTRIBUTO = ?"), {tax});
     int line = 0;
@@ -321,9 +325,7 @@ bool LalurService::setTabelas(const TDataPacket& table, const QString& selector)
             }
             binds << v;
         }
-        m_db.run(QStringLiteral("INSERT INTO TABELAPADRAO (IDTRIBUTO, LINHA, CDLANCAMENT, DSLANCAMENT, DTINICIO, DTFIM, "
-                                "DSFORMULA, IDTIPOLANC) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                 binds);
+        m_db.run(insert, binds);
     }
     t.commit();
     return true;
@@ -336,9 +338,9 @@ TDataPacket LalurService::getLancContAut(const QString& company, const QString& 
     }
     Transaction t(m_db, false);
     TDataPacket p = select(layouts::replicacao(),
-                           QStringLiteral("SELECT CDEMPRESA, CDCONTCTBL, DTLANCCONT, NRLANCCONT, NRSEQLANC, DSHISTLANC, "
-                                          "VRLANCAMENT, ID FROM LANCCONTABIL WHERE CDEMPRESA = ? AND CDCONTCTBL = ? "
-                                          "AND DTLANCCONT >= ? AND DTLANCCONT < ? ORDER BY DTLANCCONT, NRLANCCONT, NRSEQLANC"),
+                           QStringLiteral("SELECT %1 FROM LANCCONTABIL WHERE CDEMPRESA = ? AND CDCONTCTBL = ? "
+                                          "AND DTLANCCONT >= ? AND DTLANCCONT < ? ORDER BY DTLANCCONT, NRLANCCONT, NRSEQLANC")
+                               .arg(layouts::columnList(layouts::replicacao())),
                            {company, account, std::floor(start), std::floor(end) + 1.0});
     t.commit();
     return p;
@@ -351,9 +353,9 @@ TDataPacket LalurService::getPesqLancCont(const QString& company, double date, c
     }
     Transaction t(m_db, false);
     TDataPacket p = select(layouts::pesquisaLancCont(),
-                           QStringLiteral("SELECT CDEMPRESA, NRLANCCONT, NRSEQLANC, DSHISTLANC, VRLANCAMENT, ID "
-                                          "FROM LANCCONTABIL WHERE CDEMPRESA = ? AND CDCONTCTBL = ? AND DTLANCCONT >= ? "
-                                          "AND DTLANCCONT < ? ORDER BY NRLANCCONT, NRSEQLANC"),
+                           QStringLiteral("SELECT %1 FROM LANCCONTABIL WHERE CDEMPRESA = ? AND CDCONTCTBL = ? "
+                                          "AND DTLANCCONT >= ? AND DTLANCCONT < ? ORDER BY NRLANCCONT, NRSEQLANC")
+                               .arg(layouts::columnList(layouts::pesquisaLancCont())),
                            {company, account, std::floor(date), std::floor(date) + 1.0});
     t.commit();
     return p;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DataPacket.h"
+#include "PacketLayouts.h"
 
 #include <QString>
 
@@ -16,22 +16,18 @@ struct TableLayout {
     int columnIndex(const QString& name) const; // -1 when absent (case-insensitive)
 };
 
-// Field lists of the packets the screen binds by name, and the tables behind them.
+// The packets' field lists (shared with the screen) and the tables behind them.
 namespace layouts {
-const classlib::TFieldDefs& lancParteA();
-const classlib::TFieldDefs& tabelas();
-const classlib::TFieldDefs& contasLancParteA();
-const classlib::TFieldDefs& lancCont();
-const classlib::TFieldDefs& pesquisaLancCont();
-const classlib::TFieldDefs& replicacao();
-const classlib::TFieldDefs& tabelaImportada(); // what setTabelas receives
+using namespace ::layouts;
 
 const TableLayout& adjustments();  // LANCPARTEA
 const TableLayout& accountLines(); // CONTASLANCPARTEA
 const TableLayout& linkedEntries(); // LANCCONTLALUR
 
-// "CDEMPRESA, DTLANCAMENT, ..." for a SELECT of those fields.
+// "CDEMPRESA, DTLANCAMENT, ..." for a SELECT or INSERT of those fields.
 QString columnList(const classlib::TFieldDefs& fields, const QString& prefix = {});
+// "?, ?, ..." for the values of an INSERT.
+QString placeholders(int count);
 } // namespace layouts
 
 } // namespace server

@@ -19,17 +19,24 @@ QString columnType(const classlib::TFieldDef& def)
     return QStringLiteral("DOUBLE PRECISION");
 }
 
-// The three tables written by change sets have exactly the fields of their record sets.
-QString layoutTable(const TableLayout& layout, const QString& extra)
+// Column definitions of a packet's fields, in its order.
+QStringList columnsOf(const classlib::TFieldDefs& fields, const QString& key = {})
 {
     QStringList cols;
-    for (const auto& def : layout.columns) {
+    for (const auto& def : fields) {
         QString col = def.name + QLatin1Char(' ') + columnType(def);
-        if (def.name == layout.key) {
+        if (def.name == key) {
             col += QStringLiteral(" NOT NULL PRIMARY KEY");
         }
         cols << col;
     }
+    return cols;
+}
+
+// The three tables written by change sets have exactly the fields of their record sets.
+QString layoutTable(const TableLayout& layout, const QString& extra)
+{
+    QStringList cols = columnsOf(layout.columns, layout.key);
     if (!extra.isEmpty()) {
         cols << extra;
     }
@@ -48,9 +55,10 @@ QStringList version1()
                        "CDCONTCTBL VARCHAR(20) NOT NULL, DSHISTLANC VARCHAR(600), VRLANCAMENT DOUBLE PRECISION NOT NULL, "
                        "ID VARCHAR(2) NOT NULL, PRIMARY KEY (CDEMPRESA, NRLANCCONT, NRSEQLANC))"),
         QStringLiteral("CREATE INDEX IX_LANCCONTABIL_CONTA ON LANCCONTABIL (CDEMPRESA, CDCONTCTBL, DTLANCCONT)"),
-        QStringLiteral("CREATE TABLE TABELAPADRAO (IDTRIBUTO CHAR(1) NOT NULL, LINHA DOUBLE PRECISION NOT NULL, "
-                       "CDLANCAMENT VARCHAR(10), DSLANCAMENT VARCHAR(1000), DTINICIO VARCHAR(10), DTFIM VARCHAR(10), "
-                       "DSFORMULA VARCHAR(200), IDTIPOLANC VARCHAR(1), PRIMARY KEY (IDTRIBUTO, LINHA))"),
+        // The standard tables as imported, one set of lines per tax.
+        QStringLiteral("CREATE TABLE TABELAPADRAO (IDTRIBUTO CHAR(1) NOT NULL, LINHA DOUBLE PRECISION NOT NULL, %1, "
+                       "PRIMARY KEY (IDTRIBUTO, LINHA))")
+            .arg(columnsOf(layouts::tabelaImportada()).join(QStringLiteral(", "))),
         layoutTable(layouts::adjustments(), {}),
         QStringLiteral("CREATE INDEX IX_LANCPARTEA_PERIODO ON LANCPARTEA (CDEMPRESA, IDTRIBUTO, DTLANCAMENT, CDLANCAMENT)"),
         layoutTable(layouts::accountLines(),

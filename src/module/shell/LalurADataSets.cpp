@@ -2,61 +2,76 @@
 // Handlers are bound by each subsystem's bind function, not here.
 #include "Cli_fsc41500.h"
 
+#include "Exceptions.h"
+#include "PacketLayouts.h"
 #include "TADOIBQuery.h"
 #include "TMessages.h"
+
+#include <array>
 
 using classlib::TAlignment;
 using classlib::TClientDataSet;
 using classlib::TDataSource;
 using classlib::TField;
-using classlib::TFieldType;
+using classlib::TFieldDef;
+using classlib::TFieldDefs;
 
 namespace {
 
-struct FieldSpec {
+// How the screen shows a field; its kind and size come from the layout of its packet.
+struct FieldLook {
+    TField** out;
     const char* name;
-    TFieldType type;
-    int size;
-    const char* label; // nullptr: none
+    const char* label = nullptr; // nullptr: none
     bool visible = true;
 };
 
-TField* add(TClientDataSet* ds, const FieldSpec& f)
+// Adds the fields of layout to ds in the order of looks, which name every field of the layout
+// once: a field the layout does not have, or one left out, fails at creation.
+void addFields(TClientDataSet* ds, const TFieldDefs& layout, std::initializer_list<FieldLook> looks)
 {
-    TField* field = ds->AddField(QString::fromLatin1(f.name), f.type, f.size);
-    if (f.label) {
-        field->DisplayLabel = QString::fromUtf8(f.label);
+    if (qsizetype(looks.size()) != layout.size()) {
+        throw classlib::Exception(QStringLiteral("%1: %2 fields for a layout of %3")
+                                      .arg(ds->objectName())
+                                      .arg(looks.size())
+                                      .arg(layout.size()));
     }
-    field->Visible = f.visible;
-    return field;
+    for (const FieldLook& look : looks) {
+        const TFieldDef& def = layouts::field(layout, QString::fromLatin1(look.name));
+        TField* field = ds->AddField(def.name, def.type, def.size);
+        if (look.label) {
+            field->DisplayLabel = QString::fromUtf8(look.label);
+        }
+        field->Visible = look.visible;
+        *look.out = field;
+    }
 }
 
-constexpr TFieldType S = TFieldType::String;
-constexpr TFieldType D = TFieldType::DateTime;
-constexpr TFieldType F = TFieldType::Float;
-
 // The adjustments' fields, shared by the working set and its mirror.
-void addLancParteAFields(TClientDataSet* ds, TField** out)
+void addLancParteAFields(TClientDataSet* ds, const std::array<TField**, 11>& f)
 {
-    const FieldSpec specs[] = {
-        {"CDEMPRESA", S, 2, nullptr, false},
-        {"DTLANCAMENT", D, 0, "Data"},
-        {"CDLANCAMENT", S, 10, "Código"},
-        {"DSLANCAMENT", S, 1000, "Descrição"},
-        {"IDTIPOLANC", S, 1, "Tipo"},
-        {"IDRELACAO", S, 1, "Relacionamento"},
-        {"DSHISTLANC", S, 200, "Histórico"},
-        {"VRLANCAMENT", F, 0, "Valor"},
-        {"CDCONTCTBLB", S, 20, nullptr, false},
-        {"IDTRIBUTO", S, 1, nullptr, false},
-        {"NRSEQLALURA", F, 0, "Número", false},
-    };
-    int i = 0;
-    for (const FieldSpec& f : specs) {
-        out[i++] = add(ds, f);
-    }
-    out[2]->Alignment = TAlignment::RightJustify;
-    out[5]->EditMask = QStringLiteral("9;0; ");
+    addFields(ds, layouts::lancParteA(),
+              {
+                  {f[0], "CDEMPRESA", nullptr, false},
+                  {f[1], "DTLANCAMENT", "Data"},
+                  {f[2], "CDLANCAMENT", "Código"},
+                  {f[3], "DSLANCAMENT", "Descrição"},
+                  {f[4], "IDTIPOLANC", "Tipo"},
+                  {f[5], "IDRELACAO", "Relacionamento"},
+                  {f[6], "DSHISTLANC", "Histórico"},
+                  {f[7], "VRLANCAMENT", "Valor"},
+                  {f[8], "CDCONTCTBLB", nullptr, false},
+                  {f[9], "IDTRIBUTO", nullptr, false},
+                  {f[10], "NRSEQLALURA", "Número", false},
+              });
+    (*f[2])->Alignment = TAlignment::RightJustify;
+    (*f[5])->EditMask = QStringLiteral("9;0; ");
+}
+
+// The lookup queries' results, as the shared connection's tables hold them.
+TFieldDef text(const char* name, int size)
+{
+    return {QString::fromLatin1(name), classlib::TFieldType::String, size};
 }
 
 const char* const kMessages[] = {
@@ -126,131 +141,133 @@ void TfrmLalurA::createDataSets()
 {
     // Adjustments and their mirror.
     cdsLancParteA = new TClientDataSet(this, QStringLiteral("cdsLancParteA"));
-    {
-        TField* f[11];
-        addLancParteAFields(cdsLancParteA, f);
-        cdsLancParteACDEMPRESA = f[0];
-        cdsLancParteADTLANCAMENT = f[1];
-        cdsLancParteACDLANCAMENT = f[2];
-        cdsLancParteADSLANCAMENT = f[3];
-        cdsLancParteAIDTIPOLANC = f[4];
-        cdsLancParteAIDRELACAO = f[5];
-        cdsLancParteADSHISTLANC = f[6];
-        cdsLancParteAVRLANCAMENT = f[7];
-        cdsLancParteACDCONTCTBLB = f[8];
-        cdsLancParteAIDTRIBUTO = f[9];
-        cdsLancParteANRSEQLALURA = f[10];
-    }
+    addLancParteAFields(cdsLancParteA,
+                        {&cdsLancParteACDEMPRESA, &cdsLancParteADTLANCAMENT, &cdsLancParteACDLANCAMENT,
+                         &cdsLancParteADSLANCAMENT, &cdsLancParteAIDTIPOLANC, &cdsLancParteAIDRELACAO,
+                         &cdsLancParteADSHISTLANC, &cdsLancParteAVRLANCAMENT, &cdsLancParteACDCONTCTBLB,
+                         &cdsLancParteAIDTRIBUTO, &cdsLancParteANRSEQLALURA});
     cdsLancParteA->SetIndexFieldNames(QStringLiteral("DTLANCAMENT;CDLANCAMENT"));
 
     cdsLancParteAEspelho = new TClientDataSet(this, QStringLiteral("cdsLancParteAEspelho"));
-    {
-        TField* f[11];
-        addLancParteAFields(cdsLancParteAEspelho, f);
-        cdsLancParteAEspelhoCDEMPRESA = f[0];
-        cdsLancParteAEspelhoDTLANCAMENT = f[1];
-        cdsLancParteAEspelhoCDLANCAMENT = f[2];
-        cdsLancParteAEspelhoDSLANCAMENT = f[3];
-        cdsLancParteAEspelhoIDTIPOLANC = f[4];
-        cdsLancParteAEspelhoIDRELACAO = f[5];
-        cdsLancParteAEspelhoDSHISTLANC = f[6];
-        cdsLancParteAEspelhoVRLANCAMENT = f[7];
-        cdsLancParteAEspelhoCDCONTCTBLB = f[8];
-        cdsLancParteAEspelhoIDTRIBUTO = f[9];
-        cdsLancParteAEspelhoNRSEQLALURA = f[10];
-        cdsLancParteAEspelhoNRSEQLALURA->ReadOnly = true;
-    }
+    addLancParteAFields(cdsLancParteAEspelho,
+                        {&cdsLancParteAEspelhoCDEMPRESA, &cdsLancParteAEspelhoDTLANCAMENT,
+                         &cdsLancParteAEspelhoCDLANCAMENT, &cdsLancParteAEspelhoDSLANCAMENT,
+                         &cdsLancParteAEspelhoIDTIPOLANC, &cdsLancParteAEspelhoIDRELACAO,
+                         &cdsLancParteAEspelhoDSHISTLANC, &cdsLancParteAEspelhoVRLANCAMENT,
+                         &cdsLancParteAEspelhoCDCONTCTBLB, &cdsLancParteAEspelhoIDTRIBUTO,
+                         &cdsLancParteAEspelhoNRSEQLALURA});
+    cdsLancParteAEspelhoNRSEQLALURA->ReadOnly = true;
 
     // Standard table of the tax.
     cdsTabelas = new TClientDataSet(this, QStringLiteral("cdsTabelas"));
-    cdsTabelasCDLANCAMENT = add(cdsTabelas, {"CDLANCAMENT", S, 10, "Código"});
-    cdsTabelasDSLANCAMENT = add(cdsTabelas, {"DSLANCAMENT", S, 1000, "Descrição"});
+    addFields(cdsTabelas, layouts::tabelas(),
+              {
+                  {&cdsTabelasCDLANCAMENT, "CDLANCAMENT", "Código"},
+                  {&cdsTabelasDSLANCAMENT, "DSLANCAMENT", "Descrição"},
+                  {&cdsTabelasDTINICIO, "DTINICIO", "Início"},
+                  {&cdsTabelasDTFIM, "DTFIM", "Fim"},
+                  {&cdsTabelasDSFORMULA, "DSFORMULA", "Fórmula"},
+                  {&cdsTabelasIDTIPOLANC, "IDTIPOLANC", "Tipo Lançamento"},
+                  {&cdsTabelasLINHA, "LINHA", nullptr, false},
+              });
     cdsTabelasDSLANCAMENT->DisplayWidth = 100;
-    cdsTabelasDTINICIO = add(cdsTabelas, {"DTINICIO", S, 10, "Início"});
-    cdsTabelasDTFIM = add(cdsTabelas, {"DTFIM", S, 10, "Fim"});
-    cdsTabelasDSFORMULA = add(cdsTabelas, {"DSFORMULA", S, 70, "Fórmula"});
-    cdsTabelasIDTIPOLANC = add(cdsTabelas, {"IDTIPOLANC", S, 1, "Tipo Lançamento"});
-    cdsTabelasLINHA = add(cdsTabelas, {"LINHA", F, 0, nullptr, false});
     cdsTabelas->SetIndexFieldNames(QStringLiteral("LINHA"));
 
     // Account lines and their mirror (the mirror swaps the last two fields).
     cdsContasLancParteA = new TClientDataSet(this, QStringLiteral("cdsContasLancParteA"));
-    cdsContasLancParteACDEMPRESA = add(cdsContasLancParteA, {"CDEMPRESA", S, 2, nullptr});
-    cdsContasLancParteADTLANCAMENT = add(cdsContasLancParteA, {"DTLANCAMENT", D, 0, nullptr});
-    cdsContasLancParteACDLANCAMENT = add(cdsContasLancParteA, {"CDLANCAMENT", S, 10, nullptr});
-    cdsContasLancParteACDCONTCTBL = add(cdsContasLancParteA, {"CDCONTCTBL", S, 20, "Código"});
-    cdsContasLancParteANMCONTCTBL = add(cdsContasLancParteA, {"NMCONTCTBL", S, 40, "Nome"});
-    cdsContasLancParteAVRCDCONTCTBL = add(cdsContasLancParteA, {"VRCDCONTCTBL", F, 0, "Valor"});
+    addFields(cdsContasLancParteA, layouts::contasLancParteA(),
+              {
+                  {&cdsContasLancParteACDEMPRESA, "CDEMPRESA"},
+                  {&cdsContasLancParteADTLANCAMENT, "DTLANCAMENT"},
+                  {&cdsContasLancParteACDLANCAMENT, "CDLANCAMENT"},
+                  {&cdsContasLancParteACDCONTCTBL, "CDCONTCTBL", "Código"},
+                  {&cdsContasLancParteANMCONTCTBL, "NMCONTCTBL", "Nome"},
+                  {&cdsContasLancParteAVRCDCONTCTBL, "VRCDCONTCTBL", "Valor"},
+                  {&cdsContasLancParteAID, "ID", "DB / CR"},
+                  {&cdsContasLancParteANRSEQLALURA, "NRSEQLALURA", nullptr, false},
+                  {&cdsContasLancParteANRSEQCONTLALURA, "NRSEQCONTLALURA", nullptr, false},
+              });
     cdsContasLancParteAVRCDCONTCTBL->DisplayFormat = QStringLiteral("#,##0.00");
     cdsContasLancParteAVRCDCONTCTBL->EditFormat = QStringLiteral("#,##0.00");
     cdsContasLancParteAVRCDCONTCTBL->Currency = true;
-    cdsContasLancParteAID = add(cdsContasLancParteA, {"ID", S, 1, "DB / CR"});
-    cdsContasLancParteANRSEQLALURA = add(cdsContasLancParteA, {"NRSEQLALURA", F, 0, nullptr, false});
-    cdsContasLancParteANRSEQCONTLALURA =
-        add(cdsContasLancParteA, {"NRSEQCONTLALURA", F, 0, nullptr, false});
 
     cdsContasEspelho = new TClientDataSet(this, QStringLiteral("cdsContasEspelho"));
-    cdsContasEspelhoCDEMPRESA = add(cdsContasEspelho, {"CDEMPRESA", S, 2, nullptr});
-    cdsContasEspelhoDTLANCAMENT = add(cdsContasEspelho, {"DTLANCAMENT", D, 0, nullptr});
-    cdsContasEspelhoCDLANCAMENT = add(cdsContasEspelho, {"CDLANCAMENT", S, 10, nullptr});
-    cdsContasEspelhoCDCONTCTBL = add(cdsContasEspelho, {"CDCONTCTBL", S, 20, "Código"});
-    cdsContasEspelhoNMCONTCTBL = add(cdsContasEspelho, {"NMCONTCTBL", S, 40, "Nome"});
-    cdsContasEspelhoVRCDCONTCTBL = add(cdsContasEspelho, {"VRCDCONTCTBL", F, 0, "Valor"});
+    addFields(cdsContasEspelho, layouts::contasLancParteA(),
+              {
+                  {&cdsContasEspelhoCDEMPRESA, "CDEMPRESA"},
+                  {&cdsContasEspelhoDTLANCAMENT, "DTLANCAMENT"},
+                  {&cdsContasEspelhoCDLANCAMENT, "CDLANCAMENT"},
+                  {&cdsContasEspelhoCDCONTCTBL, "CDCONTCTBL", "Código"},
+                  {&cdsContasEspelhoNMCONTCTBL, "NMCONTCTBL", "Nome"},
+                  {&cdsContasEspelhoVRCDCONTCTBL, "VRCDCONTCTBL", "Valor"},
+                  {&cdsContasEspelhoID, "ID", "DB / CR"},
+                  {&cdsContasEspelhoNRSEQCONTLALURA, "NRSEQCONTLALURA", nullptr, false},
+                  {&cdsContasEspelhoNRSEQLALURA, "NRSEQLALURA", nullptr, false},
+              });
     cdsContasEspelhoVRCDCONTCTBL->EditFormat = QStringLiteral("#,##0.00");
-    cdsContasEspelhoID = add(cdsContasEspelho, {"ID", S, 1, "DB / CR"});
-    cdsContasEspelhoNRSEQCONTLALURA = add(cdsContasEspelho, {"NRSEQCONTLALURA", F, 0, nullptr, false});
     cdsContasEspelhoNRSEQCONTLALURA->ReadOnly = true;
-    cdsContasEspelhoNRSEQLALURA = add(cdsContasEspelho, {"NRSEQLALURA", F, 0, nullptr, false});
 
     // Linked entries and their mirror (the mirror has its own field order).
     cdsLancCont = new TClientDataSet(this, QStringLiteral("cdsLancCont"));
-    cdsLancContCDEMPRESA = add(cdsLancCont, {"CDEMPRESA", S, 2, nullptr});
-    cdsLancContCDCONTCTBL = add(cdsLancCont, {"CDCONTCTBL", S, 20, nullptr});
-    cdsLancContDTLANCCONT = add(cdsLancCont, {"DTLANCCONT", D, 0, "Data"});
-    cdsLancContNRLANCCONT = add(cdsLancCont, {"NRLANCCONT", S, 12, "Número"});
-    cdsLancContNRSEQLANC = add(cdsLancCont, {"NRSEQLANC", S, 5, nullptr, false});
-    cdsLancContDSHISTLANC = add(cdsLancCont, {"DSHISTLANC", S, 600, "Histórico"});
-    cdsLancContVRLANCAMENT = add(cdsLancCont, {"VRLANCAMENT", F, 0, "Valor"});
-    cdsLancContID = add(cdsLancCont, {"ID", S, 2, nullptr, false});
-    cdsLancContNRSEQCONTLALURA = add(cdsLancCont, {"NRSEQCONTLALURA", F, 0, nullptr, false});
-    cdsLancContNRSEQLANCLALURA = add(cdsLancCont, {"NRSEQLANCLALURA", F, 0, nullptr, false});
+    addFields(cdsLancCont, layouts::lancCont(),
+              {
+                  {&cdsLancContCDEMPRESA, "CDEMPRESA"},
+                  {&cdsLancContCDCONTCTBL, "CDCONTCTBL"},
+                  {&cdsLancContDTLANCCONT, "DTLANCCONT", "Data"},
+                  {&cdsLancContNRLANCCONT, "NRLANCCONT", "Número"},
+                  {&cdsLancContNRSEQLANC, "NRSEQLANC", nullptr, false},
+                  {&cdsLancContDSHISTLANC, "DSHISTLANC", "Histórico"},
+                  {&cdsLancContVRLANCAMENT, "VRLANCAMENT", "Valor"},
+                  {&cdsLancContID, "ID", nullptr, false},
+                  {&cdsLancContNRSEQCONTLALURA, "NRSEQCONTLALURA", nullptr, false},
+                  {&cdsLancContNRSEQLANCLALURA, "NRSEQLANCLALURA", nullptr, false},
+              });
     cdsLancCont->SetIndexFieldNames(QStringLiteral("DTLANCCONT;VRLANCAMENT"));
 
     cdsLancContEspelho = new TClientDataSet(this, QStringLiteral("cdsLancContEspelho"));
-    cdsLancContEspelhoCDEMPRESA = add(cdsLancContEspelho, {"CDEMPRESA", S, 2, nullptr});
-    cdsLancContEspelhoNRLANCCONT = add(cdsLancContEspelho, {"NRLANCCONT", S, 12, nullptr});
-    cdsLancContEspelhoNRSEQLANC = add(cdsLancContEspelho, {"NRSEQLANC", S, 5, nullptr, false});
-    cdsLancContEspelhoCDCONTCTBL = add(cdsLancContEspelho, {"CDCONTCTBL", S, 20, nullptr});
-    cdsLancContEspelhoDSHISTLANC = add(cdsLancContEspelho, {"DSHISTLANC", S, 600, nullptr});
-    cdsLancContEspelhoVRLANCAMENT = add(cdsLancContEspelho, {"VRLANCAMENT", F, 0, nullptr});
-    cdsLancContEspelhoID = add(cdsLancContEspelho, {"ID", S, 2, nullptr});
-    cdsLancContEspelhoDTLANCCONT = add(cdsLancContEspelho, {"DTLANCCONT", D, 0, nullptr});
-    cdsLancContEspelhoNRSEQCONTLALURA = add(cdsLancContEspelho, {"NRSEQCONTLALURA", F, 0, nullptr});
-    cdsLancContEspelhoNRSEQLANCLALURA = add(cdsLancContEspelho, {"NRSEQLANCLALURA", F, 0, nullptr});
+    addFields(cdsLancContEspelho, layouts::lancCont(),
+              {
+                  {&cdsLancContEspelhoCDEMPRESA, "CDEMPRESA"},
+                  {&cdsLancContEspelhoNRLANCCONT, "NRLANCCONT"},
+                  {&cdsLancContEspelhoNRSEQLANC, "NRSEQLANC", nullptr, false},
+                  {&cdsLancContEspelhoCDCONTCTBL, "CDCONTCTBL"},
+                  {&cdsLancContEspelhoDSHISTLANC, "DSHISTLANC"},
+                  {&cdsLancContEspelhoVRLANCAMENT, "VRLANCAMENT"},
+                  {&cdsLancContEspelhoID, "ID"},
+                  {&cdsLancContEspelhoDTLANCCONT, "DTLANCCONT"},
+                  {&cdsLancContEspelhoNRSEQCONTLALURA, "NRSEQCONTLALURA"},
+                  {&cdsLancContEspelhoNRSEQLANCLALURA, "NRSEQLANCLALURA"},
+              });
 
     // Entry search.
     cdsPesquisaLancCont = new TClientDataSet(this, QStringLiteral("cdsPesquisaLancCont"));
-    cdsPesquisaLancContCDEMPRESA = add(cdsPesquisaLancCont, {"CDEMPRESA", S, 2, "Empresa"});
-    cdsPesquisaLancContNRLANCCONT = add(cdsPesquisaLancCont, {"NRLANCCONT", S, 12, "Número"});
+    addFields(cdsPesquisaLancCont, layouts::pesquisaLancCont(),
+              {
+                  {&cdsPesquisaLancContCDEMPRESA, "CDEMPRESA", "Empresa"},
+                  {&cdsPesquisaLancContNRLANCCONT, "NRLANCCONT", "Número"},
+                  {&cdsPesquisaLancContNRSEQLANC, "NRSEQLANC", "Partida"},
+                  {&cdsPesquisaLancContDSHISTLANC, "DSHISTLANC", "Histórico"},
+                  {&cdsPesquisaLancContVRLANCAMENT, "VRLANCAMENT", "Valor"},
+                  {&cdsPesquisaLancContID, "ID", nullptr, false},
+              });
     cdsPesquisaLancContNRLANCCONT->DisplayWidth = 18;
-    cdsPesquisaLancContNRSEQLANC = add(cdsPesquisaLancCont, {"NRSEQLANC", S, 5, "Partida"});
     cdsPesquisaLancContNRSEQLANC->KeyFields = QStringLiteral("CDEMPRESA;NRLANCCONT;NRSEQLANC");
-    cdsPesquisaLancContDSHISTLANC = add(cdsPesquisaLancCont, {"DSHISTLANC", S, 600, "Histórico"});
     cdsPesquisaLancContDSHISTLANC->DisplayWidth = 80;
-    cdsPesquisaLancContVRLANCAMENT = add(cdsPesquisaLancCont, {"VRLANCAMENT", F, 0, "Valor"});
     cdsPesquisaLancContVRLANCAMENT->DisplayWidth = 20;
-    cdsPesquisaLancContID = add(cdsPesquisaLancCont, {"ID", S, 2, nullptr, false});
 
     // Entries found for automatic linking.
     cdsReplicacao = new TClientDataSet(this, QStringLiteral("cdsReplicacao"));
-    cdsReplicacaoCDEMPRESA = add(cdsReplicacao, {"CDEMPRESA", S, 2, nullptr});
-    cdsReplicacaoCDCONTCTBL = add(cdsReplicacao, {"CDCONTCTBL", S, 20, nullptr});
-    cdsReplicacaoDTLANCCONT = add(cdsReplicacao, {"DTLANCCONT", D, 0, nullptr});
-    cdsReplicacaoNRLANCCONT = add(cdsReplicacao, {"NRLANCCONT", S, 12, nullptr});
-    cdsReplicacaoNRSEQLANC = add(cdsReplicacao, {"NRSEQLANC", S, 5, nullptr});
-    cdsReplicacaoDSHISTLANC = add(cdsReplicacao, {"DSHISTLANC", S, 600, nullptr});
-    cdsReplicacaoVRLANCAMENT = add(cdsReplicacao, {"VRLANCAMENT", F, 0, nullptr});
-    cdsReplicacaoID = add(cdsReplicacao, {"ID", S, 2, nullptr});
+    addFields(cdsReplicacao, layouts::replicacao(),
+              {
+                  {&cdsReplicacaoCDEMPRESA, "CDEMPRESA"},
+                  {&cdsReplicacaoCDCONTCTBL, "CDCONTCTBL"},
+                  {&cdsReplicacaoDTLANCCONT, "DTLANCCONT"},
+                  {&cdsReplicacaoNRLANCCONT, "NRLANCCONT"},
+                  {&cdsReplicacaoNRSEQLANC, "NRSEQLANC"},
+                  {&cdsReplicacaoDSHISTLANC, "DSHISTLANC"},
+                  {&cdsReplicacaoVRLANCAMENT, "VRLANCAMENT"},
+                  {&cdsReplicacaoID, "ID"},
+              });
 
     // Lookup queries on the shared connection.
     qryEmpresa = new TADOIBQuery(this, QStringLiteral("qryEmpresa"));
@@ -260,8 +277,11 @@ void TfrmLalurA::createDataSets()
         QStringLiteral(" WHERE ((CDEMPRESA = :P_CDEMPRESA) OR ('T' = :P_TCDEMPRESA))"),
         QStringLiteral(" ORDER BY 1"),
     };
-    qryEmpresaCDEMPRESA = add(qryEmpresa, {"CDEMPRESA", S, 2, "Código"});
-    qryEmpresaNMEMPRESA = add(qryEmpresa, {"NMEMPRESA", S, 40, "Nome"});
+    addFields(qryEmpresa, {text("CDEMPRESA", 2), text("NMEMPRESA", 40)},
+              {
+                  {&qryEmpresaCDEMPRESA, "CDEMPRESA", "Código"},
+                  {&qryEmpresaNMEMPRESA, "NMEMPRESA", "Nome"},
+              });
 
     qryContCtbl = new TADOIBQuery(this, QStringLiteral("qryContCtbl"));
     qryContCtbl->SQL = QStringList{
@@ -278,11 +298,19 @@ void TfrmLalurA::createDataSets()
         QStringLiteral(" "),
         QStringLiteral(" "),
     };
-    qryContCtblCDCONTCTBL = add(qryContCtbl, {"CDCONTCTBL", S, 18, "Código"});
-    qryContCtblNMCONTCTBL = add(qryContCtbl, {"NMCONTCTBL", S, 40, "Nome"});
-    for (const char* hidden : {"CDNVCONTCTBL", "IDTIPOCONT", "IDCONTCCUS", "IDTIPOCOME", "IDLANCCOME"}) {
-        add(qryContCtbl, {hidden, S, 1, nullptr, false});
-    }
+    TField* hidden[5];
+    addFields(qryContCtbl,
+              {text("CDCONTCTBL", 18), text("NMCONTCTBL", 40), text("CDNVCONTCTBL", 1), text("IDTIPOCONT", 1),
+               text("IDCONTCCUS", 1), text("IDTIPOCOME", 1), text("IDLANCCOME", 1)},
+              {
+                  {&qryContCtblCDCONTCTBL, "CDCONTCTBL", "Código"},
+                  {&qryContCtblNMCONTCTBL, "NMCONTCTBL", "Nome"},
+                  {&hidden[0], "CDNVCONTCTBL", nullptr, false},
+                  {&hidden[1], "IDTIPOCONT", nullptr, false},
+                  {&hidden[2], "IDCONTCCUS", nullptr, false},
+                  {&hidden[3], "IDTIPOCOME", nullptr, false},
+                  {&hidden[4], "IDLANCCOME", nullptr, false},
+              });
 
     // Data sources (dtsPadrao comes from the base screen).
     dtsPadrao->SetDataSet(cdsLancParteA);

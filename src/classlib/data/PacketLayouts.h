@@ -1,0 +1,22 @@
+#pragma once
+
+#include "DataPacket.h"
+
+// The field lists of the packets that travel between the screen and the server, kept once for
+// both ends: the server builds its tables, queries and column lists from them, the screen the
+// fields of its record sets. Both ends bind fields by name; the order given is the packet's.
+namespace layouts {
+
+const classlib::TFieldDefs& lancParteA();       // adjustments (cdsLancParteA, table LANCPARTEA)
+const classlib::TFieldDefs& tabelas();          // the standard table as loaded (cdsTabelas)
+const classlib::TFieldDefs& tabelaImportada();  // the standard table as setTabelas receives and stores it
+const classlib::TFieldDefs& contasLancParteA(); // account lines (cdsContasLancParteA, CONTASLANCPARTEA)
+const classlib::TFieldDefs& lancCont();         // linked entries (cdsLancCont, LANCCONTLALUR)
+const classlib::TFieldDefs& pesquisaLancCont(); // accounting entries offered by the search
+const classlib::TFieldDefs& replicacao();       // accounting entries found for automatic linking
+
+// The field of fields called name (case-insensitive); raises classlib::Exception when there is
+// none, since a layout's names are fixed in the code.
+const classlib::TFieldDef& field(const classlib::TFieldDefs& fields, const QString& name);
+
+} // namespace layouts
