@@ -186,9 +186,10 @@ void LoadClient::contend(int k)
         call(QStringLiteral("GetLancParteA"), {QStringLiteral("01"), proof::yearStart(), proof::yearEnd(), QStringLiteral("I")})
             .toList();
     TRow read;
-    const TDataPacket packet = packetOf(pair.value(0));
-    for (const TRow& row : packet.rows()) {
-        if (row.at(10).toDouble() == target) {
+    const TDataPacket adjustments = packetOf(pair.value(0));
+    const int number = adjustments.fieldIndex(QStringLiteral("NRSEQLALURA"));
+    for (const TRow& row : adjustments.rows()) {
+        if (row.at(number).toDouble() == target) {
             read = row;
         }
     }
@@ -199,7 +200,7 @@ void LoadClient::contend(int k)
     // Leave the others time to read the same row before this one writes it.
     QThread::usleep(200 + 100 * (m_index % 5));
     TRow changed = read;
-    changed[6] = QStringLiteral("Disputa c%1 s%2").arg(m_index).arg(k);
+    changed[adjustments.fieldIndex(QStringLiteral("DSHISTLANC"))] = QStringLiteral("Disputa c%1 s%2").arg(m_index).arg(k);
     try {
         call(QStringLiteral("setLancamento"),
              {QVariant::fromValue(proof::updateDelta(server::layouts::lancParteA(), read, changed))});
@@ -219,9 +220,10 @@ void LoadClient::verify()
     for (const QString& tax : {QStringLiteral("I"), QStringLiteral("C")}) {
         const QVariantList pair =
             call(QStringLiteral("GetLancParteA"), {QStringLiteral("01"), proof::yearStart(), proof::yearEnd(), tax}).toList();
-        const TDataPacket packet = packetOf(pair.value(0));
-        for (const TRow& row : packet.rows()) {
-            stored.insert(row.at(10).toDouble(), row);
+        const TDataPacket adjustments = packetOf(pair.value(0));
+        const int number = adjustments.fieldIndex(QStringLiteral("NRSEQLALURA"));
+        for (const TRow& row : adjustments.rows()) {
+            stored.insert(row.at(number).toDouble(), row);
         }
     }
     for (auto it = m_kept.cbegin(); it != m_kept.cend(); ++it) {
