@@ -2,10 +2,9 @@
 // Every line is answered without a crash, every answer is a JSON-RPC object, and every value
 // that decodes encodes back to the same JSON when decoded and encoded again.
 #include "ServerConnection.h"
-#include "ValueCodec.h"
+#include "WireValue.h"
 
 #include <QCoreApplication>
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <cstdio>
@@ -13,17 +12,38 @@
 
 namespace {
 
+QByteArray encode(const QVariant& v)
+{
+    QByteArray text;
+    rpc::JsonWriter out(text);
+    rpc::wire::write(out, v);
+    return text;
+}
+
+// What the writer produced must be JSON the reader accepts.
+QVariant decode(const QByteArray& text)
+{
+    rpc::JsonParser json;
+    simdjson::dom::element root;
+    QString problem;
+    if (!json.parse(text, &root, &problem)) {
+        std::fprintf(stderr, "the writer produced invalid JSON (%s):\n%s\n", problem.toUtf8().constData(),
+                     text.constData());
+        std::abort();
+    }
+    return rpc::wire::read(root);
+}
+
 class EchoSession : public rpc::ServerSession {
 public:
     QVariant invoke(const QString& method, QVariantList& args, QList<int>& byRefOut) override
     {
         for (int i = 0; i < args.size(); ++i) {
-            const QJsonValue once = rpc::encodeValue(args.at(i));
-            const QJsonValue twice = rpc::encodeValue(rpc::decodeValue(once));
+            const QByteArray once = encode(args.at(i));
+            const QByteArray twice = encode(decode(once));
             if (once != twice) {
-                std::fprintf(stderr, "value does not survive a second round trip:\n%s\n%s\n",
-                             QJsonDocument(QJsonArray{once}).toJson().constData(),
-                             QJsonDocument(QJsonArray{twice}).toJson().constData());
+                std::fprintf(stderr, "value does not survive a second round trip:\n%s\n%s\n", once.constData(),
+                             twice.constData());
                 std::abort();
             }
         }

@@ -31,7 +31,6 @@ public:
     QString ServerName;          // "FSC41500.rdmLalurA"
     QString Host = QStringLiteral("127.0.0.1");
     quint16 Port = 0;
-    bool ThrowException = false; // kept for the form's settings; errors always raise here
     int TimeoutMs = 120000;
 
     std::function<void(QObject* sender)> BeforeConnect;

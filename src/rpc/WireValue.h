@@ -7,8 +7,8 @@
 
 namespace rpc::wire {
 
-// The value codec of docs/protocol.md working on JSON text directly; ValueCodec's
-// QJsonValue form and both ends of a connection go through these.
+// The value codec of docs/protocol.md, working on JSON text directly; both ends of a
+// connection go through these.
 
 // Raises RpcError(InvalidParams) for a value the protocol cannot carry.
 void write(JsonWriter& out, const QVariant& v);

@@ -1,7 +1,6 @@
 // The screen unit: unit-level state, construction and the launch procedure.
 #include "Cli_fsc41500.h"
 
-#include <QMainWindow> // THostApplication.h needs the complete type
 #include "THostApplication.h"
 
 TfrmLalurA* frmLalurA = nullptr;

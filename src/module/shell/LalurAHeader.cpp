@@ -7,16 +7,15 @@
 #include "TADOIBQuery.h"
 #include "TBtnPesquisa.h"
 #include "TComboBox.h"
+#include "TAction.h"
 #include "TDBGrid.h"
 #include "TDateEditPlus.h"
+#include "THostApplication.h"
 #include "TMaskEdit.h"
-#include "TAction.h"
 #include "TMessages.h"
 #include "TSpeedButton.h"
 
 #include <QDate>
-#include <QMainWindow> // THostApplication.h needs the complete type
-#include "THostApplication.h"
 
 using classlib::TDataPacket;
 

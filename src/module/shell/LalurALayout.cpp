@@ -106,7 +106,6 @@ void TfrmLalurA::createLayout()
 
     netLalurA = new rpc::TNetConnection(this, QStringLiteral("netLalurA"));
     netLalurA->ServerName = QStringLiteral("FSC41500.rdmLalurA");
-    netLalurA->ThrowException = false;
 
     // Toolbar.
     btnImportar = new TSpeedButton(nullptr, QStringLiteral("btnImportar"), QStringLiteral("Importar"));

@@ -1,5 +1,7 @@
-// Every value kind through encodeValue/decodeValue, with its exact spelling on the wire.
-#include "ValueCodec.h"
+// Every value kind through the wire codec, with its exact spelling on the wire.
+#include "DataPacket.h"
+#include "RpcError.h"
+#include "WireValue.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -18,17 +20,34 @@ using classlib::TRow;
 
 namespace {
 
-QByteArray wire(const QJsonValue& v)
+QByteArray encode(const QVariant& v)
 {
-    return QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact);
+    QByteArray text;
+    rpc::JsonWriter out(text);
+    rpc::wire::write(out, v);
+    return text;
 }
 
-QJsonValue parse(const QByteArray& text)
+// A value's text as a peer sends it: parsed as JSON once, then read.
+QVariant decode(const QByteArray& text)
+{
+    rpc::JsonParser json;
+    simdjson::dom::element root;
+    QString problem;
+    if (!json.parse(text, &root, &problem)) {
+        ADD_FAILURE() << "not JSON: " << text.constData() << ": " << problem.toStdString();
+        return {};
+    }
+    return rpc::wire::read(root);
+}
+
+// The text wrapped in [ ] with object members in name order, as the table below spells it.
+QByteArray spelling(const QByteArray& text)
 {
     QJsonParseError err;
     const QJsonDocument doc = QJsonDocument::fromJson("[" + text + "]", &err);
     EXPECT_EQ(err.error, QJsonParseError::NoError) << text.constData();
-    return doc.array().at(0);
+    return doc.toJson(QJsonDocument::Compact);
 }
 
 TFieldDefs lancFields()
@@ -98,21 +117,20 @@ std::vector<RoundTrip> roundTrips()
     };
 }
 
-TEST(ValueCodec, RoundTripsEveryKindWithItsWireSpelling)
+TEST(WireValue, RoundTripsEveryKindWithItsWireSpelling)
 {
     for (const auto& c : roundTrips()) {
         SCOPED_TRACE(c.name);
-        const QJsonValue encoded = rpc::encodeValue(c.input);
-        EXPECT_EQ(QString::fromUtf8(wire(encoded)), QString::fromUtf8(c.json));
-        // Through text, as on the wire.
-        const QVariant back = rpc::decodeValue(parse(wire(encoded).mid(1).chopped(1)));
+        const QByteArray encoded = encode(c.input);
+        EXPECT_EQ(QString::fromUtf8(spelling(encoded)), QString::fromUtf8(c.json));
+        const QVariant back = decode(encoded);
         EXPECT_EQ(back.metaType(), c.decoded.metaType());
         EXPECT_EQ(back, c.decoded);
     }
 }
 
 // Text that JSON must escape survives the trip, in plain values and in rows.
-TEST(ValueCodec, KeepsEveryCharacterOfAText)
+TEST(WireValue, KeepsEveryCharacterOfAText)
 {
     const QString texts[] = {
         QStringLiteral("aspas \" e barra \\ e /"),
@@ -123,30 +141,30 @@ TEST(ValueCodec, KeepsEveryCharacterOfAText)
     };
     for (const QString& t : texts) {
         SCOPED_TRACE(t.toStdString());
-        const QJsonValue encoded = rpc::encodeValue(t);
-        EXPECT_FALSE(wire(encoded).contains('\n'));
-        EXPECT_EQ(rpc::decodeValue(parse(wire(encoded).mid(1).chopped(1))).toString(), t);
+        const QByteArray encoded = encode(t);
+        EXPECT_FALSE(encoded.contains('\n'));
+        EXPECT_EQ(decode(encoded).toString(), t);
 
         const TDataPacket packet({{QStringLiteral("T"), TFieldType::String, 100}}, {{t}, {t}});
-        const QVariant back = rpc::decodeValue(parse(wire(rpc::encodeValue(QVariant::fromValue(packet))).mid(1).chopped(1)));
+        const QVariant back = decode(encode(QVariant::fromValue(packet)));
         EXPECT_EQ(back.value<TDataPacket>(), packet);
     }
 }
 
-TEST(ValueCodec, KeepsNumbersExactly)
+TEST(WireValue, KeepsNumbersExactly)
 {
     const double numbers[] = {0.1, 1.0 / 3.0, -1234567.891, 1e-300, 1.7976931348623157e308, 9007199254740993.0, 1e15, -0.0, 123456789012.34};
     for (double d : numbers) {
         SCOPED_TRACE(d);
-        const QVariant back = rpc::decodeValue(parse(wire(rpc::encodeValue(d)).mid(1).chopped(1)));
+        const QVariant back = decode(encode(d));
         EXPECT_EQ(back.toDouble(), d);
     }
 }
 
-TEST(ValueCodec, DecodesPacketDatesAsDayCounts)
+TEST(WireValue, DecodesPacketDatesAsDayCounts)
 {
-    const QVariant v = rpc::decodeValue(parse(
-        R"({"$packet":{"fields":[{"name":"DT","type":"datetime"}],"rows":[["1899-12-30"],["2026-01-01T06:00:00.000"],["2026-01-01T06:00:00"]]}})"));
+    const QVariant v = decode(
+        R"({"$packet":{"fields":[{"name":"DT","type":"datetime"}],"rows":[["1899-12-30"],["2026-01-01T06:00:00.000"],["2026-01-01T06:00:00"]]}})");
     const auto p = v.value<TDataPacket>();
     ASSERT_EQ(p.rows().size(), 3);
     EXPECT_DOUBLE_EQ(p.rows()[0][0].toDouble(), 0.0);
@@ -159,7 +177,7 @@ struct Malformed {
     QByteArray json;
 };
 
-TEST(ValueCodec, RefusesMalformedValuesAsInvalidParams)
+TEST(WireValue, RefusesMalformedValuesAsInvalidParams)
 {
     const QByteArray f = R"("fields":[{"name":"A","type":"string","size":2},{"name":"V","type":"float"},{"name":"D","type":"datetime"}])";
     const std::vector<Malformed> cases = {
@@ -200,7 +218,7 @@ TEST(ValueCodec, RefusesMalformedValuesAsInvalidParams)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         try {
-            rpc::decodeValue(parse(c.json));
+            decode(c.json);
             ADD_FAILURE() << "accepted: " << c.json.constData();
         } catch (const rpc::RpcError& e) {
             EXPECT_EQ(e.code(), rpc::InvalidParams);
@@ -209,7 +227,7 @@ TEST(ValueCodec, RefusesMalformedValuesAsInvalidParams)
     }
 }
 
-TEST(ValueCodec, RefusesValuesTheProtocolCannotCarry)
+TEST(WireValue, RefusesValuesTheProtocolCannotCarry)
 {
     const std::vector<std::pair<const char*, QVariant>> cases = {
         {"map", QVariantMap{{QStringLiteral("a"), 1}}},
@@ -224,7 +242,7 @@ TEST(ValueCodec, RefusesValuesTheProtocolCannotCarry)
     };
     for (const auto& [name, value] : cases) {
         SCOPED_TRACE(name);
-        EXPECT_THROW(rpc::encodeValue(value), rpc::RpcError);
+        EXPECT_THROW(encode(value), rpc::RpcError);
     }
 }
 
