@@ -103,8 +103,10 @@ TEST_F(AutoLinkTest, ARangeWithItemsLinksEachOnceAfterTheLineIsSaved)
     EXPECT_EQ(f->cdsContasLancParteAID->AsString(), QStringLiteral("C"));
     EXPECT_DOUBLE_EQ(adjustmentAmount(), 15);
     EXPECT_FALSE(boReplica);
-    EXPECT_FALSE(f->m_replicando);
+    EXPECT_FALSE(lalurAUnit.replicando);
     EXPECT_FALSE(BusyIndicator::isActive()) << "every save released its busy indication";
+    // Each item's save saves the line again, whose after-save reaches the walk in progress
+    // again: it must not start a second one, or items would be linked twice.
     EXPECT_EQ(count(QStringLiteral("setLancConta")), 3);
     EXPECT_EQ(count(QStringLiteral("ValidaLancCont")), 3);
     // The line is saved once before the walk and once for each item.
@@ -143,13 +145,11 @@ TEST_F(AutoLinkTest, WalkSkipsLinkedRowsAndStopsAtARefusedOne)
     const double before = f->cdsContasLancParteAVRCDCONTCTBL->AsFloat(); // -10
 
     markCalls();
-    boReplica = true;
     dlg().expectError(QStringLiteral("Lançamento contábil inválido!"));
-    f->cdsContasLancParteA->Edit();
-    EXPECT_THROW(f->cdsContasLancParteA->Post(), classlib::EAbort);
+    EXPECT_THROW(f->ReplicaLancCont(), classlib::EAbort);
 
     EXPECT_FALSE(boReplica);
-    EXPECT_FALSE(f->m_replicando);
+    EXPECT_FALSE(lalurAUnit.replicando);
     EXPECT_FALSE(BusyIndicator::isActive());
     EXPECT_EQ(count(QStringLiteral("setLancConta")), 1);           // C2 only
     EXPECT_DOUBLE_EQ(f->cdsContasLancParteAVRCDCONTCTBL->AsFloat(), before + 20);
@@ -158,21 +158,6 @@ TEST_F(AutoLinkTest, WalkSkipsLinkedRowsAndStopsAtARefusedOne)
     EXPECT_FALSE(f->cdsLancContEspelho->Locate(QStringLiteral("NRLANCCONT"), QStringLiteral("C3")));
     // The total shown is the one of the entries saved before the refusal: -10 + 20.
     EXPECT_EQ(f->medTotLancA->text(), QStringLiteral("10,00 CR"));
-}
-
-TEST_F(AutoLinkTest, AWalkInProgressIsNotStartedAgain)
-{
-    openAdjustment();
-    lineWithEntry(kContaC, day(4, 1));
-    TfrmLalurA* f = screen();
-    const int before = f->cdsLancCont->RecordCount();
-    f->m_replicando = true;
-    boReplica = true;
-    f->ReplicaLancCont();
-    EXPECT_TRUE(boReplica); // untouched: the walk in progress owns it
-    EXPECT_EQ(f->cdsLancCont->RecordCount(), before);
-    f->m_replicando = false;
-    boReplica = false;
 }
 
 TEST_F(AutoLinkTest, ALineWithEntriesIsSavedWithoutTheQuestion)

@@ -134,7 +134,7 @@ TEST_F(CommandBarTest, DetailPageStatesWithTheAccountLinesFocused)
     load();
     showAdjustment(QStringLiteral("2"), QStringLiteral("A"));
     s->HabilitaAbaFormulario();
-    s->pgcPadrao->SetActivePage(s->tshFormulario);
+    ASSERT_TRUE(s->pgcPadrao->SelectTab(s->tshFormulario->PageIndex()));
 
     // One account line; the entries set as filtered to it.
     TDataPacket lines = s->cdsContasLancParteA->Data();
@@ -145,8 +145,8 @@ TEST_F(CommandBarTest, DetailPageStatesWithTheAccountLinesFocused)
     line[lines.fieldIndex(QStringLiteral("NRSEQCONTLALURA"))] = 888888.0;
     lines.mutableRows() = {line};
     s->cdsContasLancParteA->SetData(lines);
-    boContasFocado = true;
-    boLancamentosFocado = false;
+    ASSERT_TRUE(focus(s->dbgContasLancParteA));
+    ASSERT_TRUE(boContasFocado) << "entering the lines' panel points the command bar at the lines";
 
     s->cdsLancCont->SetData(s->cdsLancCont->Data()); // no linked entry
     s->HabilitaBotoes(s->dtsContasLancParteA);
@@ -169,7 +169,6 @@ TEST_F(CommandBarTest, DetailPageStatesWithTheAccountLinesFocused)
     EXPECT_TRUE(s->actConfirmar->Enabled());
     EXPECT_TRUE(s->actIncluir->Enabled()) << "include follows the focused set";
     s->cdsLancParteA->Cancel();
-    boContasFocado = false;
 }
 
 } // namespace

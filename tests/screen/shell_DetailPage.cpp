@@ -40,14 +40,14 @@ protected:
     void focusLines()
     {
         ASSERT_TRUE(focus(screen()->dbgContasLancParteA));
-        boContasFocado = true; // normally set by entering the lines' panel
-        boLancamentosFocado = false;
+        ASSERT_TRUE(boContasFocado) << "entering the lines' panel points the command bar at the lines";
+        ASSERT_FALSE(boLancamentosFocado);
     }
     void focusEntries()
     {
         ASSERT_TRUE(focus(screen()->dbgLancContas));
-        boContasFocado = false;
-        boLancamentosFocado = true;
+        ASSERT_FALSE(boContasFocado);
+        ASSERT_TRUE(boLancamentosFocado) << "entering the entries' panel points the command bar at the entries";
     }
 };
 
@@ -175,8 +175,8 @@ TEST_F(DetailPageTest, DeleteWithoutAFocusedGridDeletesNothing)
     TfrmLalurA* s = screen();
     goTo(QStringLiteral("1"));
     openDetail();
-    boContasFocado = false;
-    boLancamentosFocado = false;
+    ASSERT_FALSE(boContasFocado);
+    ASSERT_FALSE(boLancamentosFocado);
     const int rows = s->cdsLancParteA->RecordCount();
     dlg().expectMessage(mrYes);
     s->actExcluir->Execute();

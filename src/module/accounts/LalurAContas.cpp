@@ -14,17 +14,6 @@ using classlib::TDataSetState;
 
 namespace {
 
-QString selectedFieldName(classlib::TDBGrid* grid)
-{
-    classlib::TField* field = grid->SelectedField();
-    return field ? field->FieldName() : QString();
-}
-
-bool editing(classlib::TClientDataSet* ds)
-{
-    return ds->State() == TDataSetState::Edit || ds->State() == TDataSetState::Insert;
-}
-
 // The line's account must be an analytic account of the table; on success its name is
 // taken from there. Every refusal leaves the focus on the account code.
 void checkAccount(TfrmLalurA* f)

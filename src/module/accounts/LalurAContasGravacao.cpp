@@ -2,18 +2,12 @@
 #include "Cli_fsc41500.h"
 
 #include "Routines.h"
-#include "THostApplication.h"
 
 #include <cmath>
 
 using classlib::TDataSetState;
 
 namespace {
-
-QWidget* mainForm()
-{
-    return Application().MainForm();
-}
 
 // A whole number is written without decimals, as the filter expects.
 QString plainNumber(double v)
@@ -49,7 +43,6 @@ struct LineSaveScope {
     {
         f->cdsContasLancParteA->EnableControls();
         boReplica = false;
-        DeactiveShowAvi();
     }
 };
 
@@ -64,7 +57,7 @@ void TfrmLalurA::cdsContasLancParteAAfterPost(TClientDataSet*)
         dbFator = cdsContasLancParteAID->AsString() == QLatin1String("D") ? -1.0 : 1.0;
         cdsLancParteAVRLANCAMENT->SetAsFloat(0);
 
-        ActiveShowAvi(mainForm(), 1);
+        BusyScope busy(1);
         cdsContasLancParteA->DisableControls();
         LineSaveScope scope{this};
 
@@ -102,19 +95,13 @@ void TfrmLalurA::cdsContasLancParteABeforeDelete(TClientDataSet*)
 void TfrmLalurA::cdsContasLancParteAAfterDelete(TClientDataSet*)
 {
     if (cdsContasLancParteA->ChangeCount() > 0) {
-        ActiveShowAvi(mainForm(), 1);
-        try {
-            sendAccountLines(this);
-            HabilitaBotoes(dtsContasLancParteA);
-            if (cdsContasLancParteA->LogChanges) {
-                cdsContasLancParteA->MergeChangeLog();
-            }
-            cdsContasEspelho->SetData(cdsContasLancParteA->Data());
-        } catch (...) {
-            DeactiveShowAvi();
-            throw;
+        BusyScope busy(1);
+        sendAccountLines(this);
+        HabilitaBotoes(dtsContasLancParteA);
+        if (cdsContasLancParteA->LogChanges) {
+            cdsContasLancParteA->MergeChangeLog();
         }
-        DeactiveShowAvi();
+        cdsContasEspelho->SetData(cdsContasLancParteA->Data());
     }
     const TDataSetState state = cdsLancParteA->State();
     if (state == TDataSetState::Edit || state == TDataSetState::Insert) {
@@ -132,7 +119,7 @@ void TfrmLalurA::cdsContasLancParteAAfterCancel(TClientDataSet*)
 {
     const QString relacao = cdsLancParteAIDRELACAO->AsString();
     if (cdsContasLancParteA->RecordCount() == 0 && cdsLancParteAVRLANCAMENT->AsFloat() == 0
-        && (relacao.startsWith(QLatin1Char('2')) || relacao.startsWith(QLatin1Char('3')))) {
+        && amountFromAccounts(relacao)) {
         cdsLancParteA->Edit();
         HabilitaBotoes(dtsPadrao);
     }

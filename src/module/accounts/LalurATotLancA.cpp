@@ -72,7 +72,7 @@ void TfrmLalurA::AtualizaTotLancA()
     } else {
         text = classlib::FormatFloat(pattern, 0.0);
     }
-    if (m_replicando) {
+    if (lalurAUnit.replicando) {
         m_totLancPendente = text; // shown once when the walk ends
     } else {
         medTotLancA->SetText(text);

@@ -11,7 +11,6 @@
 #include "TLabel.h"
 #include "TMaskEdit.h"
 #include "TMessages.h"
-#include "THostApplication.h"
 #include "TRadioGroup.h"
 #include "TSpeedButton.h"
 
@@ -28,28 +27,6 @@ const QString kCharsetHelp = QStringLiteral(
     "Arquivo texto separado por \"|\", com uma linha de cabeçalho. Conjunto de caracteres: cada linha é lida "
     "como UTF-8 quando for UTF-8 válido; caso contrário, como Windows-1252 (Europa Ocidental). "
     "Os tamanhos dos campos são contados em caracteres.");
-
-// Every activation of the busy indication made here is released when the import ends.
-class ImportBusy {
-public:
-    ImportBusy() = default;
-    ~ImportBusy()
-    {
-        for (int i = 0; i < m_count; ++i) {
-            DeactiveShowAvi();
-        }
-    }
-    ImportBusy(const ImportBusy&) = delete;
-    ImportBusy& operator=(const ImportBusy&) = delete;
-    void show(const QString& text = {})
-    {
-        ActiveShowAvi(Application().MainForm(), 1, text);
-        ++m_count;
-    }
-
-private:
-    int m_count = 0;
-};
 
 } // namespace
 
@@ -171,8 +148,8 @@ void TfrmImportacao::sbtConfirmaClick(QObject* /*Sender*/)
         MensErro(msgPadrao->Msg(QStringLiteral("ARQUIVO_NLIDO")).arg(arquivo.errorString()), true);
     }
 
-    ImportBusy busy;
-    busy.show(msgPadrao->Msg(QStringLiteral("IMPOR_LANC")));
+    // Every activation made here is released when the import ends.
+    BusyScope busy(1, msgPadrao->Msg(QStringLiteral("IMPOR_LANC")));
     QString problema;
     if (!CarregaLinhas(arquivo, problema)) {
         MensErro(msgPadrao->Msg(QStringLiteral("ARQUIVO_INV")) + QLatin1Char('\n') + problema, true);

@@ -19,18 +19,6 @@ using classlib::TDataSetState;
 
 namespace {
 
-QString selectedFieldName(classlib::TDBGrid* grid)
-{
-    classlib::TField* f = grid->SelectedField();
-    return f ? f->FieldName() : QString();
-}
-
-QChar tipoRelacao(const classlib::TField* f)
-{
-    const QString s = f->AsString();
-    return s.isEmpty() ? QChar() : s.at(0);
-}
-
 bool isOneOf(QChar c, const char* set)
 {
     for (const char* p = set; *p; ++p) {
@@ -186,10 +174,7 @@ void TfrmLalurA::cdsLancParteAVRLANCAMENTGetText(TField* Sender, QString& Text, 
 
 void TfrmLalurA::cdsLancParteABeforePost(TClientDataSet* /*DataSet*/)
 {
-    auto refuse = [this](TField* field, const char* key) {
-        field->FocusControl();
-        MensErro(msgPadrao->Msg(QLatin1String(key)), true);
-    };
+    auto refuse = [this](TField* field, const char* key) { ::refuse(this, field, key); };
     auto onListPage = [this] {
         if (pgcPadrao->ActivePage() != tshFolhaDados) {
             pgcPadrao->SetActivePage(tshFolhaDados);
@@ -200,7 +185,7 @@ void TfrmLalurA::cdsLancParteABeforePost(TClientDataSet* /*DataSet*/)
         pgcPadraoChange(pgcPadrao);
     };
 
-    m_excluiContasAposGravar = false;
+    lalurAUnit.excluiContasAposGravar = false;
     // 1, 2: the date, within the period of the last load (both bounds included).
     if (EmptyString(cdsLancParteADTLANCAMENT->AsString())) {
         refuse(cdsLancParteADTLANCAMENT, "DATA_DEV");
@@ -248,9 +233,9 @@ void TfrmLalurA::cdsLancParteABeforePost(TClientDataSet* /*DataSet*/)
     }
     // 8
     HabilitaAbaFormulario();
-    const QChar tipo = tipoRelacao(cdsLancParteAIDRELACAO);
+    const QString tipo = cdsLancParteAIDRELACAO->AsString();
     // 9 to 12: the Part B account of types 1 and 3.
-    if (isOneOf(tipo, "13")) {
+    if (feedsParteB(tipo)) {
         QString conta = cdsLancParteACDCONTCTBLB->AsString();
         if (EmptyString(conta)) {
             onDetailPage();
@@ -272,14 +257,14 @@ void TfrmLalurA::cdsLancParteABeforePost(TClientDataSet* /*DataSet*/)
     }
     // 13: types without account lines lose those the server still holds, but only once the
     // server accepted the save (after-post): a save refused below or by the server keeps them.
-    m_excluiContasAposGravar = isOneOf(tipo, "14");
+    lalurAUnit.excluiContasAposGravar = amountIsTyped(tipo);
     // 14, 15: from the list page the amount must be there (from the detail page the confirm
     // command checks it).
     if (pgcPadrao->ActivePage() == tshFolhaDados && cdsLancParteAVRLANCAMENT->AsFloat() == 0) {
-        refuse(cdsLancParteAVRLANCAMENT, isOneOf(tipo, "23") ? "VALOR_INF" : "VALOR_DIF0");
+        refuse(cdsLancParteAVRLANCAMENT, amountFromAccounts(tipo) ? "VALOR_INF" : "VALOR_DIF0");
     }
     // 16: a changed Part B account: the former one's balance is recalculated.
-    if (!EmptyString(stContaParteB) && cdsLancParteACDCONTCTBLB->AsString() != stContaParteB && isOneOf(tipo, "13")) {
+    if (!EmptyString(stContaParteB) && cdsLancParteACDCONTCTBLB->AsString() != stContaParteB && feedsParteB(tipo)) {
         RecalculaSaldoParteB();
     }
 }

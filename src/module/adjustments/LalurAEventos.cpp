@@ -1,7 +1,6 @@
 // Binds the handlers of the adjustments folder to their record sets, fields and grid.
 #include "Cli_fsc41500.h"
 
-#include "LalurACancelamento.h"
 #include "TDBGrid.h"
 
 void TfrmLalurA::bindAdjustmentEvents()
@@ -10,7 +9,8 @@ void TfrmLalurA::bindAdjustmentEvents()
     cdsLancParteA->BeforeEdit = [this](TClientDataSet* ds) { cdsLancParteABeforeEdit(ds); };
     cdsLancParteA->BeforePost = [this](TClientDataSet* ds) { cdsLancParteABeforePost(ds); };
     cdsLancParteA->AfterPost = [this](TClientDataSet* ds) { cdsLancParteAAfterPost(ds); };
-    cdsLancParteA->BeforeCancel = [this](TClientDataSet*) { lalurANoteCancel(this); };
+    // AfterCancel must know whether an insertion or an edit was cancelled.
+    cdsLancParteA->BeforeCancel = [this](TClientDataSet*) { lalurAUnit.estadoCancelado = cdsLancParteA->State(); };
     cdsLancParteA->AfterCancel = [this](TClientDataSet* ds) { cdsLancParteAAfterCancel(ds); };
     cdsLancParteA->BeforeDelete = [this](TClientDataSet* ds) { cdsLancParteABeforeDelete(ds); };
     cdsLancParteA->AfterDelete = [this](TClientDataSet* ds) { cdsLancParteAAfterDelete(ds); };

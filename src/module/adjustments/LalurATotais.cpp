@@ -8,7 +8,7 @@
 
 void TfrmLalurA::CalculaAdicExcl()
 {
-    if (m_replicando) {
+    if (lalurAUnit.replicando) {
         m_totaisPendentes = true; // shown once when the walk ends
         return;
     }

@@ -10,23 +10,6 @@ using classlib::TDataSetState;
 
 namespace {
 
-bool selectedIs(classlib::TDBGrid* grid, const char* name)
-{
-    classlib::TField* field = grid->SelectedField();
-    return field && field->FieldName() == QLatin1String(name);
-}
-
-bool editing(classlib::TClientDataSet* ds)
-{
-    return ds->State() == TDataSetState::Edit || ds->State() == TDataSetState::Insert;
-}
-
-void refuse(TfrmLalurA* f, classlib::TField* focus, const char* key)
-{
-    focus->FocusControl();
-    MensErro(f->msgPadrao->Msg(QLatin1String(key)), true);
-}
-
 QString amountWithSide(double amount, const QString& side)
 {
     return classlib::FormatFloat(QStringLiteral("#,##0.00"), amount) + QLatin1Char(' ') + side;
@@ -46,7 +29,7 @@ void TfrmLalurA::cdsLancContNewRecord(TClientDataSet*)
 
 void TfrmLalurA::dbgLancContasEditButtonClick(QObject*)
 {
-    if (!selectedIs(dbgLancContas, "NRLANCCONT")) {
+    if (selectedFieldName(dbgLancContas) != QLatin1String("NRLANCCONT")) {
         return;
     }
     if (EmptyString(cdsLancContDTLANCCONT->AsString())) {
@@ -77,7 +60,7 @@ void TfrmLalurA::dbgLancContasEditButtonClick(QObject*)
 
 void TfrmLalurA::dbgLancContasKeyPress(QObject*, QChar& Key)
 {
-    if (selectedIs(dbgLancContas, "NRLANCCONT") && Key >= QLatin1Char('0') && Key <= QLatin1Char('9')) {
+    if (selectedFieldName(dbgLancContas) == QLatin1String("NRLANCCONT") && Key >= QLatin1Char('0') && Key <= QLatin1Char('9')) {
         Key = QChar();
         refuse(this, cdsLancContNRLANCCONT, "PESQ_LANCCONT");
     }

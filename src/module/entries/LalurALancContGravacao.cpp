@@ -2,7 +2,6 @@
 #include "Cli_fsc41500.h"
 
 #include "Routines.h"
-#include "THostApplication.h"
 
 using classlib::TDataSetState;
 
@@ -32,29 +31,12 @@ void sendEntries(TfrmLalurA* f)
                     true, 0);
 }
 
-// The busy indication nests: each activation made here is released here, so a replication
-// in progress keeps the one of the account line's save.
-struct Busy {
-    bool on = false;
-    void show()
-    {
-        ActiveShowAvi(Application().MainForm(), 1);
-        on = true;
-    }
-    ~Busy()
-    {
-        if (on) {
-            DeactiveShowAvi();
-        }
-    }
-};
-
 } // namespace
 
 void TfrmLalurA::cdsLancContAfterPost(TClientDataSet*)
 {
     {
-        Busy busy;
+        BusyScope busy;
         if (cdsLancCont->ChangeCount() > 0) {
             // The change log's newest entry is this post: a changed entry gives back the amount
             // it had before the new one is added.
@@ -102,8 +84,7 @@ void TfrmLalurA::cdsLancContBeforeDelete(TClientDataSet*)
 void TfrmLalurA::cdsLancContAfterDelete(TClientDataSet*)
 {
     if (cdsLancCont->ChangeCount() > 0) {
-        Busy busy;
-        busy.show();
+        BusyScope busy(1);
         sendEntries(this);
         if (cdsLancCont->LogChanges) {
             cdsLancCont->MergeChangeLog();

@@ -9,28 +9,13 @@
 #include "TDBEdit.h"
 #include "TMaskEdit.h"
 #include "TMessages.h"
-#include "THostApplication.h"
 
 namespace {
-
-// One busy indication, released when the scope ends whatever happened in it.
-class BusyScope {
-public:
-    BusyScope(const QString& text) { ActiveShowAvi(Application().MainForm(), 1, text); }
-    ~BusyScope() { DeactiveShowAvi(); }
-    BusyScope(const BusyScope&) = delete;
-    BusyScope& operator=(const BusyScope&) = delete;
-};
 
 // The header's company, at the width it is stored with.
 QString empresa(const TfrmLalurA* form)
 {
     return Ajusta(form->medCdEmpresa->Text(), 2);
-}
-
-bool feedsParteB(const QString& relacao)
-{
-    return relacao.startsWith(QLatin1Char('1')) || relacao.startsWith(QLatin1Char('3'));
 }
 
 } // namespace
@@ -108,7 +93,7 @@ void TfrmLalurA::AtualizaParteB()
     if (!feedsParteB(cdsLancParteAIDRELACAO->AsString())) {
         return;
     }
-    BusyScope busy(msgPadrao->Msg(QStringLiteral("ATUALIZA_PARTEB")));
+    BusyScope busy(1, msgPadrao->Msg(QStringLiteral("ATUALIZA_PARTEB")));
     CheckResultServ(netLalurA->call(QStringLiteral("AtualizaParteB"),
                                     {empresa(this), cdsLancParteANRSEQLALURA->AsFloat()}),
                     true, 0);
@@ -116,7 +101,7 @@ void TfrmLalurA::AtualizaParteB()
 
 void TfrmLalurA::RecalculaSaldoParteB()
 {
-    BusyScope busy(msgPadrao->Msg(QStringLiteral("ATUALIZA_PARTEB")));
+    BusyScope busy(1, msgPadrao->Msg(QStringLiteral("ATUALIZA_PARTEB")));
     QVariantList args{empresa(this), cdsLancParteANRSEQLALURA->AsFloat(), QStringLiteral("S"),
                       stContaParteB};
     const QVariant result = netLalurA->call(QStringLiteral("AtualizaSaldoParteB"), args);

@@ -16,7 +16,7 @@ struct WalkScope {
         f->cdsLancCont->EnableControls();
         f->cdsLancParteA->EnableControls();
         boReplica = false;
-        f->m_replicando = false;
+        lalurAUnit.replicando = false;
         // The totals and the command bar follow once, as the walk's last save left them. Only
         // displays: a failure here must not end the program while the walk's own error leaves.
         const bool totals = std::exchange(f->m_totaisPendentes, false);
@@ -48,10 +48,10 @@ QString itemKey(const classlib::TField* company, const classlib::TField* number,
 void TfrmLalurA::ReplicaLancCont()
 {
     // Each linked item saves the account line again, whose after-save comes back here.
-    if (m_replicando) {
+    if (lalurAUnit.replicando) {
         return;
     }
-    m_replicando = true;
+    lalurAUnit.replicando = true;
     cdsReplicacao->First();
     cdsLancCont->DisableControls();
     // The adjustment's amount follows every item; its edits show the last one, once.

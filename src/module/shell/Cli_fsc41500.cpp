@@ -3,19 +3,6 @@
 
 #include "THostApplication.h"
 
-TfrmLalurA* frmLalurA = nullptr;
-bool boCriado = false;
-bool boContasFocado = false;
-bool boLancamentosFocado = false;
-bool boLancAlterado = false;
-bool boReplica = false;
-double dtInicial = 0;
-double dtFinal = 0;
-double dbFator = 0;
-QString stRelacaoAntiga;
-QString stContaParteB;
-QVariant arGet;
-
 TfrmLalurA::TfrmLalurA(QWidget* parent) : TfrmPadrao(parent, QStringLiteral("frmLalurA"))
 {
     createDataSets();
@@ -55,11 +42,10 @@ void CriaLalurA()
 void Cli_fsc41500_Initialization()
 {
     boCriado = false;
+    lalurAUnit.reset();
 }
 
 void Cli_fsc41500_Finalization()
 {
-    arGet.clear();
-    stContaParteB.clear();
-    stRelacaoAntiga.clear();
+    lalurAUnit.reset();
 }

@@ -7,6 +7,7 @@
 // balance, linked entries, their saving and replication).
 
 #include "ClientDataSet.h"
+#include "LalurAUnit.h"
 #include "NetConnection.h"
 #include "TfrmPadrao.h"
 
@@ -244,9 +245,6 @@ public:
     void bindAccountEvents();      // accounts/
     void bindEntryEvents();        // entries/ (linked entries)
 
-    bool m_replicando = false; // a replication walk is in progress (no nesting)
-    // The save being checked removes the adjustment's account lines once the server accepted it.
-    bool m_excluiContasAposGravar = false;
     // What a walk holds back until it ends: the command bar, the totals of additions and
     // exclusions, the entries total shown (null: nothing pending).
     TDataSource* m_botoesPendentes = nullptr;
@@ -264,19 +262,7 @@ public:
     } m_totLanc;
 };
 
-// Unit-level state of the screen: lives as long as the module is loaded.
-extern TfrmLalurA* frmLalurA;
-extern bool boCriado;
-extern bool boContasFocado;
-extern bool boLancamentosFocado;
-extern bool boLancAlterado;
-extern bool boReplica;
-extern double dtInicial;
-extern double dtFinal;
-extern double dbFator;
-extern QString stRelacaoAntiga;
-extern QString stContaParteB;
-extern QVariant arGet;
+// The unit-level state of the screen lives in LalurAUnit.h.
 
 // The launch procedure: creates the screen once per module load and shows it.
 void CriaLalurA();

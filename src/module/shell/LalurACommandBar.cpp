@@ -14,18 +14,9 @@
 
 using classlib::TDataSetState;
 
-namespace {
-
-bool editing(TDataSetState s)
-{
-    return s == TDataSetState::Edit || s == TDataSetState::Insert;
-}
-
-} // namespace
-
 void TfrmLalurA::HabilitaBotoes(TDataSource* DataSource)
 {
-    if (m_replicando) {
+    if (lalurAUnit.replicando) {
         m_botoesPendentes = DataSource;
         return;
     }
@@ -64,17 +55,12 @@ void TfrmLalurA::HabilitaBotoes(TDataSource* DataSource)
 void TfrmLalurA::HabilitaAbaFormulario()
 {
     const QString relacao = cdsLancParteAIDRELACAO->AsString();
-    if (relacao.isEmpty()) {
-        tshFormulario->SetEnabled(false);
-        panContaParteB->setVisible(false);
-        panRelacionamento->setVisible(false);
-    } else {
-        const QChar c = relacao.at(0);
-        const bool rotulo = cdsLancParteAIDTIPOLANC->AsString() == QLatin1String("R");
-        tshFormulario->SetEnabled(!rotulo && (c == u'1' || c == u'2' || c == u'3'));
-        panContaParteB->setVisible(!rotulo && (c == u'1' || c == u'3'));
-        panRelacionamento->setVisible(!rotulo && (c == u'2' || c == u'3'));
-    }
+    const bool rotulo = cdsLancParteAIDTIPOLANC->AsString() == QLatin1String("R");
+    const bool parteB = !rotulo && feedsParteB(relacao);
+    const bool contas = !rotulo && amountFromAccounts(relacao);
+    tshFormulario->SetEnabled(parteB || contas);
+    panContaParteB->setVisible(parteB);
+    panRelacionamento->setVisible(contas);
     if (pgcPadrao->ActivePage() == tshFormulario && !tshFormulario->Enabled()) {
         pgcPadrao->SetActivePage(tshFolhaDados);
     }

@@ -14,21 +14,6 @@
 using classlib::TDataPacket;
 using classlib::TDataSetState;
 
-namespace {
-
-bool editing(const classlib::TClientDataSet* ds)
-{
-    return ds->State() == TDataSetState::Edit || ds->State() == TDataSetState::Insert;
-}
-
-bool isText(const QVariant& v)
-{
-    const int id = v.typeId();
-    return id == QMetaType::QString || id == QMetaType::QByteArray || id == QMetaType::QChar;
-}
-
-} // namespace
-
 void TfrmLalurA::sbtConfirmarClick(QObject* Sender)
 {
     if (pgcPadrao->ActivePage() == tshFolhaDados || (!boContasFocado && !boLancamentosFocado)) {

@@ -10,7 +10,6 @@
 #include "TAction.h"
 #include "TDBGrid.h"
 #include "TDateEditPlus.h"
-#include "THostApplication.h"
 #include "TMaskEdit.h"
 #include "TMessages.h"
 #include "TSpeedButton.h"
@@ -20,21 +19,6 @@
 using classlib::TDataPacket;
 
 namespace {
-
-// Hides the busy animation however the block ends.
-class BusyScope {
-public:
-    explicit BusyScope(int kind) { ActiveShowAvi(Application().MainForm(), kind); }
-    ~BusyScope() { DeactiveShowAvi(); }
-    BusyScope(const BusyScope&) = delete;
-    BusyScope& operator=(const BusyScope&) = delete;
-};
-
-bool isText(const QVariant& v)
-{
-    const int id = v.typeId();
-    return id == QMetaType::QString || id == QMetaType::QByteArray || id == QMetaType::QChar;
-}
 
 // The typed company code. The edit's own line text holds the digits without the mask's
 // blanks; read it directly so a code that begins with "0" keeps its digit.
@@ -69,6 +53,8 @@ void fitCodeColumn(classlib::TDBGrid* grid, const QString& field, const QString&
 void TfrmLalurA::FormCreate(QObject* Sender)
 {
     TfrmPadrao::FormCreate(Sender);
+    // A new screen starts from a clean unit: no flag of a former one carries over.
+    lalurAUnit.reset();
     BusyScope busy(0);
 
     netLalurA->Open();
@@ -93,9 +79,6 @@ void TfrmLalurA::FormCreate(QObject* Sender)
     cdsContasLancParteACDCONTCTBL->EditMask = DBPict(2);
     fitCodeColumn(dbgContasLancParteA, QStringLiteral("CDCONTCTBL"), DBPict(2));
     qryContCtblCDCONTCTBL->EditMask = DBPict(2);
-
-    boContasFocado = false;
-    boLancamentosFocado = false;
 
     const int year = QDate::currentDate().year();
     depInicial->SetQDate(QDate(year, 1, 1));

@@ -22,7 +22,7 @@ int TfrmLalurA::AbreSelecao(const QString& company, const QDate& from, const QDa
 {
     // A row being edited is the user's: never load over it.
     for (TClientDataSet* ds : {cdsLancParteA, cdsContasLancParteA, cdsLancCont}) {
-        if (ds->State() == classlib::TDataSetState::Edit || ds->State() == classlib::TDataSetState::Insert) {
+        if (editing(ds)) {
             return 1;
         }
     }
