@@ -2,7 +2,7 @@
 // Every line is answered without a crash, every answer is a JSON-RPC object, and every value
 // that decodes encodes back to the same JSON when decoded and encoded again.
 #include "ServerConnection.h"
-#include "WireValue.h"
+#include "WireText.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -12,26 +12,15 @@
 
 namespace {
 
-QByteArray encode(const QVariant& v)
-{
-    QByteArray text;
-    rpc::JsonWriter out(text);
-    rpc::wire::write(out, v);
-    return text;
-}
-
 // What the writer produced must be JSON the reader accepts.
 QVariant decode(const QByteArray& text)
 {
-    rpc::JsonParser json;
-    simdjson::dom::element root;
-    QString problem;
-    if (!json.parse(text, &root, &problem)) {
-        std::fprintf(stderr, "the writer produced invalid JSON (%s):\n%s\n", problem.toUtf8().constData(),
-                     text.constData());
+    try {
+        return testsupport::fromWireText(text);
+    } catch (const std::invalid_argument& e) {
+        std::fprintf(stderr, "the writer produced invalid JSON: %s\n", e.what());
         std::abort();
     }
-    return rpc::wire::read(root);
 }
 
 class EchoSession : public rpc::ServerSession {
@@ -39,8 +28,8 @@ public:
     QVariant invoke(const QString& method, QVariantList& args, QList<int>& byRefOut) override
     {
         for (int i = 0; i < args.size(); ++i) {
-            const QByteArray once = encode(args.at(i));
-            const QByteArray twice = encode(decode(once));
+            const QByteArray once = testsupport::wireText(args.at(i));
+            const QByteArray twice = testsupport::wireText(decode(once));
             if (once != twice) {
                 std::fprintf(stderr, "value does not survive a second round trip:\n%s\n%s\n", once.constData(),
                              twice.constData());

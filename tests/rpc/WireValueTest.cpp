@@ -1,7 +1,7 @@
 // Every value kind through the wire codec, with its exact spelling on the wire.
 #include "DataPacket.h"
 #include "RpcError.h"
-#include "WireValue.h"
+#include "WireText.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -18,28 +18,10 @@ using classlib::TFieldDefs;
 using classlib::TFieldType;
 using classlib::TRow;
 
+using testsupport::fromWireText;
+using testsupport::wireText;
+
 namespace {
-
-QByteArray encode(const QVariant& v)
-{
-    QByteArray text;
-    rpc::JsonWriter out(text);
-    rpc::wire::write(out, v);
-    return text;
-}
-
-// A value's text as a peer sends it: parsed as JSON once, then read.
-QVariant decode(const QByteArray& text)
-{
-    rpc::JsonParser json;
-    simdjson::dom::element root;
-    QString problem;
-    if (!json.parse(text, &root, &problem)) {
-        ADD_FAILURE() << "not JSON: " << text.constData() << ": " << problem.toStdString();
-        return {};
-    }
-    return rpc::wire::read(root);
-}
 
 // The text wrapped in [ ] with object members in name order, as the table below spells it.
 QByteArray spelling(const QByteArray& text)
@@ -121,9 +103,9 @@ TEST(WireValue, RoundTripsEveryKindWithItsWireSpelling)
 {
     for (const auto& c : roundTrips()) {
         SCOPED_TRACE(c.name);
-        const QByteArray encoded = encode(c.input);
+        const QByteArray encoded = wireText(c.input);
         EXPECT_EQ(QString::fromUtf8(spelling(encoded)), QString::fromUtf8(c.json));
-        const QVariant back = decode(encoded);
+        const QVariant back = fromWireText(encoded);
         EXPECT_EQ(back.metaType(), c.decoded.metaType());
         EXPECT_EQ(back, c.decoded);
     }
@@ -141,12 +123,12 @@ TEST(WireValue, KeepsEveryCharacterOfAText)
     };
     for (const QString& t : texts) {
         SCOPED_TRACE(t.toStdString());
-        const QByteArray encoded = encode(t);
+        const QByteArray encoded = wireText(t);
         EXPECT_FALSE(encoded.contains('\n'));
-        EXPECT_EQ(decode(encoded).toString(), t);
+        EXPECT_EQ(fromWireText(encoded).toString(), t);
 
         const TDataPacket packet({{QStringLiteral("T"), TFieldType::String, 100}}, {{t}, {t}});
-        const QVariant back = decode(encode(QVariant::fromValue(packet)));
+        const QVariant back = fromWireText(wireText(QVariant::fromValue(packet)));
         EXPECT_EQ(back.value<TDataPacket>(), packet);
     }
 }
@@ -156,14 +138,14 @@ TEST(WireValue, KeepsNumbersExactly)
     const double numbers[] = {0.1, 1.0 / 3.0, -1234567.891, 1e-300, 1.7976931348623157e308, 9007199254740993.0, 1e15, -0.0, 123456789012.34};
     for (double d : numbers) {
         SCOPED_TRACE(d);
-        const QVariant back = decode(encode(d));
+        const QVariant back = fromWireText(wireText(d));
         EXPECT_EQ(back.toDouble(), d);
     }
 }
 
 TEST(WireValue, DecodesPacketDatesAsDayCounts)
 {
-    const QVariant v = decode(
+    const QVariant v = fromWireText(
         R"({"$packet":{"fields":[{"name":"DT","type":"datetime"}],"rows":[["1899-12-30"],["2026-01-01T06:00:00.000"],["2026-01-01T06:00:00"]]}})");
     const auto p = v.value<TDataPacket>();
     ASSERT_EQ(p.rows().size(), 3);
@@ -218,7 +200,7 @@ TEST(WireValue, RefusesMalformedValuesAsInvalidParams)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         try {
-            decode(c.json);
+            fromWireText(c.json);
             ADD_FAILURE() << "accepted: " << c.json.constData();
         } catch (const rpc::RpcError& e) {
             EXPECT_EQ(e.code(), rpc::InvalidParams);
@@ -242,7 +224,7 @@ TEST(WireValue, RefusesValuesTheProtocolCannotCarry)
     };
     for (const auto& [name, value] : cases) {
         SCOPED_TRACE(name);
-        EXPECT_THROW(encode(value), rpc::RpcError);
+        EXPECT_THROW(wireText(value), rpc::RpcError);
     }
 }
 
