@@ -93,6 +93,85 @@ QByteArray encodeArguments(const QVariantList& args)
     return out;
 }
 
+// The call's value: the answer's result, or its "$value" when the answer also writes arguments
+// back ("$byref": zero-based argument positions), which go into args. An error answer raises
+// its error.
+QVariant resultOf(const Answer& answer, QVariantList& args)
+{
+    if (answer.error) {
+        throw answer.failure(InternalError);
+    }
+    // {"$value":..,"$byref":{..}} is the only result object with a "$byref" member.
+    const element* refs = nullptr;
+    JsonMembers resultMembers;
+    if (answer.result && answer.result->type() == element_type::OBJECT) {
+        resultMembers = membersOf(*answer.result);
+        refs = findMember(resultMembers, "$byref");
+    }
+    if (refs == nullptr) {
+        return readValue(answer.result ? &*answer.result : nullptr);
+    }
+    if (refs->type() == element_type::OBJECT) {
+        for (const JsonMember& m : membersOf(*refs)) {
+            bool isIndex = false;
+            const int pos = toQString(m.key).toInt(&isIndex);
+            if (isIndex && pos >= 0 && pos < args.size()) {
+                args[pos] = wire::read(m.value);
+            }
+        }
+    }
+    return readValue(findMember(resultMembers, "$value"));
+}
+
+// The log entry of one call (and its trace line on stderr), written when the call ends,
+// whether it returned or raised.
+class CallRecord {
+public:
+    // log: nullptr when calls are not logged.
+    CallRecord(QList<CallLogEntry>* log, bool trace, const QString& method, const QVariantList& args)
+        : m_log(log), m_trace(trace), m_method(method), m_sent(log ? args : QVariantList())
+    {
+        m_timer.start();
+    }
+    ~CallRecord()
+    {
+        if (!m_log) {
+            return;
+        }
+        const qint64 us = m_timer.nsecsElapsed() / 1000;
+        m_log->append(CallLogEntry{m_method, m_sent, us, ok});
+        if (m_trace) {
+            trace(us);
+        }
+    }
+    CallRecord(const CallRecord&) = delete;
+    CallRecord& operator=(const CallRecord&) = delete;
+
+    bool ok = false;
+
+private:
+    void trace(qint64 us) const
+    {
+        QByteArray text;
+        try {
+            text = encodeArguments(m_sent);
+        } catch (const RpcError&) {
+            text = "[?]";
+        }
+        if (text.size() > 300) {
+            text = text.left(300) + "...";
+        }
+        std::fprintf(stderr, "[rpc] %s %s %lld us %s\n", m_method.toUtf8().constData(), text.constData(),
+                     static_cast<long long>(us), ok ? "ok" : "error");
+    }
+
+    QList<CallLogEntry>* m_log;
+    bool m_trace;
+    const QString& m_method;
+    QVariantList m_sent;
+    QElapsedTimer m_timer;
+};
+
 } // namespace
 
 struct TNetConnection::Impl {
@@ -191,6 +270,21 @@ struct TNetConnection::Impl {
         }
         return answer;
     }
+
+    // roundTrip on an opened connection; a transport failure drops the connection, which the
+    // next call opens again, and raises RpcError(TransportError).
+    Answer exchange(const QString& method, const QByteArray& params, int timeoutMs)
+    {
+        try {
+            return roundTrip(method, params, timeoutMs);
+        } catch (const TransportFailure& f) {
+            drop();
+            if (trace && !f.detail.isEmpty()) {
+                std::fprintf(stderr, "[rpc] %s: %s\n", method.toUtf8().constData(), f.detail.toUtf8().constData());
+            }
+            throw RpcError(TransportError, QStringLiteral("Conexão com o servidor de aplicação perdida: %1").arg(f.reason));
+        }
+    }
 };
 
 TNetConnection::TNetConnection(QObject* parent, const QString& name) : QObject(parent), d(std::make_unique<Impl>())
@@ -281,77 +375,12 @@ QVariant TNetConnection::call(const QString& method, std::initializer_list<QVari
 
 QVariant TNetConnection::call(const QString& method, QVariantList& args)
 {
-    const bool logging = LogCalls || d->trace;
-    QElapsedTimer timer;
-    timer.start();
-    const QVariantList sent = args;
-    bool ok = false;
-    auto record = [&] {
-        if (!logging) {
-            return;
-        }
-        const qint64 us = timer.nsecsElapsed() / 1000;
-        m_log.append(CallLogEntry{method, sent, us, ok});
-        if (d->trace) {
-            QByteArray text;
-            try {
-                text = encodeArguments(sent);
-            } catch (const RpcError&) {
-                text = "[?]";
-            }
-            if (text.size() > 300) {
-                text = text.left(300) + "...";
-            }
-            std::fprintf(stderr, "[rpc] %s %s %lld us %s\n", method.toUtf8().constData(), text.constData(),
-                         static_cast<long long>(us), ok ? "ok" : "error");
-        }
-    };
-
-    try {
-        const QByteArray params = encodeArguments(args);
-        SetConnected(true);
-        Answer answer;
-        try {
-            answer = d->roundTrip(method, params, TimeoutMs);
-        } catch (const TransportFailure& f) {
-            d->drop();
-            if (d->trace && !f.detail.isEmpty()) {
-                std::fprintf(stderr, "[rpc] %s: %s\n", method.toUtf8().constData(), f.detail.toUtf8().constData());
-            }
-            throw RpcError(TransportError, QStringLiteral("Conexão com o servidor de aplicação perdida: %1").arg(f.reason));
-        }
-        if (answer.error) {
-            throw answer.failure(InternalError);
-        }
-        QVariant value;
-        // {"$value":..,"$byref":{..}} is the only result object with a "$byref" member.
-        const element* refs = nullptr;
-        JsonMembers resultMembers;
-        if (answer.result && answer.result->type() == element_type::OBJECT) {
-            resultMembers = membersOf(*answer.result);
-            refs = findMember(resultMembers, "$byref");
-        }
-        if (refs != nullptr) {
-            if (refs->type() == element_type::OBJECT) {
-                for (const JsonMember& m : membersOf(*refs)) {
-                    bool isIndex = false;
-                    const int pos = toQString(m.key).toInt(&isIndex);
-                    if (isIndex && pos >= 0 && pos < args.size()) {
-                        args[pos] = wire::read(m.value);
-                    }
-                }
-            }
-            value = readValue(findMember(resultMembers, "$value"));
-        } else {
-            value = readValue(answer.result ? &*answer.result : nullptr);
-        }
-        ok = true;
-        record();
-        return value;
-    } catch (...) {
-        record();
-        throw;
-    }
+    CallRecord record(LogCalls || d->trace ? &m_log : nullptr, d->trace, method, args);
+    const QByteArray params = encodeArguments(args);
+    SetConnected(true);
+    const QVariant value = resultOf(d->exchange(method, params, TimeoutMs), args);
+    record.ok = true;
+    return value;
 }
 
 QStringList TNetConnection::calledMethods() const
