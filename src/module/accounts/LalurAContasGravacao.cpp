@@ -103,8 +103,7 @@ void TfrmLalurA::cdsContasLancParteAAfterDelete(TClientDataSet*)
         }
         cdsContasEspelho->SetData(cdsContasLancParteA->Data());
     }
-    const TDataSetState state = cdsLancParteA->State();
-    if (state == TDataSetState::Edit || state == TDataSetState::Insert) {
+    if (editing(cdsLancParteA)) {
         boLancAlterado = false;
         // Taking the deleted line's absolute amount off is right only while every line is on
         // one side; the remaining lines' signed sum is right for both.

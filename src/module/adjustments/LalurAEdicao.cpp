@@ -120,8 +120,7 @@ void TfrmLalurA::dbgPadraoColExit(QObject* /*Sender*/)
 
 void TfrmLalurA::dbgPadraoKeyPress(QObject* /*Sender*/, QChar& Key)
 {
-    const TDataSetState state = cdsLancParteA->State();
-    if (state != TDataSetState::Edit && state != TDataSetState::Insert) {
+    if (!editing(cdsLancParteA)) {
         return;
     }
     if (selectedFieldName(dbgPadrao) != QLatin1String("IDRELACAO")) {

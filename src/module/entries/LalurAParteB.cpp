@@ -58,8 +58,7 @@ void TfrmLalurA::dbeContaParteBEnter(QObject* /*Sender*/)
 
 void TfrmLalurA::dbeContaParteBExit(QObject* /*Sender*/)
 {
-    const auto state = cdsLancParteA->State();
-    if (state != classlib::TDataSetState::Edit && state != classlib::TDataSetState::Insert) {
+    if (!editing(cdsLancParteA)) {
         return;
     }
     QString code = cdsLancParteACDCONTCTBLB->AsString();
