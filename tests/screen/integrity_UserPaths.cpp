@@ -10,9 +10,6 @@
 
 #include <QProcess>
 
-#include <QSqlDatabase>
-#include <QSqlQuery>
-
 using classlib::TDataSetState;
 
 namespace {
@@ -22,37 +19,13 @@ protected:
     // One value read from the server's database file.
     QVariant stored(const QString& sql, const QVariantList& binds = {})
     {
-        const QString name = QStringLiteral("user_path_read");
-        QVariant out;
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-            db.setDatabaseName(server().databasePath());
-            EXPECT_TRUE(db.open());
-            QSqlQuery q(db);
-            q.prepare(sql);
-            for (const QVariant& v : binds) {
-                q.addBindValue(v);
-            }
-            if (q.exec() && q.next()) {
-                out = q.value(0);
-            }
-        }
-        QSqlDatabase::removeDatabase(name);
-        return out;
+        return server().query(sql, binds).value(0).value(0);
     }
     int storedCount(const QString& sql, const QVariantList& binds = {}) { return stored(sql, binds).toInt(); }
     // Another user's change, straight into the server's database.
     void changeStored(const QString& sql)
     {
-        const QString name = QStringLiteral("user_path_write");
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-            db.setDatabaseName(server().databasePath());
-            EXPECT_TRUE(db.open());
-            QSqlQuery q(db);
-            EXPECT_TRUE(q.exec(sql));
-        }
-        QSqlDatabase::removeDatabase(name);
+        testsupport::query(server().databasePath(), sql, {}, testsupport::Access::Write);
     }
     // Opens the cell's editor (F2) and types the digits of a masked cell over it from its start.
     void typeOver(classlib::TDBGrid* grid, const QString& field, const QString& digits)
