@@ -14,9 +14,6 @@
 #include "TLocalizar.h"
 #include "TMaskEdit.h"
 
-#include <QMainWindow> // THostApplication.h needs the complete type
-#include "THostApplication.h"
-
 #include <QPrintDialog>
 #include <QPrinter>
 
@@ -26,16 +23,9 @@ using classlib::daysToDate;
 
 namespace {
 
-struct BusyScope {
-    BusyScope() { ActiveShowAvi(Application().MainForm(), 6); }
-    ~BusyScope() { DeactiveShowAvi(); }
-    BusyScope(const BusyScope&) = delete;
-    BusyScope& operator=(const BusyScope&) = delete;
-};
-
 bool hasDetail(const reports::Adjustment& a)
 {
-    return a.kind != QLatin1String("R") && (a.relationship == QLatin1String("2") || a.relationship == QLatin1String("3"));
+    return a.kind != QLatin1String("R") && amountFromAccounts(a.relationship);
 }
 
 TDataPacket packetOf(const QVariant& element)
@@ -113,7 +103,7 @@ reports::RegisterData TfrmLalurA::DadosRelatorio(bool detalhe)
         });
     }
     if (detalhe) {
-        BusyScope busy;
+        BusyScope busy(6);
         for (int i = 0; i < data.adjustments.size(); ++i) {
             if (hasDetail(data.adjustments.at(i))) {
                 data.adjustments[i].lines = readLines(netLalurA, numbers.at(i));
@@ -157,7 +147,7 @@ void TfrmLalurA::sbtImprimirClick(QObject*)
     dialog.setWindowTitle(QStringLiteral("Imprimir: ") + model.subtitle());
     dialog.setMinMax(1, int(model.pages().size()));
     if (classlib::dialogs().ShowModal(&dialog) == classlib::mrOk) {
-        BusyScope busy;
+        BusyScope busy(6);
         if (!reports::printReport(model, layout, &printer)) {
             MensErro(QStringLiteral("Não foi possível imprimir em %1.").arg(printer.printerName().isEmpty()
                                                                               ? printer.outputFileName()
