@@ -8,8 +8,8 @@
 #include "ScriptedDialogs.h"
 #include "TDateEditPlus.h"
 #include "TPageControl.h"
-#include "TTabSheet.h"
 #include "TSpeedButton.h"
+#include "TTabSheet.h"
 #include "TestPaths.h"
 
 #include <QApplication>
@@ -34,7 +34,10 @@ namespace {
 const QString kAccount = QStringLiteral("9.9.9.99.0001");
 constexpr double kAdjustment = 900001;
 
-double days(const QDate& d) { return classlib::dateToDays(d); }
+double days(const QDate& d)
+{
+    return classlib::dateToDays(d);
+}
 
 // Writes the account, the ledger items and one adjustment of kind "2" straight into the
 // server's database file, in one transaction.
@@ -47,15 +50,19 @@ bool seed(const QString& path, int items)
         db.setDatabaseName(path);
         ok = db.open() && db.transaction();
         QSqlQuery q(db);
-        ok = ok && q.exec(QStringLiteral("INSERT OR IGNORE INTO EMPRESA (CDEMPRESA, NMEMPRESA) VALUES ('01', 'Empresa 01')"));
-        ok = ok && q.prepare(QStringLiteral("INSERT OR IGNORE INTO CONTCTBL (CDCONTCTBL, NMCONTCTBL, CDNVCONTCTBL, "
-                                            "IDTIPOCONT, IDCONTCCUS, IDTIPOCOME) VALUES (?, ?, '5', 'A', 'N', 'N')"));
+        ok = ok
+             && q.exec(
+                 QStringLiteral("INSERT OR IGNORE INTO EMPRESA (CDEMPRESA, NMEMPRESA) VALUES ('01', 'Empresa 01')"));
+        ok = ok
+             && q.prepare(QStringLiteral("INSERT OR IGNORE INTO CONTCTBL (CDCONTCTBL, NMCONTCTBL, CDNVCONTCTBL, "
+                                         "IDTIPOCONT, IDCONTCCUS, IDTIPOCOME) VALUES (?, ?, '5', 'A', 'N', 'N')"));
         q.addBindValue(kAccount);
         q.addBindValue(QStringLiteral("Conta de teste"));
         ok = ok && q.exec();
         const QDate year(QDate::currentDate().year(), 1, 1);
-        ok = ok && q.prepare(QStringLiteral("INSERT INTO LANCCONTABIL (CDEMPRESA, NRLANCCONT, NRSEQLANC, DTLANCCONT, "
-                                            "CDCONTCTBL, DSHISTLANC, VRLANCAMENT, ID) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
+        ok = ok
+             && q.prepare(QStringLiteral("INSERT INTO LANCCONTABIL (CDEMPRESA, NRLANCCONT, NRSEQLANC, DTLANCCONT, "
+                                         "CDCONTCTBL, DSHISTLANC, VRLANCAMENT, ID) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
         for (int i = 0; ok && i < items; ++i) {
             q.addBindValue(QStringLiteral("01"));
             q.addBindValue(QStringLiteral("B%1").arg(i, 8, 10, QLatin1Char('0')));
@@ -67,10 +74,11 @@ bool seed(const QString& path, int items)
             q.addBindValue(i % 3 == 0 ? QStringLiteral("DB") : QStringLiteral("CR"));
             ok = q.exec();
         }
-        ok = ok && q.prepare(QStringLiteral("INSERT INTO LANCPARTEA (CDEMPRESA, DTLANCAMENT, CDLANCAMENT, DSLANCAMENT, "
-                                            "IDTIPOLANC, IDRELACAO, DSHISTLANC, VRLANCAMENT, CDCONTCTBLB, IDTRIBUTO, "
-                                            "NRSEQLALURA) VALUES ('01', ?, '9.99', 'Ajuste', 'A', '2', 'Bench', 0, NULL, "
-                                            "'I', ?)"));
+        ok = ok
+             && q.prepare(QStringLiteral("INSERT INTO LANCPARTEA (CDEMPRESA, DTLANCAMENT, CDLANCAMENT, DSLANCAMENT, "
+                                         "IDTIPOLANC, IDRELACAO, DSHISTLANC, VRLANCAMENT, CDCONTCTBLB, IDTRIBUTO, "
+                                         "NRSEQLALURA) VALUES ('01', ?, '9.99', 'Ajuste', 'A', '2', 'Bench', 0, NULL, "
+                                         "'I', ?)"));
         q.addBindValue(days(year.addDays(40)));
         q.addBindValue(kAdjustment);
         ok = ok && q.exec();
@@ -103,8 +111,8 @@ public:
         }
         m_process = std::make_unique<QProcess>();
         m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process->start(binary, {QStringLiteral("--database"), m_database, QStringLiteral("--port"), QStringLiteral("0"),
-                                  QStringLiteral("--sync"), sync});
+        m_process->start(binary, {QStringLiteral("--database"), m_database, QStringLiteral("--port"),
+                                  QStringLiteral("0"), QStringLiteral("--sync"), sync});
         static const QRegularExpression listening(QStringLiteral("^lalur-server listening on (.+):(\\d+)\\s*$"));
         QElapsedTimer waited;
         waited.start();
@@ -181,8 +189,7 @@ Outcome linkAll(const BenchServer& server, benchmark::State& state)
     Cli_fsc41500_Initialization();
     CriaLalurA();
     TfrmLalurA* f = frmLalurA;
-    if (f && f->SetFocusedControl(f->dbgPadrao)
-        && f->cdsLancParteA->Locate(QStringLiteral("NRSEQLALURA"), kAdjustment)
+    if (f && f->SetFocusedControl(f->dbgPadrao) && f->cdsLancParteA->Locate(QStringLiteral("NRSEQLALURA"), kAdjustment)
         && f->pgcPadrao->SelectTab(f->tshFormulario->PageIndex())) {
         f->cdsLancParteA->Edit();
         f->cdsContasLancParteA->Insert();
@@ -269,7 +276,9 @@ void BM_AutoLink(benchmark::State& state)
 BENCHMARK(BM_AutoLink)
     ->ArgNames({"items", "sync_normal"})
     ->ArgsProduct({{1000, 3000, 10000}, {0, 1}})
-    ->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 int main(int argc, char** argv)
 {

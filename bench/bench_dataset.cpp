@@ -9,7 +9,8 @@ using namespace classlib;
 
 namespace {
 
-TFieldDefs fields() {
+TFieldDefs fields()
+{
     return {{QStringLiteral("CDEMPRESA"), TFieldType::String, 2},
             {QStringLiteral("DTLANCAMENT"), TFieldType::DateTime, 0},
             {QStringLiteral("CDLANCAMENT"), TFieldType::String, 10},
@@ -19,7 +20,8 @@ TFieldDefs fields() {
             {QStringLiteral("NRSEQLALURA"), TFieldType::Float, 0}};
 }
 
-TDataPacket makePacket(int n) {
+TDataPacket makePacket(int n)
+{
     QVector<TRow> rows;
     rows.reserve(n);
     for (int i = 0; i < n; ++i) {
@@ -30,7 +32,8 @@ TDataPacket makePacket(int n) {
     return TDataPacket(fields(), rows);
 }
 
-void openWith(TClientDataSet& ds, const TDataPacket& packet) {
+void openWith(TClientDataSet& ds, const TDataPacket& packet)
+{
     for (const TFieldDef& f : packet.fields()) {
         ds.AddField(f.name, f.type, f.size);
     }
@@ -39,7 +42,8 @@ void openWith(TClientDataSet& ds, const TDataPacket& packet) {
 }
 
 // A posted working set copied into its mirror, then the mirror walked as the screen does.
-void BM_CopyAndWalk(benchmark::State& state) {
+void BM_CopyAndWalk(benchmark::State& state)
+{
     TClientDataSet work;
     openWith(work, makePacket(static_cast<int>(state.range(0))));
     TClientDataSet mirror;
@@ -67,7 +71,8 @@ void BM_CopyAndWalk(benchmark::State& state) {
 }
 
 // A whole copy: the packet carries no history to catch up from, as one from the server.
-void BM_DataCopy(benchmark::State& state) {
+void BM_DataCopy(benchmark::State& state)
+{
     TClientDataSet work;
     openWith(work, makePacket(static_cast<int>(state.range(0))));
     TClientDataSet mirror;
@@ -85,7 +90,8 @@ void BM_DataCopy(benchmark::State& state) {
 }
 
 // Finds the last row by five fields, case folded, again and again.
-void locateLast(benchmark::State& state, const TLocateOptions& options) {
+void locateLast(benchmark::State& state, const TLocateOptions& options)
+{
     const int n = static_cast<int>(state.range(0));
     TClientDataSet ds;
     openWith(ds, makePacket(n));
@@ -94,26 +100,30 @@ void locateLast(benchmark::State& state, const TLocateOptions& options) {
     const QVariantList values{target.at(0), target.at(1), target.at(2), target.at(4), target.at(6)};
     for (auto _ : state) {
         ds.First();
-        const bool found = ds.Locate(QStringLiteral("CDEMPRESA;DTLANCAMENT;CDLANCAMENT;IDTIPOLANC;NRSEQLALURA"), values, options);
+        const bool found =
+            ds.Locate(QStringLiteral("CDEMPRESA;DTLANCAMENT;CDLANCAMENT;IDTIPOLANC;NRSEQLALURA"), values, options);
         benchmark::DoNotOptimize(found);
     }
     state.SetComplexityN(n);
 }
 
 // After the first search the set keeps an index for the key list.
-void BM_Locate5(benchmark::State& state) {
+void BM_Locate5(benchmark::State& state)
+{
     locateLast(state, {TLocateOption::CaseInsensitive});
 }
 
 // The same search without the index: a prefix search always scans the rows.
-void BM_Locate5Scan(benchmark::State& state) {
+void BM_Locate5Scan(benchmark::State& state)
+{
     locateLast(state, {TLocateOption::CaseInsensitive, TLocateOption::PartialKey});
 }
 
 // One row inserted into the working set and the mirror copied again, then the row deleted and
 // the mirror copied again: each copy replays one change instead of taking every row. The set
 // keeps its size from iteration to iteration.
-void BM_MirrorCopyAfterInsert(benchmark::State& state) {
+void BM_MirrorCopyAfterInsert(benchmark::State& state)
+{
     const int n = static_cast<int>(state.range(0));
     TClientDataSet work;
     openWith(work, makePacket(n));

@@ -23,16 +23,17 @@ QString writeSample(const QTemporaryDir& dir, int lines)
     f.write("CODIGO|DESCRICAO|DT_INI|DT_FIN|ORDEM|TIPO|COD_PAI|NIVEL|FORMULA|TIPO_LANC\n");
     const char* kinds = "AEPLR";
     for (int i = 1; i <= lines; ++i) {
-        const QString line = QStringLiteral("%1.%2|Adição ou exclusão nº %3 - provisão não dedutível de período anterior|"
-                                            "01012014|%4|S|%5|%6|2|L%3 + L%7|%8\n")
-                                 .arg(i / 100)
-                                 .arg(i % 100, 2, 10, QLatin1Char('0'))
-                                 .arg(i)
-                                 .arg(i % 7 == 0 ? QStringLiteral("31122025") : QString())
-                                 .arg(i % 3)
-                                 .arg(i / 100)
-                                 .arg(i + 1)
-                                 .arg(QLatin1Char(kinds[i % 5]));
+        const QString line =
+            QStringLiteral("%1.%2|Adição ou exclusão nº %3 - provisão não dedutível de período anterior|"
+                           "01012014|%4|S|%5|%6|2|L%3 + L%7|%8\n")
+                .arg(i / 100)
+                .arg(i % 100, 2, 10, QLatin1Char('0'))
+                .arg(i)
+                .arg(i % 7 == 0 ? QStringLiteral("31122025") : QString())
+                .arg(i % 3)
+                .arg(i / 100)
+                .arg(i + 1)
+                .arg(QLatin1Char(kinds[i % 5]));
         f.write(line.toUtf8());
     }
     return path;

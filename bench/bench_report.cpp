@@ -34,7 +34,9 @@ const reports::RegisterData& largeRegister()
             double total = 0;
             for (int l = 0; l < 3; ++l) {
                 reports::AccountLine line;
-                line.code = QStringLiteral("4.1.1.%1.%2").arg(l + 1, 2, 10, QLatin1Char('0')).arg(a % 10000, 4, 10, QLatin1Char('0'));
+                line.code = QStringLiteral("4.1.1.%1.%2")
+                                .arg(l + 1, 2, 10, QLatin1Char('0'))
+                                .arg(a % 10000, 4, 10, QLatin1Char('0'));
                 line.name = QStringLiteral("Despesas diversas %1").arg(l + 1);
                 line.side = QStringLiteral("D");
                 double sum = 0;
@@ -43,7 +45,8 @@ const reports::RegisterData& largeRegister()
                     entry.date = adj.date.addDays(-e);
                     entry.number = QString::number(100000 + a * 30 + l * 10 + e);
                     entry.item = QString::number(e % 3 + 1);
-                    entry.history = QStringLiteral("Pagamento de despesa conforme nota fiscal %1").arg(a * 30 + l * 10 + e);
+                    entry.history =
+                        QStringLiteral("Pagamento de despesa conforme nota fiscal %1").arg(a * 30 + l * 10 + e);
                     entry.amount = 100.0 + (a + e) % 900 + 0.25 * e;
                     entry.side = QStringLiteral("DB");
                     sum -= entry.amount;

@@ -82,10 +82,12 @@ classlib::TDataPacket adjustments(int count)
     QVector<classlib::TRow> rows;
     rows.reserve(count);
     for (int i = 0; i < count; ++i) {
-        rows.append({QStringLiteral("01"), 46023.0 + i % 365, QStringLiteral("2.%1").arg(i % 12 + 1, 2, 10, QLatin1Char('0')),
-                     QStringLiteral("Custos, despesas e encargos não dedutíveis"), i % 3 ? QStringLiteral("A") : QStringLiteral("E"),
-                     QString::number(i % 4 + 1), QStringLiteral("Histórico do ajuste número %1 do período").arg(i), 100.25 + i,
-                     i % 5 ? QVariant(QStringLiteral("2.1.1.02.0003")) : QVariant(), QStringLiteral("I"), 1000000.0 + i});
+        rows.append(
+            {QStringLiteral("01"), 46023.0 + i % 365, QStringLiteral("2.%1").arg(i % 12 + 1, 2, 10, QLatin1Char('0')),
+             QStringLiteral("Custos, despesas e encargos não dedutíveis"),
+             i % 3 ? QStringLiteral("A") : QStringLiteral("E"), QString::number(i % 4 + 1),
+             QStringLiteral("Histórico do ajuste número %1 do período").arg(i), 100.25 + i,
+             i % 5 ? QVariant(QStringLiteral("2.1.1.02.0003")) : QVariant(), QStringLiteral("I"), 1000000.0 + i});
     }
     return classlib::TDataPacket({{QStringLiteral("CDEMPRESA"), TFieldType::String, 2},
                                   {QStringLiteral("DTLANCAMENT"), TFieldType::DateTime, 0},

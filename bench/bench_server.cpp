@@ -1,8 +1,8 @@
 // The server's calls over loopback next to the same work done directly on the database.
 #include "Database.h"
 #include "DemoData.h"
-#include "Layouts.h"
 #include "LalurService.h"
+#include "Layouts.h"
 #include "NetConnection.h"
 #include "Schema.h"
 #include "TestServer.h"
@@ -29,8 +29,17 @@ constexpr double kBenchRow = 5000000.0;
 
 TRow benchRow(double amount)
 {
-    return {QStringLiteral("02"), g_start, QStringLiteral("2.12"), QStringLiteral("Outras adições"), QStringLiteral("A"),
-            QStringLiteral("4"), QStringLiteral("Linha de medição"), amount, QVariant(), QStringLiteral("C"), kBenchRow};
+    return {QStringLiteral("02"),
+            g_start,
+            QStringLiteral("2.12"),
+            QStringLiteral("Outras adições"),
+            QStringLiteral("A"),
+            QStringLiteral("4"),
+            QStringLiteral("Linha de medição"),
+            amount,
+            QVariant(),
+            QStringLiteral("C"),
+            kBenchRow};
 }
 
 void prepare(server::Database& db)
@@ -45,10 +54,12 @@ void prepare(server::Database& db)
         db.run(QStringLiteral("INSERT INTO LANCPARTEA (CDEMPRESA, DTLANCAMENT, CDLANCAMENT, DSLANCAMENT, IDTIPOLANC, "
                               "IDRELACAO, DSHISTLANC, VRLANCAMENT, CDCONTCTBLB, IDTRIBUTO, NRSEQLALURA) "
                               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-               {QStringLiteral("01"), g_start + (i % 365), QStringLiteral("2.%1").arg(i % 12 + 1, 2, 10, QLatin1Char('0')),
-                QStringLiteral("Custos, despesas e encargos não dedutíveis"), i % 3 ? QStringLiteral("A") : QStringLiteral("E"),
-                QString::number(i % 4 + 1), QStringLiteral("Histórico do ajuste número %1 do período").arg(i),
-                100.0 + i, QStringLiteral("2.1.1.02.0003"), QStringLiteral("I"), 1000000.0 + i});
+               {QStringLiteral("01"), g_start + (i % 365),
+                QStringLiteral("2.%1").arg(i % 12 + 1, 2, 10, QLatin1Char('0')),
+                QStringLiteral("Custos, despesas e encargos não dedutíveis"),
+                i % 3 ? QStringLiteral("A") : QStringLiteral("E"), QString::number(i % 4 + 1),
+                QStringLiteral("Histórico do ajuste número %1 do período").arg(i), 100.0 + i,
+                QStringLiteral("2.1.1.02.0003"), QStringLiteral("I"), 1000000.0 + i});
     }
     db.run(QStringLiteral("INSERT INTO LANCPARTEA (CDEMPRESA, DTLANCAMENT, CDLANCAMENT, DSLANCAMENT, IDTIPOLANC, "
                           "IDRELACAO, DSHISTLANC, VRLANCAMENT, CDCONTCTBLB, IDTRIBUTO, NRSEQLALURA) "
@@ -83,8 +94,8 @@ void BM_Load10000_Rpc(benchmark::State& state)
 {
     auto& c = connection();
     for (auto _ : state) {
-        const QVariant r = c.call(QStringLiteral("GetLancParteA"),
-                                  {QStringLiteral("01"), QDate(kYear, 1, 1), QDate(kYear, 12, 31), QStringLiteral("I")});
+        const QVariant r = c.call(QStringLiteral("GetLancParteA"), {QStringLiteral("01"), QDate(kYear, 1, 1),
+                                                                    QDate(kYear, 12, 31), QStringLiteral("I")});
         benchmark::DoNotOptimize(r);
     }
 }
@@ -127,8 +138,8 @@ void BM_SmallCall_Rpc(benchmark::State& state)
 {
     auto& c = connection();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(
-            c.call(QStringLiteral("ValidaLancCont"), {QStringLiteral("01"), QStringLiteral("000001"), QStringLiteral("1")}));
+        benchmark::DoNotOptimize(c.call(QStringLiteral("ValidaLancCont"),
+                                        {QStringLiteral("01"), QStringLiteral("000001"), QStringLiteral("1")}));
     }
     state.counters["calls/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }

@@ -56,7 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static QCoreApplication app(argc, argv);
 
     static const rpc::ServerOptions options;
-    static const rpc::RpcServer::OpenFactory factory = [](const rpc::OpenRequest&) { return std::make_unique<EchoSession>(); };
+    static const rpc::RpcServer::OpenFactory factory = [](const rpc::OpenRequest&) {
+        return std::make_unique<EchoSession>();
+    };
     static const std::atomic<bool> stopping{false};
     rpc::ServerConnection connection(-1, options, factory, stopping);
 

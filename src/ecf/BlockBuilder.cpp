@@ -36,8 +36,9 @@ public:
         line.sources = sources;
         const StandardCode* standard = m_reg.standardCode(first.tax, first.code);
         line.description = standard ? standard->description : first.description;
-        const QChar indicator = (first.kind == QLatin1String("E") || first.kind == QLatin1String("P")) ? QLatin1Char('C')
-                                                                                                         : QLatin1Char('D');
+        const QChar indicator = (first.kind == QLatin1String("E") || first.kind == QLatin1String("P"))
+                                    ? QLatin1Char('C')
+                                    : QLatin1Char('D');
         QMap<QString, Cents> partB;
         QMap<QString, int> accountIndex;
         QVector<QSet<QString>> listed; // per account: a merged account may hold thousands of entries
@@ -83,8 +84,8 @@ public:
             line.relation = relations.first();
         } else {
             line.relation = relationOfChildren(!line.partB.isEmpty(), !line.accounts.isEmpty());
-            note(makeFinding(QStringLiteral("RELACAO_UNIDA"), QStringLiteral("M300"), m_layout, line.tax, &m_period, &first,
-                             line.code, {line.code, relations.join(QStringLiteral(", ")), line.relation}));
+            note(makeFinding(QStringLiteral("RELACAO_UNIDA"), QStringLiteral("M300"), m_layout, line.tax, &m_period,
+                             &first, line.code, {line.code, relations.join(QStringLiteral(", ")), line.relation}));
         }
         line.history = histories.join(QStringLiteral("; "));
         if (line.history.size() > BlockBuilder::kHistoryLimit) {

@@ -23,8 +23,9 @@ public:
         QString replaced;
         QString out = latinField(value, &replaced);
         if (!replaced.isEmpty() && m_replacements) {
-            m_replacements->append(makeFinding(QStringLiteral("CARACTERE_SUBSTITUIDO"), QStringLiteral("M300"), m_layout,
-                                               line.tax, &period, line.sources.value(0), line.code, {what, replaced}));
+            m_replacements->append(makeFinding(QStringLiteral("CARACTERE_SUBSTITUIDO"), QStringLiteral("M300"),
+                                               m_layout, line.tax, &period, line.sources.value(0), line.code,
+                                               {what, replaced}));
         }
         return out;
     }
@@ -33,8 +34,9 @@ public:
     {
         const bool csll = l.tax == QLatin1String("C");
         const QString code = text(l.code, QStringLiteral("O código %1").arg(l.code), l, period);
-        add({l.recordName(), code, text(l.description, QStringLiteral("A descrição da linha %1").arg(l.code), l, period),
-             l.kind, l.relation, money::fileText(l.value),
+        add({l.recordName(), code,
+             text(l.description, QStringLiteral("A descrição da linha %1").arg(l.code), l, period), l.kind, l.relation,
+             money::fileText(l.value),
              text(l.history, QStringLiteral("O histórico da linha %1").arg(l.code), l, period)});
         for (const PartBRecord& b : l.partB) {
             add({csll ? QStringLiteral("M355") : QStringLiteral("M305"),

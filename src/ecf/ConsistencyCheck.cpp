@@ -24,7 +24,8 @@ QString withSide(Cents signedSum)
     if (signedSum == 0) {
         return shown(0);
     }
-    return shown(signedSum < 0 ? -signedSum : signedSum) + (signedSum < 0 ? QStringLiteral(" D") : QStringLiteral(" C"));
+    return shown(signedSum < 0 ? -signedSum : signedSum)
+           + (signedSum < 0 ? QStringLiteral(" D") : QStringLiteral(" C"));
 }
 
 bool addsWhenDebited(const QString& kind)
@@ -104,7 +105,8 @@ private:
 
     void line(const Period& period, const PartALine& l)
     {
-        static const QStringList valid{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")};
+        static const QStringList valid{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
+                                       QStringLiteral("4")};
         const int partB = int(l.partB.size());
         const int accounts = int(l.accounts.size());
         if (!valid.contains(l.relation)) {
@@ -113,11 +115,10 @@ private:
             const bool wantsB = l.relation == QLatin1String("1") || l.relation == QLatin1String("3");
             const bool wantsAccounts = l.relation == QLatin1String("2") || l.relation == QLatin1String("3");
             if (wantsB != (partB > 0) || wantsAccounts != (accounts > 0)) {
-                static const QStringList expected{
-                    QStringLiteral("conta da Parte B e nenhuma conta contábil"),
-                    QStringLiteral("contas contábeis e nenhuma conta da Parte B"),
-                    QStringLiteral("conta da Parte B e contas contábeis"),
-                    QStringLiteral("nenhuma conta da Parte B e nenhuma conta contábil")};
+                static const QStringList expected{QStringLiteral("conta da Parte B e nenhuma conta contábil"),
+                                                  QStringLiteral("contas contábeis e nenhuma conta da Parte B"),
+                                                  QStringLiteral("conta da Parte B e contas contábeis"),
+                                                  QStringLiteral("nenhuma conta da Parte B e nenhuma conta contábil")};
                 add(QStringLiteral("RELACAO_INEXISTENTE"), kM300, period, l,
                     {l.relation, expected.at(l.relation.toInt() - 1), childrenText(partB, accounts)},
                     QStringLiteral("IND_RELACAO %1; %2 %3; %4 %5")
@@ -174,8 +175,8 @@ private:
             figures += QStringLiteral("; soma %1 %2").arg(r310, natureKnown ? shown(sumAccounts) : QStringLiteral("?"));
         } else if (l.relation == QLatin1String("3")) {
             ok = l.value == sumB || !natureKnown || l.value == sumAccounts || l.value == sumB + sumAccounts;
-            figures += QStringLiteral("; soma %1 %2; soma %3 %4").arg(r305, shown(sumB), r310,
-                                                                      natureKnown ? shown(sumAccounts) : QStringLiteral("?"));
+            figures += QStringLiteral("; soma %1 %2; soma %3 %4")
+                           .arg(r305, shown(sumB), r310, natureKnown ? shown(sumAccounts) : QStringLiteral("?"));
         }
         if (!ok) {
             add(QStringLiteral("VALOR_DETALHADO"), kM300, period, l, {}, figures);
@@ -198,8 +199,8 @@ private:
             }
             if (movement != a.signedSum) {
                 add(QStringLiteral("REGISTRO_M312_OBRIGATORIO"), kM310, period, l, {a.account},
-                    QStringLiteral("valor da conta %1; movimento no período %2").arg(withSide(a.signedSum),
-                                                                                    withSide(movement)));
+                    QStringLiteral("valor da conta %1; movimento no período %2")
+                        .arg(withSide(a.signedSum), withSide(movement)));
             }
         }
     }
@@ -216,13 +217,16 @@ private:
             add(QStringLiteral("CODIGO_INEXISTENTE"), kM300, {a.code, tableName(a.tax)});
         }
         if (BlockBuilder::isLabel(m_reg, a)) {
-            add(QStringLiteral("CODIGO_ROTULO"), kM300, {a.code}, QStringLiteral("VRLANCAMENT %1").arg(shown(a.amount)));
+            add(QStringLiteral("CODIGO_ROTULO"), kM300, {a.code},
+                QStringLiteral("VRLANCAMENT %1").arg(shown(a.amount)));
         } else if (s && s->kind == QLatin1String("L") && !s->formula.isEmpty()) {
             add(QStringLiteral("CODIGO_CALCULADO"), kM300, {a.code, s->formula});
         }
         if (s && ((s->validFrom.isValid() && a.date < s->validFrom) || (s->validTo.isValid() && a.date > s->validTo))) {
-            const QString from = s->validFrom.isValid() ? s->validFrom.toString(QStringLiteral("dd/MM/yyyy")) : QStringLiteral("…");
-            const QString to = s->validTo.isValid() ? s->validTo.toString(QStringLiteral("dd/MM/yyyy")) : QStringLiteral("…");
+            const QString from =
+                s->validFrom.isValid() ? s->validFrom.toString(QStringLiteral("dd/MM/yyyy")) : QStringLiteral("…");
+            const QString to =
+                s->validTo.isValid() ? s->validTo.toString(QStringLiteral("dd/MM/yyyy")) : QStringLiteral("…");
             add(QStringLiteral("CODIGO_FORA_VIGENCIA"), kM300,
                 {a.code, a.date.toString(QStringLiteral("dd/MM/yyyy")), QStringLiteral("%1 a %2").arg(from, to)});
         }
@@ -238,7 +242,8 @@ private:
             }
             if (entries != l.amount) {
                 add(QStringLiteral("SOMA_LANCAMENTOS"), kM310, {l.account},
-                    QStringLiteral("valor da conta %1; soma dos lançamentos %2").arg(withSide(l.amount), withSide(entries)));
+                    QStringLiteral("valor da conta %1; soma dos lançamentos %2")
+                        .arg(withSide(l.amount), withSide(entries)));
             }
         }
         const bool fromLines = a.relation == QLatin1String("2") || a.relation == QLatin1String("3");
@@ -276,8 +281,8 @@ private:
             }
             const Adjustment* second = list.at(1);
             const QStringList parts = key.split(QLatin1Char('\n'));
-            m_out.append(makeFinding(QStringLiteral("LANCAMENTO_DUPLICADO"), kM312, m_layout, tax, periodOf(*second), second,
-                                     second->code, {parts.at(0), parts.at(1), where.join(QStringLiteral(", "))},
+            m_out.append(makeFinding(QStringLiteral("LANCAMENTO_DUPLICADO"), kM312, m_layout, tax, periodOf(*second),
+                                     second, second->code, {parts.at(0), parts.at(1), where.join(QStringLiteral(", "))},
                                      QStringLiteral("%1 vínculos").arg(list.size())));
         }
     }
@@ -291,7 +296,8 @@ private:
 
 } // namespace
 
-Findings ConsistencyCheck::check(const Register& reg, PeriodKind periods, const AccountNatures& natures, BlockM* blockOut)
+Findings ConsistencyCheck::check(const Register& reg, PeriodKind periods, const AccountNatures& natures,
+                                 BlockM* blockOut)
 {
     Findings out;
     BlockM block = BlockBuilder::build(reg, periods, &out);

@@ -9,20 +9,29 @@ namespace ecf::findingsFormat {
 
 QString taxName(const QString& tax)
 {
-    return tax == QLatin1String("C") ? QStringLiteral("CSLL") : tax == QLatin1String("I") ? QStringLiteral("IRPJ") : tax;
+    return tax == QLatin1String("C")   ? QStringLiteral("CSLL")
+           : tax == QLatin1String("I") ? QStringLiteral("IRPJ")
+                                       : tax;
 }
 
 QStringList columns()
 {
-    return {QStringLiteral("Gravidade"), QStringLiteral("Regra"),  QStringLiteral("Registro"),
-            QStringLiteral("Período"),   QStringLiteral("Tributo"), QStringLiteral("Código"),
+    return {QStringLiteral("Gravidade"), QStringLiteral("Regra"),    QStringLiteral("Registro"),
+            QStringLiteral("Período"),   QStringLiteral("Tributo"),  QStringLiteral("Código"),
             QStringLiteral("Data"),      QStringLiteral("Mensagem"), QStringLiteral("Valores")};
 }
 
 QStringList cells(const Finding& f)
 {
-    return {rules::severityText(f.severity), f.rule, f.record, f.period, taxName(f.tax), f.code,
-            f.date.isValid() ? f.date.toString(QStringLiteral("dd/MM/yyyy")) : QString(), f.message, f.figures};
+    return {rules::severityText(f.severity),
+            f.rule,
+            f.record,
+            f.period,
+            taxName(f.tax),
+            f.code,
+            f.date.isValid() ? f.date.toString(QStringLiteral("dd/MM/yyyy")) : QString(),
+            f.message,
+            f.figures};
 }
 
 QString summary(const Findings& findings)

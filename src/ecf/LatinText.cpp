@@ -9,11 +9,23 @@ namespace {
 QString plainForm(QChar c)
 {
     switch (c.unicode()) {
-    case 0x2010: case 0x2011: case 0x2012: case 0x2013: case 0x2014: case 0x2015: case 0x2212:
+    case 0x2010:
+    case 0x2011:
+    case 0x2012:
+    case 0x2013:
+    case 0x2014:
+    case 0x2015:
+    case 0x2212:
         return QStringLiteral("-");
-    case 0x2018: case 0x2019: case 0x201A: case 0x2032:
+    case 0x2018:
+    case 0x2019:
+    case 0x201A:
+    case 0x2032:
         return QStringLiteral("'");
-    case 0x201C: case 0x201D: case 0x201E: case 0x2033:
+    case 0x201C:
+    case 0x201D:
+    case 0x201E:
+    case 0x2033:
         return QStringLiteral("\"");
     case 0x2026:
         return QStringLiteral("...");
@@ -70,8 +82,9 @@ QString latinField(const QString& text, QString* replaced)
             put = plainForm(c);
         }
         out += put;
-        const QString shown = (u < 0x20 || (u >= 0x7F && u < 0xA0)) ? QStringLiteral("U+%1").arg(int(u), 4, 16, QLatin1Char('0')).toUpper()
-                                       : QString(c);
+        const QString shown = (u < 0x20 || (u >= 0x7F && u < 0xA0))
+                                  ? QStringLiteral("U+%1").arg(int(u), 4, 16, QLatin1Char('0')).toUpper()
+                                  : QString(c);
         if (!seen.contains(shown)) {
             seen << shown;
         }

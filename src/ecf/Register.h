@@ -19,8 +19,8 @@ namespace ecf {
 struct LinkedEntry {
     double nrSeqLancLalurA = 0;
     QDate date;
-    QString number;   // NRLANCCONT: the books' own entry number
-    QString item;     // NRSEQLANC
+    QString number; // NRLANCCONT: the books' own entry number
+    QString item;   // NRSEQLANC
     QString history;
     Cents amount = 0; // positive, as stored
     QString side;     // "DB" or "CR", as stored
@@ -30,39 +30,39 @@ struct LinkedEntry {
 // An accounting account related to an adjustment.
 struct AccountLine {
     double nrSeqContLalurA = 0;
-    QString account;     // the books' account code exactly as stored
+    QString account; // the books' account code exactly as stored
     QString accountName;
-    Cents amount = 0;    // as stored: negative for a debit
-    QString side;        // "D" or "C", as stored
+    Cents amount = 0;             // as stored: negative for a debit
+    QString side;                 // "D" or "C", as stored
     QVector<LinkedEntry> entries; // in date, entry number, item order
 };
 
 struct Adjustment {
     double nrSeqLalurA = 0;
-    QString tax;         // "I" (IRPJ) or "C" (CSLL)
+    QString tax; // "I" (IRPJ) or "C" (CSLL)
     QDate date;
-    QString code;        // the standard code, as stored ("2.02")
+    QString code; // the standard code, as stored ("2.02")
     QString description;
-    QString kind;        // "A", "E", "P", "L" or "R", as stored
-    QString relation;    // "1".."4", as stored (may be empty or anything else)
+    QString kind;     // "A", "E", "P", "L" or "R", as stored
+    QString relation; // "1".."4", as stored (may be empty or anything else)
     QString history;
-    Cents amount = 0;    // stored without sign; the kind says whether it adds or excludes
-    QString partBAccount;     // empty when there is none
-    QString partBAccountName; // from the chart of accounts; empty when not found there
+    Cents amount = 0;                   // stored without sign; the kind says whether it adds or excludes
+    QString partBAccount;               // empty when there is none
+    QString partBAccountName;           // from the chart of accounts; empty when not found there
     std::optional<Cents> partBMovement; // the Part B movement stored for it (signed), if any
-    QVector<AccountLine> lines; // in account code order
+    QVector<AccountLine> lines;         // in account code order
 };
 
 // One row of a tax's standard table.
 struct StandardCode {
-    QString tax;       // "I" or "C"
-    double line = 0;   // LINHA: the table's order
+    QString tax;     // "I" or "C"
+    double line = 0; // LINHA: the table's order
     QString code;
     QString description;
-    QString kind;      // "A", "E", "P", "L", "R"
-    QString formula;   // empty for a line the company informs
-    QDate validFrom;   // null when open
-    QDate validTo;     // null when open
+    QString kind;    // "A", "E", "P", "L", "R"
+    QString formula; // empty for a line the company informs
+    QDate validFrom; // null when open
+    QDate validTo;   // null when open
 };
 
 // A stored amount that is not a finite number the return can hold; read as 0.

@@ -206,7 +206,8 @@ private:
 
     void company()
     {
-        QSqlQuery q = m_conn.select(QStringLiteral("SELECT NMEMPRESA FROM EMPRESA WHERE CDEMPRESA = ?"), {m_sel.company});
+        QSqlQuery q =
+            m_conn.select(QStringLiteral("SELECT NMEMPRESA FROM EMPRESA WHERE CDEMPRESA = ?"), {m_sel.company});
         if (!q.next()) {
             throw ReadError(QStringLiteral("Empresa %1 não cadastrada.").arg(m_sel.company));
         }
@@ -215,9 +216,10 @@ private:
 
     void standardCodes()
     {
-        QSqlQuery q = m_conn.select(QStringLiteral("SELECT IDTRIBUTO, LINHA, CDLANCAMENT, DSLANCAMENT, DTINICIO, DTFIM, "
-                                                   "DSFORMULA, IDTIPOLANC FROM TABELAPADRAO ORDER BY IDTRIBUTO DESC, LINHA"),
-                                    {});
+        QSqlQuery q =
+            m_conn.select(QStringLiteral("SELECT IDTRIBUTO, LINHA, CDLANCAMENT, DSLANCAMENT, DTINICIO, DTFIM, "
+                                         "DSFORMULA, IDTIPOLANC FROM TABELAPADRAO ORDER BY IDTRIBUTO DESC, LINHA"),
+                          {});
         while (q.next()) {
             StandardCode s;
             s.tax = q.value(0).toString().trimmed();
@@ -235,10 +237,11 @@ private:
     void adjustments()
     {
         QSqlQuery q = m_conn.select(
-            QStringLiteral("SELECT a.NRSEQLALURA, a.IDTRIBUTO, a.DTLANCAMENT, a.CDLANCAMENT, a.DSLANCAMENT, a.IDTIPOLANC, "
-                           "a.IDRELACAO, a.DSHISTLANC, a.VRLANCAMENT, a.CDCONTCTBLB, c.NMCONTCTBL, m.VRMOVIMENTO "
-                           "FROM LANCPARTEA a LEFT JOIN CONTCTBL c ON c.CDCONTCTBL = a.CDCONTCTBLB "
-                           "LEFT JOIN MOVPARTEB m ON m.NRSEQLALURA = a.NRSEQLALURA WHERE ")
+            QStringLiteral(
+                "SELECT a.NRSEQLALURA, a.IDTRIBUTO, a.DTLANCAMENT, a.CDLANCAMENT, a.DSLANCAMENT, a.IDTIPOLANC, "
+                "a.IDRELACAO, a.DSHISTLANC, a.VRLANCAMENT, a.CDCONTCTBLB, c.NMCONTCTBL, m.VRMOVIMENTO "
+                "FROM LANCPARTEA a LEFT JOIN CONTCTBL c ON c.CDCONTCTBL = a.CDCONTCTBLB "
+                "LEFT JOIN MOVPARTEB m ON m.NRSEQLALURA = a.NRSEQLALURA WHERE ")
                 + adjustmentFilter(),
             m_range);
         while (q.next()) {
@@ -279,7 +282,8 @@ private:
             line.nrSeqContLalurA = q.value(1).toDouble();
             line.account = q.value(2).toString();
             line.accountName = q.value(3).toString().trimmed();
-            line.amount = amount(q.value(4), adj.nrSeqLalurA, QStringLiteral("VRCDCONTCTBL da conta %1").arg(line.account));
+            line.amount =
+                amount(q.value(4), adj.nrSeqLalurA, QStringLiteral("VRCDCONTCTBL da conta %1").arg(line.account));
             line.side = q.value(5).toString().trimmed();
             m_lineIndex.insert(line.nrSeqContLalurA, {*it, int(adj.lines.size())});
             adj.lines.append(std::move(line));
@@ -353,7 +357,7 @@ private:
             for (AccountLine& l : a.lines) {
                 std::sort(l.entries.begin(), l.entries.end(), [](const LinkedEntry& x, const LinkedEntry& y) {
                     return std::tie(x.date, x.number, x.item, x.nrSeqLancLalurA)
-                        < std::tie(y.date, y.number, y.item, y.nrSeqLancLalurA);
+                           < std::tie(y.date, y.number, y.item, y.nrSeqLancLalurA);
                 });
             }
             std::sort(a.lines.begin(), a.lines.end(), [](const AccountLine& x, const AccountLine& y) {
@@ -364,7 +368,7 @@ private:
         const auto taxOrder = [](const Adjustment& a) { return a.tax == QLatin1String("I") ? 0 : 1; };
         std::sort(m_reg.adjustments.begin(), m_reg.adjustments.end(), [&](const Adjustment& x, const Adjustment& y) {
             return std::forward_as_tuple(taxOrder(x), x.tax, x.date, x.code, x.nrSeqLalurA)
-                < std::forward_as_tuple(taxOrder(y), y.tax, y.date, y.code, y.nrSeqLalurA);
+                   < std::forward_as_tuple(taxOrder(y), y.tax, y.date, y.code, y.nrSeqLalurA);
         });
     }
 

@@ -10,9 +10,9 @@ enum class Severity { Error, Warning };
 // One rule of the check, for one record of one layout version. Which rules are errors and
 // which warnings changes with the layout: it lives here and nowhere else.
 struct Rule {
-    QString id;      // "VALOR_DETALHADO", ... (the validator's name in the description)
-    QString record;  // "M300", "M310", ... ("M350", "M360", ... for the CSLL)
-    int layout = 0;  // layout version of the return
+    QString id;     // "VALOR_DETALHADO", ... (the validator's name in the description)
+    QString record; // "M300", "M310", ... ("M350", "M360", ... for the CSLL)
+    int layout = 0; // layout version of the return
     Severity severity = Severity::Error;
     QString message; // Portuguese, with %1.. for the figures named in the description
     QString description;

@@ -13,8 +13,7 @@
 #include <QMenuBar>
 #include <QStatusBar>
 
-HostMainWindow::HostMainWindow(const QString& modulesDir, QWidget* parent)
-    : QMainWindow(parent), m_loader(modulesDir)
+HostMainWindow::HostMainWindow(const QString& modulesDir, QWidget* parent) : QMainWindow(parent), m_loader(modulesDir)
 {
     setObjectName(QStringLiteral("frmPrincipal"));
     setWindowTitle(QStringLiteral("Sistema Contábil"));

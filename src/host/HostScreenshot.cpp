@@ -42,12 +42,14 @@ void waitIdle()
 {
     QElapsedTimer quiet;
     quiet.start();
-    HostScreenshot::waitUntil([&quiet]() {
-        if (BusyIndicator::isActive() || QApplication::overrideCursor()) {
-            quiet.restart();
-        }
-        return quiet.elapsed() > 400;
-    }, 15000);
+    HostScreenshot::waitUntil(
+        [&quiet]() {
+            if (BusyIndicator::isActive() || QApplication::overrideCursor()) {
+                quiet.restart();
+            }
+            return quiet.elapsed() > 400;
+        },
+        15000);
 }
 
 // Off screen there is no window frame: draw the title bar ourselves.
@@ -266,7 +268,8 @@ bool HostScreenshot::takeEcf(HostMainWindow* window, const QString& path, QStrin
     selection.year = QDate::currentDate().year();
     try {
         QSqlQuery q(HostSettings::dtmDBGeral());
-        if (q.exec(QStringLiteral("SELECT COUNT(*) FROM EMPRESA WHERE CDEMPRESA = '02'")) && q.next() && q.value(0).toInt() > 0) {
+        if (q.exec(QStringLiteral("SELECT COUNT(*) FROM EMPRESA WHERE CDEMPRESA = '02'")) && q.next()
+            && q.value(0).toInt() > 0) {
             selection.company = QStringLiteral("02");
         }
     } catch (const classlib::Exception&) {
@@ -299,7 +302,8 @@ bool HostScreenshot::takeReport(HostMainWindow* window, const QString& path, QSt
     }
     setDialogs(previous);
     if (!capture.saved) {
-        fail(errorText, capture.error.isEmpty() ? QStringLiteral("a visualização da Lista B não abriu") : capture.error);
+        fail(errorText,
+             capture.error.isEmpty() ? QStringLiteral("a visualização da Lista B não abriu") : capture.error);
         return false;
     }
     return true;

@@ -60,19 +60,22 @@ int main(int argc, char** argv)
                                      QStringLiteral("MODULE"));
     const QCommandLineOption shotOpt(QStringLiteral("screenshot"),
                                      QStringLiteral("Grava a janela em FILE.png e termina."), QStringLiteral("FILE"));
-    const QCommandLineOption detailOpt(QStringLiteral("screenshot-detail"),
-                                       QStringLiteral("Abre o detalhamento de um lançamento, grava a janela em FILE.png e termina."),
-                                       QStringLiteral("FILE"));
-    const QCommandLineOption dialogsOpt(QStringLiteral("screenshot-dialogs"),
-                                        QStringLiteral("Grava os diálogos em DIR/import.png e DIR/periodo.png e termina."),
-                                        QStringLiteral("DIR"));
-    const QCommandLineOption ecfOpt(QStringLiteral("screenshot-ecf"),
-                                    QStringLiteral("Grava a janela de inconsistências do bloco M (ECF) da demonstração em "
-                                                   "FILE.png e termina."),
-                                    QStringLiteral("FILE"));
-    const QCommandLineOption reportOpt(QStringLiteral("screenshot-report"),
-                                       QStringLiteral("Abre a visualização da Lista B, grava sua primeira página em FILE.png e termina."),
-                                       QStringLiteral("FILE"));
+    const QCommandLineOption detailOpt(
+        QStringLiteral("screenshot-detail"),
+        QStringLiteral("Abre o detalhamento de um lançamento, grava a janela em FILE.png e termina."),
+        QStringLiteral("FILE"));
+    const QCommandLineOption dialogsOpt(
+        QStringLiteral("screenshot-dialogs"),
+        QStringLiteral("Grava os diálogos em DIR/import.png e DIR/periodo.png e termina."), QStringLiteral("DIR"));
+    const QCommandLineOption ecfOpt(
+        QStringLiteral("screenshot-ecf"),
+        QStringLiteral("Grava a janela de inconsistências do bloco M (ECF) da demonstração em "
+                       "FILE.png e termina."),
+        QStringLiteral("FILE"));
+    const QCommandLineOption reportOpt(
+        QStringLiteral("screenshot-report"),
+        QStringLiteral("Abre a visualização da Lista B, grava sua primeira página em FILE.png e termina."),
+        QStringLiteral("FILE"));
     parser.addOptions({configOpt, modulesOpt, openOpt, shotOpt, detailOpt, dialogsOpt, ecfOpt, reportOpt});
     parser.process(app);
 
@@ -85,9 +88,8 @@ int main(int argc, char** argv)
         modulesDir = QStringLiteral(LALUR_MODULES_DIR);
     }
 
-    const bool screenshot =
-        parser.isSet(shotOpt) || parser.isSet(detailOpt) || parser.isSet(dialogsOpt) || parser.isSet(ecfOpt) ||
-        parser.isSet(reportOpt);
+    const bool screenshot = parser.isSet(shotOpt) || parser.isSet(detailOpt) || parser.isSet(dialogsOpt)
+                            || parser.isSet(ecfOpt) || parser.isSet(reportOpt);
     HeadlessDialogs headless;
     if (screenshot) {
         classlib::setDialogs(&headless);

@@ -12,8 +12,8 @@ namespace reports {
 // One item of a general-ledger posting linked to an account line.
 struct LinkedEntry {
     QDate date;
-    QString number;  // the books' own entry number, never reformatted
-    QString item;    // item of the posting within the entry
+    QString number; // the books' own entry number, never reformatted
+    QString item;   // item of the posting within the entry
     QString history;
     double amount = 0; // positive; the side says which way
     QString side;      // "DB" or "CR"
@@ -35,8 +35,8 @@ struct Adjustment {
     QString kind;         // "A", "E", "P", "R", "L" (others are shown as stored)
     QString relationship; // "1" to "4"
     QString history;
-    double amount = 0;    // stored without sign; the kind says whether it adds or excludes
-    QString partBAccount; // relationships 1 and 3
+    double amount = 0;        // stored without sign; the kind says whether it adds or excludes
+    QString partBAccount;     // relationships 1 and 3
     QList<AccountLine> lines; // relationships 2 and 3, when the detail was read
 };
 
@@ -45,7 +45,7 @@ struct RegisterData {
     QString companyName;
     QDate start;
     QDate end;
-    QString tax; // "I" (IRPJ) or "C" (CSLL)
+    QString tax;                   // "I" (IRPJ) or "C" (CSLL)
     QList<Adjustment> adjustments; // in list order
 };
 

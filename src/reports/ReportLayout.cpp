@@ -1,6 +1,5 @@
 #include "ReportLayout.h"
 
-
 namespace reports {
 
 namespace {
@@ -9,7 +8,7 @@ namespace {
 // 538.5 points between the margins, the detail is indented under the code column and its
 // amounts share one column.
 const QList<ReportColumn> kAdjustment = {
-    {0, 42, false},   {46, 30, false},   {80, 108, false},     {192, 52, false},
+    {0, 42, false},   {46, 30, false},   {80, 108, false},  {192, 52, false},
     {248, 88, false}, {340, 138, false}, {482, 56.5, true},
 };
 const QList<ReportColumn> kPartB = {{46, 420, false}};
@@ -81,8 +80,8 @@ const QList<ReportColumn>& ReportLayout::columns(RowKind kind) const
 
 QStringList ReportLayout::adjustmentHeadings() const
 {
-    return {QStringLiteral("Data"),      QStringLiteral("Código"),         QStringLiteral("Descrição"),
-            QStringLiteral("Tipo"),      QStringLiteral("Relacionamento"), QStringLiteral("Histórico"),
+    return {QStringLiteral("Data"), QStringLiteral("Código"),         QStringLiteral("Descrição"),
+            QStringLiteral("Tipo"), QStringLiteral("Relacionamento"), QStringLiteral("Histórico"),
             QStringLiteral("Valor")};
 }
 

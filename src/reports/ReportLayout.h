@@ -12,7 +12,7 @@
 namespace reports {
 
 struct ReportColumn {
-    double x = 0;     // from the left margin, in points
+    double x = 0; // from the left margin, in points
     double width = 0;
     bool right = false; // right-aligned (amounts)
 };

@@ -32,8 +32,10 @@ ReportModel ReportModel::build(RegisterData data, ReportKind kind, const ReportL
     long double totals[3] = {0, 0, 0};
     for (int i = 0; i < m.m_data.adjustments.size(); ++i) {
         const Adjustment& a = m.m_data.adjustments.at(i);
-        const int t = a.kind == QLatin1String("A") ? 0 : a.kind == QLatin1String("E") ? 1
-                    : a.kind == QLatin1String("P") ? 2 : -1;
+        const int t = a.kind == QLatin1String("A")   ? 0
+                      : a.kind == QLatin1String("E") ? 1
+                      : a.kind == QLatin1String("P") ? 2
+                                                     : -1;
         if (t >= 0) {
             totals[t] += std::fabs(a.amount);
         }
@@ -183,15 +185,15 @@ void ReportModel::paginate(const ReportLayout& layout)
 QString ReportModel::title() const
 {
     return m_data.tax == QLatin1String("C")
-        ? QStringLiteral("LACS - Livro de Apuração da Contribuição Social sobre o Lucro Líquido - Parte A")
-        : QStringLiteral("LALUR - Livro de Apuração do Lucro Real - Parte A");
+               ? QStringLiteral("LACS - Livro de Apuração da Contribuição Social sobre o Lucro Líquido - Parte A")
+               : QStringLiteral("LALUR - Livro de Apuração do Lucro Real - Parte A");
 }
 
 QString ReportModel::subtitle() const
 {
     return m_kind == ReportKind::Detailed
-        ? QStringLiteral("Lista B - Lançamentos com Conta da Parte B, Contas e Lançamentos Contábeis")
-        : QStringLiteral("Lista A - Lançamentos de Adição, Exclusão e Compensação");
+               ? QStringLiteral("Lista B - Lançamentos com Conta da Parte B, Contas e Lançamentos Contábeis")
+               : QStringLiteral("Lista A - Lançamentos de Adição, Exclusão e Compensação");
 }
 
 QString ReportModel::companyLine() const
@@ -223,8 +225,9 @@ QStringList ReportModel::cells(const ReportRow& row) const
     switch (row.kind) {
     case RowKind::Adjustment: {
         const Adjustment& a = m_data.adjustments.at(row.adjustment);
-        return {dateText(a.date), a.code, a.description, kindText(a.kind), relationshipText(a.relationship),
-                a.history, amountText(a.amount)};
+        return {
+            dateText(a.date),    a.code, a.description, kindText(a.kind), relationshipText(a.relationship), a.history,
+            amountText(a.amount)};
     }
     case RowKind::PartBAccount:
         return {QStringLiteral("Conta da Parte B: ") + m_data.adjustments.at(row.adjustment).partBAccount};
@@ -236,8 +239,8 @@ QStringList ReportModel::cells(const ReportRow& row) const
         return {l.code, l.name, amountText(l.amount), lineSideText(l.side)};
     }
     case RowKind::EntriesHeading:
-        return {QStringLiteral("Data"), QStringLiteral("Número"), QStringLiteral("Histórico"),
-                QStringLiteral("Valor"), QStringLiteral("D/C")};
+        return {QStringLiteral("Data"), QStringLiteral("Número"), QStringLiteral("Histórico"), QStringLiteral("Valor"),
+                QStringLiteral("D/C")};
     case RowKind::Entry: {
         const LinkedEntry& e = m_data.adjustments.at(row.adjustment).lines.at(row.line).entries.at(row.entry);
         const QString number = e.item.isEmpty() ? e.number : e.number + QLatin1Char('/') + e.item;

@@ -27,9 +27,9 @@ struct ReportRow {
     int adjustment = -1;
     int line = -1;
     int entry = -1;
-    int total = -1;   // Total: 0 additions, 1 exclusions, 2 compensations
-    double sum = 0;   // subtotals (signed, rounded to cents) and totals
-    int height = 1;   // in text lines
+    int total = -1;            // Total: 0 additions, 1 exclusions, 2 compensations
+    double sum = 0;            // subtotals (signed, rounded to cents) and totals
+    int height = 1;            // in text lines
     bool keepWithNext = false; // never the last row of a page
 };
 

@@ -44,7 +44,10 @@ public:
             worksheet_write_string(m_sheet, m_row, lxw_col_t(col), utf8.constData(), format);
         }
     }
-    void number(int col, double value, lxw_format* format) { worksheet_write_number(m_sheet, m_row, lxw_col_t(col), value, format); }
+    void number(int col, double value, lxw_format* format)
+    {
+        worksheet_write_number(m_sheet, m_row, lxw_col_t(col), value, format);
+    }
     void date(int col, const QDate& value, lxw_format* format)
     {
         // Spreadsheet serial days count from 1899-12-30, as the stored day counts do.
@@ -184,8 +187,8 @@ bool writeXlsx(const ReportModel& model, const QString& path, QString* errorText
         worksheet_write_string(summary, r, 1, value.toUtf8().constData(), nullptr);
     };
     put(0, QStringLiteral("Relatório"), model.title() + QStringLiteral(" - ") + model.subtitle());
-    put(1, QStringLiteral("Empresa"), data.companyName.isEmpty() ? data.companyCode
-                                                                 : data.companyCode + QStringLiteral(" - ") + data.companyName);
+    put(1, QStringLiteral("Empresa"),
+        data.companyName.isEmpty() ? data.companyCode : data.companyCode + QStringLiteral(" - ") + data.companyName);
     put(2, QStringLiteral("Período"), dateText(data.start) + QStringLiteral(" a ") + dateText(data.end));
     put(3, QStringLiteral("Tributo"), taxText(data.tax));
     const std::pair<const char*, double> totals[] = {

@@ -63,8 +63,8 @@ void append(QByteArray& out, const QDate& d, const QTime& t)
     } else {
         // Outside four digits: spelled like printf would, and refused by any reader.
         const int n = ms == 0 ? std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, m, day)
-                              : std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", y, m, day, ms / 3600000,
-                                              ms / 60000 % 60, ms / 1000 % 60, ms % 1000);
+                              : std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", y, m, day,
+                                              ms / 3600000, ms / 60000 % 60, ms / 1000 % 60, ms % 1000);
         p = buf + qBound(0, n, int(sizeof buf) - 1);
     }
     out.append(buf, p - buf);
@@ -87,11 +87,11 @@ void appendDayCount(QByteArray& out, double days)
 void parse(const char* s, qsizetype n, QDate* date, QTime* time, bool* dateOnly)
 {
     int y = 0, mo = 0, d = 0, h = 0, mi = 0, se = 0, ms = 0;
-    bool ok = (n == 10 || n == 19 || n == 23) && digits(s, 0, 4, &y) && s[4] == '-' && digits(s, 5, 2, &mo) && s[7] == '-' &&
-              digits(s, 8, 2, &d);
+    bool ok = (n == 10 || n == 19 || n == 23) && digits(s, 0, 4, &y) && s[4] == '-' && digits(s, 5, 2, &mo)
+              && s[7] == '-' && digits(s, 8, 2, &d);
     if (ok && n > 10) {
-        ok = s[10] == 'T' && digits(s, 11, 2, &h) && s[13] == ':' && digits(s, 14, 2, &mi) && s[16] == ':' &&
-             digits(s, 17, 2, &se);
+        ok = s[10] == 'T' && digits(s, 11, 2, &h) && s[13] == ':' && digits(s, 14, 2, &mi) && s[16] == ':'
+             && digits(s, 17, 2, &se);
         if (ok && n == 23) {
             ok = s[19] == '.' && digits(s, 20, 3, &ms);
         }
@@ -102,8 +102,9 @@ void parse(const char* s, qsizetype n, QDate* date, QTime* time, bool* dateOnly)
         ok = date->isValid() && time->isValid();
     }
     if (!ok) {
-        throw RpcError(InvalidParams, QStringLiteral("Invalid date \"%1\": expected YYYY-MM-DD or YYYY-MM-DDTHH:MM:SS.zzz")
-                                          .arg(QString::fromUtf8(s, n)));
+        throw RpcError(InvalidParams,
+                       QStringLiteral("Invalid date \"%1\": expected YYYY-MM-DD or YYYY-MM-DDTHH:MM:SS.zzz")
+                           .arg(QString::fromUtf8(s, n)));
     }
     *dateOnly = n == 10;
 }

@@ -50,7 +50,9 @@ bool widenLongIntegers(const QByteArray& text, QByteArray& out)
     bool changed = false;
     const char* p = text.constData();
     const char* const end = p + text.size();
-    const auto numberChar = [](char c) { return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E'; };
+    const auto numberChar = [](char c) {
+        return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
+    };
     while (p < end) {
         if (*p == '"') {
             const char* q = p + 1;

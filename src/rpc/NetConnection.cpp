@@ -9,8 +9,8 @@
 #include <QDeadlineTimer>
 #include <QTcpSocket>
 #include <cmath>
-#include <optional>
 #include <cstdio>
+#include <optional>
 
 namespace rpc {
 
@@ -55,7 +55,8 @@ struct Answer {
             const JsonMembers ms = membersOf(*error);
             for (const JsonMember& m : ms) {
                 const element_type kind = m.value.type();
-                if (m.key == "code" && (kind == element_type::INT64 || kind == element_type::UINT64 || kind == element_type::DOUBLE)) {
+                if (m.key == "code"
+                    && (kind == element_type::INT64 || kind == element_type::UINT64 || kind == element_type::DOUBLE)) {
                     const double d = m.value.get_double().value_unsafe();
                     code = (d == std::trunc(d) && std::fabs(d) < 2147483648.0) ? int(d) : defaultCode;
                 } else if (m.key == "message" && kind == element_type::STRING) {
@@ -282,7 +283,8 @@ struct TNetConnection::Impl {
             if (trace && !f.detail.isEmpty()) {
                 std::fprintf(stderr, "[rpc] %s: %s\n", method.toUtf8().constData(), f.detail.toUtf8().constData());
             }
-            throw RpcError(TransportError, QStringLiteral("Conexão com o servidor de aplicação perdida: %1").arg(f.reason));
+            throw RpcError(TransportError,
+                           QStringLiteral("Conexão com o servidor de aplicação perdida: %1").arg(f.reason));
         }
     }
 };
@@ -318,8 +320,9 @@ void TNetConnection::SetConnected(bool on)
     const QString where = QStringLiteral("%1:%2").arg(Host).arg(Port);
     auto fail = [&](const QString& reason) {
         d->drop();
-        throw RpcError(TransportError,
-                       QStringLiteral("Não foi possível conectar ao servidor de aplicação em %1: %2").arg(where, reason));
+        throw RpcError(
+            TransportError,
+            QStringLiteral("Não foi possível conectar ao servidor de aplicação em %1: %2").arg(where, reason));
     };
     QString reason;
     QString detail;
@@ -359,8 +362,8 @@ void TNetConnection::SetConnected(bool on)
         d->drop();
         throw e;
     }
-    const bool opened = answer.result && answer.result->type() == element_type::BOOL
-                        && answer.result->get_bool().value_unsafe();
+    const bool opened =
+        answer.result && answer.result->type() == element_type::BOOL && answer.result->get_bool().value_unsafe();
     if (!opened) {
         fail(QStringLiteral("resposta inesperada a rpc.open"));
     }

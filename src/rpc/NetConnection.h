@@ -14,7 +14,7 @@ namespace rpc {
 
 struct CallLogEntry {
     QString method;
-    QVariantList args;   // as sent
+    QVariantList args; // as sent
     qint64 microseconds = 0;
     bool ok = true;
 };
@@ -28,7 +28,7 @@ public:
     explicit TNetConnection(QObject* parent = nullptr, const QString& name = {});
     ~TNetConnection() override;
 
-    QString ServerName;          // "FSC41500.rdmLalurA"
+    QString ServerName; // "FSC41500.rdmLalurA"
     QString Host = QStringLiteral("127.0.0.1");
     quint16 Port = 0;
     int TimeoutMs = 120000;

@@ -10,10 +10,10 @@ enum ErrorCode {
     InvalidRequest = -32600,
     MethodNotFound = -32601,
     InvalidParams = -32602,
-    InternalError = -32603, // an unexpected exception inside a server method
-    ServerRefusal = -32000, // the server's own refusals: conflicting or invalid delta, failed check
+    InternalError = -32603,   // an unexpected exception inside a server method
+    ServerRefusal = -32000,   // the server's own refusals: conflicting or invalid delta, failed check
     Unauthenticated = -32001, // the server has users and this connection has not logged in
-    TransportError = -32099, // raised by the client only: cannot connect, connection lost, timeout
+    TransportError = -32099,  // raised by the client only: cannot connect, connection lost, timeout
 };
 
 // An error answer of the server, raised by server methods and by the client connection

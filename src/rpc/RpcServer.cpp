@@ -33,8 +33,7 @@ struct ServerCore {
 
 using detail::ServerCore;
 
-struct RpcServer::Impl : ServerCore {
-};
+struct RpcServer::Impl : ServerCore {};
 
 namespace {
 

@@ -34,8 +34,8 @@ struct OpenRequest {
 struct ServerOptions {
     QString moduleName = QStringLiteral("FSC41500.rdmLalurA");
     QHostAddress address = QHostAddress::LocalHost;
-    quint16 port = 0;                     // 0: any free port
-    qint64 maxMessageBytes = 64ll << 20;  // a longer line closes that connection
+    quint16 port = 0;                    // 0: any free port
+    qint64 maxMessageBytes = 64ll << 20; // a longer line closes that connection
     // Set: every connection speaks TLS with this configuration (certificate and key); a peer
     // that does not complete the handshake is disconnected.
     std::optional<QSslConfiguration> tls;
@@ -54,8 +54,8 @@ public:
     RpcServer(ServerOptions options, SessionFactory factory);
     RpcServer(ServerOptions options, OpenFactory factory);
     ~RpcServer();
-    bool listen();            // false when the address/port cannot be bound
-    quint16 port() const;     // the bound port
+    bool listen();        // false when the address/port cannot be bound
+    quint16 port() const; // the bound port
     QString errorString() const;
     void close();
 

@@ -192,11 +192,13 @@ QByteArray ServerConnection::answer(const QByteArray& line)
     request.jsonrpc = findMember(members, "jsonrpc");
     request.method = findMember(members, "method");
     request.params = findMember(members, "params");
-    if (const element* id = findMember(members, "id"); id != nullptr && (isNumber(*id) || id->type() == element_type::STRING)) {
+    if (const element* id = findMember(members, "id");
+        id != nullptr && (isNumber(*id) || id->type() == element_type::STRING)) {
         request.id = idText(*id);
     }
     if (request.id == kNullId) {
-        return errorAnswer(kNullId, InvalidRequest, QStringLiteral("Invalid request: \"id\" must be a number or a string"));
+        return errorAnswer(kNullId, InvalidRequest,
+                           QStringLiteral("Invalid request: \"id\" must be a number or a string"));
     }
     try {
         return dispatch(request);
@@ -222,7 +224,8 @@ QByteArray ServerConnection::dispatch(const Request& request)
     }
     const QString method = stringOf(request.method, &isString);
     if (!isString || method.isEmpty()) {
-        return errorAnswer(request.id, InvalidRequest, QStringLiteral("Invalid request: \"method\" must be a non-empty string"));
+        return errorAnswer(request.id, InvalidRequest,
+                           QStringLiteral("Invalid request: \"method\" must be a non-empty string"));
     }
     if (request.params != nullptr && request.params->type() != element_type::ARRAY) {
         return errorAnswer(request.id, InvalidRequest, QStringLiteral("Invalid request: \"params\" must be an array"));
@@ -234,7 +237,8 @@ QByteArray ServerConnection::dispatch(const Request& request)
         if (m_options.loginRequired && m_options.loginRequired()) {
             return errorAnswer(request.id, Unauthenticated, unauthenticatedText());
         }
-        return errorAnswer(request.id, InvalidRequest, QStringLiteral("Invalid request: the first call on a connection must be rpc.open"));
+        return errorAnswer(request.id, InvalidRequest,
+                           QStringLiteral("Invalid request: the first call on a connection must be rpc.open"));
     }
 
     QVariantList args;
@@ -244,7 +248,8 @@ QByteArray ServerConnection::dispatch(const Request& request)
             try {
                 args.append(wire::read(item));
             } catch (const RpcError& e) {
-                throw RpcError(InvalidParams, QStringLiteral("Argument %1 of %2: %3").arg(args.size()).arg(method, e.Message()));
+                throw RpcError(InvalidParams,
+                               QStringLiteral("Argument %1 of %2: %3").arg(args.size()).arg(method, e.Message()));
             }
         }
     }

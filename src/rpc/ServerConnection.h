@@ -15,8 +15,8 @@ namespace rpc {
 // and destroyed on this same thread when the connection ends.
 class ServerConnection {
 public:
-    ServerConnection(qintptr socketDescriptor, const ServerOptions& options,
-                     const RpcServer::OpenFactory& factory, const std::atomic<bool>& stopping);
+    ServerConnection(qintptr socketDescriptor, const ServerOptions& options, const RpcServer::OpenFactory& factory,
+                     const std::atomic<bool>& stopping);
     ~ServerConnection();
 
     void run();

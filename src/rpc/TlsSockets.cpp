@@ -27,7 +27,7 @@ QByteArray normalizedFingerprint(const QString& text)
 bool matchesFingerprint(const QSslCertificate& certificate, const QString& pinned)
 {
     return !certificate.isNull()
-        && certificate.digest(QCryptographicHash::Sha256).toHex() == normalizedFingerprint(pinned);
+           && certificate.digest(QCryptographicHash::Sha256).toHex() == normalizedFingerprint(pinned);
 }
 
 } // namespace
@@ -127,8 +127,7 @@ std::unique_ptr<QTcpSocket> connectedSocket(const QString& host, quint16 port, c
     return socket;
 }
 
-std::optional<QSslConfiguration> serverTlsConfiguration(const QString& certFile, const QString& keyFile,
-                                                        QString* error)
+std::optional<QSslConfiguration> serverTlsConfiguration(const QString& certFile, const QString& keyFile, QString* error)
 {
     if (!QSslSocket::supportsSsl()) {
         *error = QStringLiteral("TLS não disponível nesta instalação do Qt");

@@ -4,8 +4,8 @@
 #include "DateText.h"
 #include "RpcError.h"
 
-#include <cstring>
 #include <cmath>
+#include <cstring>
 
 namespace rpc::wire {
 

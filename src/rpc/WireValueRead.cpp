@@ -58,8 +58,8 @@ std::string_view textOf(const element& e)
     return e.get_string().value_unsafe();
 }
 
-void requireKeys(const JsonMembers& ms, std::initializer_list<const char*> required, std::initializer_list<const char*> optional,
-                 const QString& what)
+void requireKeys(const JsonMembers& ms, std::initializer_list<const char*> required,
+                 std::initializer_list<const char*> optional, const QString& what)
 {
     for (const char* k : required) {
         if (findMember(ms, k) == nullptr) {

@@ -60,9 +60,8 @@ void BusyIndicator::activate(QWidget* mainForm, int kind, const QString& text)
         auto* label = new QLabel(host);
         label->setObjectName(QStringLiteral("busyIndicator"));
         label->setAlignment(Qt::AlignCenter);
-        label->setStyleSheet(QStringLiteral(
-            "QLabel { background: #fffbe6; color: #333; border: 1px solid #c8a800;"
-            " border-radius: 4px; padding: 10px 18px; font-weight: bold; }"));
+        label->setStyleSheet(QStringLiteral("QLabel { background: #fffbe6; color: #333; border: 1px solid #c8a800;"
+                                            " border-radius: 4px; padding: 10px 18px; font-weight: bold; }"));
         s.overlay = label;
     }
     // Nested activations with the same text find it already painted: long walks of saves
@@ -91,6 +90,15 @@ void BusyIndicator::deactivate()
     }
 }
 
-bool BusyIndicator::isActive() { return state().depth > 0; }
-int BusyIndicator::kind() { return state().kind; }
-QString BusyIndicator::lastText() { return state().lastText; }
+bool BusyIndicator::isActive()
+{
+    return state().depth > 0;
+}
+int BusyIndicator::kind()
+{
+    return state().kind;
+}
+QString BusyIndicator::lastText()
+{
+    return state().lastText;
+}

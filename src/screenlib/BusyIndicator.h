@@ -12,7 +12,7 @@ public:
     static void activate(QWidget* mainForm, int kind, const QString& text);
     static void deactivate(); // harmless when not active
     static bool isActive();
-    static int kind();          // kind of the innermost activation
-    static QString lastText();  // text shown by the last activation
+    static int kind();         // kind of the innermost activation
+    static QString lastText(); // text shown by the last activation
     static QString defaultText(int kind);
 };

@@ -101,26 +101,83 @@ void HostSettings::reset()
     values() = Values();
 }
 
-QString HostSettings::EmprProc() { return values().emprProc; }
-QString HostSettings::WebURL() { return values().webURL; }
-int HostSettings::WebPort() { return values().webPort; }
-QString HostSettings::DateMask() { return values().dateMask; }
-QString HostSettings::DBPict(int kind) { return values().dbPict.value(kind); }
-QString HostSettings::Database() { return values().database; }
-QString HostSettings::ModulesDir() { return values().modulesDir; }
-QString HostSettings::User() { return values().user; }
-QString HostSettings::TlsCaFile() { return values().tlsCaFile; }
-QString HostSettings::TlsFingerprint() { return values().tlsFingerprint; }
+QString HostSettings::EmprProc()
+{
+    return values().emprProc;
+}
+QString HostSettings::WebURL()
+{
+    return values().webURL;
+}
+int HostSettings::WebPort()
+{
+    return values().webPort;
+}
+QString HostSettings::DateMask()
+{
+    return values().dateMask;
+}
+QString HostSettings::DBPict(int kind)
+{
+    return values().dbPict.value(kind);
+}
+QString HostSettings::Database()
+{
+    return values().database;
+}
+QString HostSettings::ModulesDir()
+{
+    return values().modulesDir;
+}
+QString HostSettings::User()
+{
+    return values().user;
+}
+QString HostSettings::TlsCaFile()
+{
+    return values().tlsCaFile;
+}
+QString HostSettings::TlsFingerprint()
+{
+    return values().tlsFingerprint;
+}
 
-void HostSettings::setEmprProc(const QString& v) { values().emprProc = v; }
-void HostSettings::setWebURL(const QString& v) { values().webURL = v; }
-void HostSettings::setWebPort(int v) { values().webPort = v; }
-void HostSettings::setDateMask(const QString& v) { values().dateMask = v; }
-void HostSettings::setDBPict(int kind, const QString& v) { values().dbPict[kind] = v; }
-void HostSettings::setModulesDir(const QString& v) { values().modulesDir = v; }
-void HostSettings::setUser(const QString& v) { values().user = v; }
-void HostSettings::setTlsCaFile(const QString& v) { values().tlsCaFile = v; }
-void HostSettings::setTlsFingerprint(const QString& v) { values().tlsFingerprint = v; }
+void HostSettings::setEmprProc(const QString& v)
+{
+    values().emprProc = v;
+}
+void HostSettings::setWebURL(const QString& v)
+{
+    values().webURL = v;
+}
+void HostSettings::setWebPort(int v)
+{
+    values().webPort = v;
+}
+void HostSettings::setDateMask(const QString& v)
+{
+    values().dateMask = v;
+}
+void HostSettings::setDBPict(int kind, const QString& v)
+{
+    values().dbPict[kind] = v;
+}
+void HostSettings::setModulesDir(const QString& v)
+{
+    values().modulesDir = v;
+}
+void HostSettings::setUser(const QString& v)
+{
+    values().user = v;
+}
+void HostSettings::setTlsCaFile(const QString& v)
+{
+    values().tlsCaFile = v;
+}
+void HostSettings::setTlsFingerprint(const QString& v)
+{
+    values().tlsFingerprint = v;
+}
 
 void HostSettings::setDatabase(const QString& v)
 {
@@ -179,9 +236,27 @@ void HostSettings::closeDtmDBGeral()
     }
 }
 
-QString EmprProc() { return HostSettings::EmprProc(); }
-QString WebURL() { return HostSettings::WebURL(); }
-int WebPort() { return HostSettings::WebPort(); }
-QString DateMask() { return HostSettings::DateMask(); }
-QString DBPict(int kind) { return HostSettings::DBPict(kind); }
-QSqlDatabase dtmDBGeral() { return HostSettings::dtmDBGeral(); }
+QString EmprProc()
+{
+    return HostSettings::EmprProc();
+}
+QString WebURL()
+{
+    return HostSettings::WebURL();
+}
+int WebPort()
+{
+    return HostSettings::WebPort();
+}
+QString DateMask()
+{
+    return HostSettings::DateMask();
+}
+QString DBPict(int kind)
+{
+    return HostSettings::DBPict(kind);
+}
+QSqlDatabase dtmDBGeral()
+{
+    return HostSettings::dtmDBGeral();
+}

@@ -13,16 +13,16 @@ public:
     // Back to the built-in defaults (and closes the shared connection).
     static void reset();
 
-    static QString EmprProc();            // default company, "01"
-    static QString WebURL();              // server host, "127.0.0.1"
-    static int WebPort();                 // server port, 21150
-    static QString DateMask();            // "!99/99/9999;1;_"
-    static QString DBPict(int kind);      // kind 2: account code "9.9.9.99.9999;1;_"; others ""
-    static QString Database();            // dtmDBGeral: SQLite file path or "postgresql://..." URL
-    static QString ModulesDir();          // empty: the built-in modules folder
-    static QString User();                // pre-fills the server login; the password is never kept
-    static QString TlsCaFile();           // CA of the server's certificate: the connection uses TLS
-    static QString TlsFingerprint();      // pinned SHA-256 of the server's certificate: TLS as well
+    static QString EmprProc();       // default company, "01"
+    static QString WebURL();         // server host, "127.0.0.1"
+    static int WebPort();            // server port, 21150
+    static QString DateMask();       // "!99/99/9999;1;_"
+    static QString DBPict(int kind); // kind 2: account code "9.9.9.99.9999;1;_"; others ""
+    static QString Database();       // dtmDBGeral: SQLite file path or "postgresql://..." URL
+    static QString ModulesDir();     // empty: the built-in modules folder
+    static QString User();           // pre-fills the server login; the password is never kept
+    static QString TlsCaFile();      // CA of the server's certificate: the connection uses TLS
+    static QString TlsFingerprint(); // pinned SHA-256 of the server's certificate: TLS as well
 
     static void setEmprProc(const QString& v);
     static void setWebURL(const QString& v);

@@ -40,7 +40,8 @@ void PackageLoader::load(const QString& name)
     }
     auto library = std::make_unique<QLibrary>(path);
     if (!library->load()) {
-        throw classlib::Exception(QStringLiteral("Não foi possível carregar o módulo %1: %2").arg(name, library->errorString()));
+        throw classlib::Exception(
+            QStringLiteral("Não foi possível carregar o módulo %1: %2").arg(name, library->errorString()));
     }
     auto initialize = reinterpret_cast<Proc>(library->resolve("Initialize"));
     auto finalize = reinterpret_cast<Proc>(library->resolve("Finalize"));
@@ -49,7 +50,8 @@ void PackageLoader::load(const QString& name)
     if (!initialize || !finalize || !iniProc || !infoTable) {
         library->unload();
         throw classlib::Exception(
-            QStringLiteral("O módulo %1 não é um pacote válido (faltam Initialize, Finalize, IniProc ou GetPackageInfoTable).")
+            QStringLiteral(
+                "O módulo %1 não é um pacote válido (faltam Initialize, Finalize, IniProc ou GetPackageInfoTable).")
                 .arg(name));
     }
     QStringList units;

@@ -18,14 +18,14 @@ public:
     const QString& modulesDir() const { return m_modulesDir; }
     QString libraryPath(const QString& name) const;
 
-    void load(const QString& name);  // no-op when that module is loaded
+    void load(const QString& name); // no-op when that module is loaded
     bool isLoaded() const;
     QString loadedName() const { return m_name; }
     QStringList units() const { return m_units; } // from GetPackageInfoTable
-    void callIniProc();              // loads nothing: call load first
+    void callIniProc();                           // loads nothing: call load first
     // Another entry of the loaded module, or nullptr (none loaded, or no such entry).
     QFunctionPointer resolve(const char* symbol) const;
-    void unload();                   // Finalize, then unload; harmless when not loaded
+    void unload(); // Finalize, then unload; harmless when not loaded
 
 private:
     using Proc = void (*)();

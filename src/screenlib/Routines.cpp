@@ -152,8 +152,8 @@ void DateSetText(classlib::TField* field, const QString& text)
     field->SetAsDateTime(classlib::dateToDays(d));
 }
 
-bool ValidEx(classlib::TDataSource* dataSource, int pictureKind, QString& code,
-             const QSet<int>& options, const QString& emptyText, bool raise)
+bool ValidEx(classlib::TDataSource* dataSource, int pictureKind, QString& code, const QSet<int>& options,
+             const QString& emptyText, bool raise)
 {
     auto refuse = [raise](const QString& text) {
         if (raise) {

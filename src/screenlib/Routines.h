@@ -49,14 +49,14 @@ void DateSetText(classlib::TField* field, const QString& text);
 // emptyText is given); with raise false, false is returned instead. A kind without a picture
 // accepts any code that is not empty. The options are accepted for the callers' sake and
 // change nothing. The caller then tests the data set (whether the code exists).
-bool ValidEx(classlib::TDataSource* dataSource, int pictureKind, QString& code,
-             const QSet<int>& options, const QString& emptyText, bool raise = true);
+bool ValidEx(classlib::TDataSource* dataSource, int pictureKind, QString& code, const QSet<int>& options,
+             const QString& emptyText, bool raise = true);
 
 // Modal lookup over the data source: titleAndEmpty is "Title|Empty text". When the data set is
 // empty the empty text is shown with ShowMessage and false is returned. True when a row was
 // chosen (the data set then stands on it).
-bool Pesquisar(classlib::TDataSource* dataSource, const QString& titleAndEmpty,
-               bool multiSelect = false, bool showSearch = true);
+bool Pesquisar(classlib::TDataSource* dataSource, const QString& titleAndEmpty, bool multiSelect = false,
+               bool showSearch = true);
 
 // A visible busy indication (see BusyIndicator): kinds 0, 1 and 6 have their own default
 // texts. DeactiveShowAvi without ActiveShowAvi is harmless.

@@ -40,7 +40,7 @@ public:
     QStringList SQL;
 
     TParam* ParamByName(const QString& name); // creates the parameter on first use
-    void Open();   // runs the text; the first row is current
+    void Open();                              // runs the text; the first row is current
     void Close();
     QString Text() const { return SQL.join(QLatin1Char('\n')); }
 

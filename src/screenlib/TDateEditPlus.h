@@ -13,13 +13,13 @@ class TDateEditPlus : public classlib::TMaskEdit {
 public:
     explicit TDateEditPlus(QWidget* parent = nullptr, const QString& name = {});
 
-    double GetDate() const;          // day count (whole day); 0 when empty or invalid
-    void SetDate(double days);       // 0 clears
-    QDate Date() const;              // invalid when empty or invalid
+    double GetDate() const;    // day count (whole day); 0 when empty or invalid
+    void SetDate(double days); // 0 clears
+    QDate Date() const;        // invalid when empty or invalid
     void SetQDate(const QDate& d);
     // Raises classlib::Exception("Data inválida: '<text>'.") for a non-empty invalid text.
     void CheckValidDate() const;
-    QString Text() const;            // "" when blank
+    QString Text() const; // "" when blank
     QLabel* WeekdayLabel() const { return m_weekday; }
     static QString WeekdayName(const QDate& d);
 

@@ -60,9 +60,8 @@ void THostApplication::ShowChild(QWidget* form)
         sub->setAttribute(Qt::WA_DeleteOnClose);
         // A form freed by its own code takes its frame along (queued: the frame may itself be
         // the one being destroyed).
-        QObject::connect(form, &QObject::destroyed, sub, [sub]() {
-            QMetaObject::invokeMethod(sub, "close", Qt::QueuedConnection);
-        });
+        QObject::connect(form, &QObject::destroyed, sub,
+                         [sub]() { QMetaObject::invokeMethod(sub, "close", Qt::QueuedConnection); });
     }
     sub->showMaximized();
     area->setActiveSubWindow(sub);

@@ -2,8 +2,8 @@
 
 #include "ClientDataSet.h"
 #include "Guard.h"
-#include "TDBGrid.h"
 #include "TColumn.h"
+#include "TDBGrid.h"
 #include "TLabel.h"
 #include "TMaskEdit.h"
 #include "TPageControl.h"

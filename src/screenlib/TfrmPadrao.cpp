@@ -14,28 +14,28 @@
 #include "TTabSheet.h"
 
 #include <QBoxLayout>
-#include <algorithm>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
+#include <algorithm>
 
 using namespace classlib;
 
 namespace {
 
 struct Command {
-    const char* name;     // component name without prefix
+    const char* name; // component name without prefix
     const char* caption;
     const char* glyph;
     QKeyCombination shortcut; // keys no control of a screen uses itself
 };
 
 const Command kCommands[] = {
-    {"Incluir", "Incluir", "+", Qt::Key_F3},          {"Alterar", "Alterar", "✎", Qt::Key_F4},
-    {"Excluir", "Excluir", "✖", Qt::Key_F6},          {"Confirmar", "Confirmar", "✔", Qt::Key_F10},
-    {"Cancelar", "Cancelar", "↶", Qt::Key_F11},       {"ListaA", "Lista A", "≡", Qt::Key_F7},
-    {"ListaB", "Lista B", "≣", Qt::Key_F8},           {"Localizar", "Localizar", "⌕", Qt::Key_F12},
-    {"Verificar", "Verificar", "↻", Qt::Key_F5},      {"Imprimir", "Imprimir", "▤", Qt::CTRL | Qt::Key_P},
+    {"Incluir", "Incluir", "+", Qt::Key_F3},     {"Alterar", "Alterar", "✎", Qt::Key_F4},
+    {"Excluir", "Excluir", "✖", Qt::Key_F6},     {"Confirmar", "Confirmar", "✔", Qt::Key_F10},
+    {"Cancelar", "Cancelar", "↶", Qt::Key_F11},  {"ListaA", "Lista A", "≡", Qt::Key_F7},
+    {"ListaB", "Lista B", "≣", Qt::Key_F8},      {"Localizar", "Localizar", "⌕", Qt::Key_F12},
+    {"Verificar", "Verificar", "↻", Qt::Key_F5}, {"Imprimir", "Imprimir", "▤", Qt::CTRL | Qt::Key_P},
     {"Ajuda", "Ajuda", "?", Qt::Key_F1},
 };
 
@@ -76,7 +76,7 @@ void runOnClick(TSpeedButton* b)
 bool isEditing(TDataSource* ds)
 {
     return ds && ds->DataSet()
-        && (ds->DataSet()->State() == TDataSetState::Edit || ds->DataSet()->State() == TDataSetState::Insert);
+           && (ds->DataSet()->State() == TDataSetState::Edit || ds->DataSet()->State() == TDataSetState::Insert);
 }
 
 } // namespace
@@ -151,10 +151,10 @@ void TfrmPadrao::buildToolbar()
     mnuComandos = mnuPadrao->addMenu(QStringLiteral("&Registro"));
     mnuComandos->setObjectName(QStringLiteral("mnuComandos"));
 
-    TSpeedButton** buttons[] = {&sbtIncluir, &sbtAlterar, &sbtExcluir, &sbtConfirmar, &sbtCancelar, &sbtListaA,
-                                &sbtListaB, &sbtLocalizar, &sbtVerificar, &sbtImprimir, &sbtAjuda};
-    TAction** actions[] = {&actIncluir, &actAlterar, &actExcluir, &actConfirmar, &actCancelar, &actListaA,
-                           &actListaB, &actLocalizar, &actVerificar, &actImprimir, &actAjuda};
+    TSpeedButton** buttons[] = {&sbtIncluir, &sbtAlterar,   &sbtExcluir,   &sbtConfirmar, &sbtCancelar, &sbtListaA,
+                                &sbtListaB,  &sbtLocalizar, &sbtVerificar, &sbtImprimir,  &sbtAjuda};
+    TAction** actions[] = {&actIncluir, &actAlterar,   &actExcluir,   &actConfirmar, &actCancelar, &actListaA,
+                           &actListaB,  &actLocalizar, &actVerificar, &actImprimir,  &actAjuda};
     for (int i = 0; i < int(std::size(kCommands)); ++i) {
         const Command& c = kCommands[i];
         const QString caption = QString::fromUtf8(c.caption);
@@ -239,8 +239,8 @@ void TfrmPadrao::showEvent(QShowEvent* event)
     TForm::showEvent(event);
     // The screen's data sources exist once it is created.
     for (TDataSource* source : findChildren<TDataSource*>()) {
-        const bool known = std::any_of(m_watched.cbegin(), m_watched.cend(),
-                                       [source](const Watch& w) { return w.source == source; });
+        const bool known =
+            std::any_of(m_watched.cbegin(), m_watched.cend(), [source](const Watch& w) { return w.source == source; });
         if (!known) {
             m_watched.push_back({source, std::make_unique<EditWatch>(this)});
             source->addLink(m_watched.back().link.get());

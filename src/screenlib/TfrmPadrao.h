@@ -12,8 +12,8 @@
 #include "TSpeedButton.h"
 #include "TTabSheet.h"
 
-#include <QPointer>
 #include <QList>
+#include <QPointer>
 #include <memory>
 #include <vector>
 
@@ -36,11 +36,11 @@ public:
 
     // Toolbar.
     classlib::TPanel* panMenu;
-    classlib::TSpeedButton *sbtIncluir, *sbtAlterar, *sbtExcluir, *sbtConfirmar, *sbtCancelar,
-        *sbtListaA, *sbtListaB, *sbtLocalizar, *sbtVerificar, *sbtImprimir, *sbtAjuda;
+    classlib::TSpeedButton *sbtIncluir, *sbtAlterar, *sbtExcluir, *sbtConfirmar, *sbtCancelar, *sbtListaA, *sbtListaB,
+        *sbtLocalizar, *sbtVerificar, *sbtImprimir, *sbtAjuda;
     // One action a command, shared by its toolbar button and its menu entry (enabled state).
-    classlib::TAction *actIncluir, *actAlterar, *actExcluir, *actConfirmar, *actCancelar,
-        *actListaA, *actListaB, *actLocalizar, *actVerificar, *actImprimir, *actAjuda;
+    classlib::TAction *actIncluir, *actAlterar, *actExcluir, *actConfirmar, *actCancelar, *actListaA, *actListaB,
+        *actLocalizar, *actVerificar, *actImprimir, *actAjuda;
     QMenuBar* mnuPadrao;
     QMenu* mnuComandos;
 

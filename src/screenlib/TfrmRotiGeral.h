@@ -20,7 +20,7 @@ public:
     ~TfrmRotiGeral() override;
 
     classlib::TLabel* lblCodTela;
-    classlib::TGroupBox* grbDadosRel;   // the dialog puts its controls here
+    classlib::TGroupBox* grbDadosRel; // the dialog puts its controls here
     classlib::TPanel* panBotoes;
     classlib::TSpeedButton *sbtConfirma, *sbtFechar, *sbtAjuda;
     TMessages* msgPadrao;
@@ -28,7 +28,7 @@ public:
     QVBoxLayout* dadosLayout() const { return m_dadosLayout; }
 
     virtual void FormCreate(QObject* Sender);
-    virtual void FormShow(QObject* Sender);  // on every showing
+    virtual void FormShow(QObject* Sender); // on every showing
     virtual void FormClose(QObject* Sender, TCloseAction& Action);
     virtual void sbtConfirmaClick(QObject* Sender); // base: nothing
     virtual void sbtFecharClick(QObject* Sender);   // base: ModalResult mrCancel (closes)

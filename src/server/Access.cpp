@@ -216,7 +216,8 @@ std::optional<QVariant> Access::check(Database& db, const UserAccess& user, cons
             }
         }
     }
-    if (rule.delta != Row::None && !args.isEmpty() && args.at(0).metaType() == QMetaType::fromType<classlib::TDelta>()) {
+    if (rule.delta != Row::None && !args.isEmpty()
+        && args.at(0).metaType() == QMetaType::fromType<classlib::TDelta>()) {
         checkDelta(db, user, rule.delta, args.at(0).value<classlib::TDelta>());
     }
     return std::nullopt;

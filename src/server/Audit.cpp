@@ -26,9 +26,9 @@ struct Probe {
     QString table;
     QString where; // after "SELECT * FROM table WHERE "
     QVariantList binds;
-    QStringList identity;  // columns that tell the rows apart
-    QStringList shownKey;  // columns of the audit key (default: identity)
-    bool whole = false;    // the rows together are one audited value (a standard table)
+    QStringList identity; // columns that tell the rows apart
+    QStringList shownKey; // columns of the audit key (default: identity)
+    bool whole = false;   // the rows together are one audited value (a standard table)
     QString wholeKey;
 };
 
@@ -133,9 +133,9 @@ struct AuditScope::Impl {
     Side read(const Probe& p, bool lock)
     {
         Side side;
-        QSqlQuery& q = db.run(QStringLiteral("SELECT * FROM %1 WHERE %2%3")
-                                  .arg(p.table, p.where, lock ? db.forUpdate() : QString()),
-                              p.binds);
+        QSqlQuery& q = db.run(
+            QStringLiteral("SELECT * FROM %1 WHERE %2%3").arg(p.table, p.where, lock ? db.forUpdate() : QString()),
+            p.binds);
         while (q.next()) {
             const QJsonObject row = Audit::rowObject(q.record());
             if (p.whole) {
@@ -152,7 +152,7 @@ struct AuditScope::Impl {
     {
         const QString key = method == QLatin1String("setLancamento")         ? QStringLiteral("NRSEQLALURA")
                             : method == QLatin1String("setContasLancParteA") ? QStringLiteral("NRSEQCONTLALURA")
-                                                                              : QStringLiteral("NRSEQLANCLALURA");
+                                                                             : QStringLiteral("NRSEQLANCLALURA");
         const int field = delta.fieldIndex(key);
         if (field < 0) {
             return;
@@ -193,9 +193,14 @@ struct AuditScope::Impl {
         Probe lines = byKey(QStringLiteral("CONTASLANCPARTEA"), QStringLiteral("NRSEQLALURA"), k);
         lines.identity = {QStringLiteral("NRSEQCONTLALURA")};
         probes << lines;
-        probes << Probe{QStringLiteral("LANCCONTLALUR"),
-                        QStringLiteral("NRSEQCONTLALURA IN (SELECT NRSEQCONTLALURA FROM CONTASLANCPARTEA WHERE NRSEQLALURA = ?)"),
-                        {k}, {QStringLiteral("NRSEQLANCLALURA")}, {}, false, {}};
+        probes << Probe{
+            QStringLiteral("LANCCONTLALUR"),
+            QStringLiteral("NRSEQCONTLALURA IN (SELECT NRSEQCONTLALURA FROM CONTASLANCPARTEA WHERE NRSEQLALURA = ?)"),
+            {k},
+            {QStringLiteral("NRSEQLANCLALURA")},
+            {},
+            false,
+            {}};
     }
 
     // The adjustment's movement and the balances its old and new account hold.
@@ -203,8 +208,9 @@ struct AuditScope::Impl {
     {
         probes << byKey(QStringLiteral("MOVPARTEB"), QStringLiteral("NRSEQLALURA"), k);
         QSet<QPair<QString, QString>> accounts;
-        for (const QString& sql : {QStringLiteral("SELECT CDEMPRESA, CDCONTCTBLB FROM MOVPARTEB WHERE NRSEQLALURA = ?"),
-                                   QStringLiteral("SELECT CDEMPRESA, CDCONTCTBLB FROM LANCPARTEA WHERE NRSEQLALURA = ?")}) {
+        for (const QString& sql :
+             {QStringLiteral("SELECT CDEMPRESA, CDCONTCTBLB FROM MOVPARTEB WHERE NRSEQLALURA = ?"),
+              QStringLiteral("SELECT CDEMPRESA, CDCONTCTBLB FROM LANCPARTEA WHERE NRSEQLALURA = ?")}) {
             QSqlQuery& q = db.run(sql, {k});
             while (q.next()) {
                 const QString account = q.value(1).toString().trimmed();
@@ -244,10 +250,13 @@ struct AuditScope::Impl {
             return;
         }
         balances.insert({company, account});
-        probes << Probe{QStringLiteral("SALDOPARTEB"), QStringLiteral("CDEMPRESA = ? AND CDCONTCTBLB = ?"),
+        probes << Probe{QStringLiteral("SALDOPARTEB"),
+                        QStringLiteral("CDEMPRESA = ? AND CDCONTCTBLB = ?"),
                         {company, account},
                         {QStringLiteral("CDEMPRESA"), QStringLiteral("CDCONTCTBLB"), QStringLiteral("IDTRIBUTO")},
-                        {QStringLiteral("CDCONTCTBLB"), QStringLiteral("IDTRIBUTO")}, false, {}};
+                        {QStringLiteral("CDCONTCTBLB"), QStringLiteral("IDTRIBUTO")},
+                        false,
+                        {}};
     }
     QSet<QPair<QString, QString>> balances;
 
@@ -269,14 +278,19 @@ struct AuditScope::Impl {
             }
         } else if (method == QLatin1String("setTabelas")) {
             const QString selector = args.value(1).toString();
-            const QString tax = selector == QLatin1String("0") ? QStringLiteral("I")
+            const QString tax = selector == QLatin1String("0")   ? QStringLiteral("I")
                                 : selector == QLatin1String("1") ? QStringLiteral("C")
                                                                  : QString();
             if (!tax.isEmpty()) {
                 callTable = QStringLiteral("TABELAPADRAO");
                 callKey = tax;
-                probes << Probe{QStringLiteral("TABELAPADRAO"), QStringLiteral("IDTRIBUTO = ? ORDER BY LINHA"), {tax}, {}, {},
-                                true, tax};
+                probes << Probe{QStringLiteral("TABELAPADRAO"),
+                                QStringLiteral("IDTRIBUTO = ? ORDER BY LINHA"),
+                                {tax},
+                                {},
+                                {},
+                                true,
+                                tax};
             }
         } else if (method == QLatin1String("AtualizaParteB") || method == QLatin1String("ApagaParteB")) {
             db.lockForWriting(QStringLiteral("SALDOPARTEB"));
@@ -289,17 +303,18 @@ struct AuditScope::Impl {
         } else if (method == QLatin1String("AtualizaSaldoParteB")) {
             db.lockForWriting(QStringLiteral("SALDOPARTEB"));
             const QString account = args.value(3).toString().trimmed();
-            if (values::isText(args.value(0)) && values::isStorable(args.value(0).toString()) && values::isStorable(account)
-                && !account.isEmpty()) {
+            if (values::isText(args.value(0)) && values::isStorable(args.value(0).toString())
+                && values::isStorable(account) && !account.isEmpty()) {
                 addBalances(args.value(0).toString(), account);
             }
             callTable = QStringLiteral("SALDOPARTEB");
             callKey = account;
             callCompany = args.value(0).toString();
         } else if (method.startsWith(QLatin1String("getProximoCodigo"))) {
-            const QString sequence = method == QLatin1String("getProximoCodigo")        ? QStringLiteral("NRSEQLALURA")
-                                     : method == QLatin1String("getProximoCodigoConta") ? QStringLiteral("NRSEQCONTLALURA")
-                                                                                         : QStringLiteral("NRSEQLANCLALURA");
+            const QString sequence = method == QLatin1String("getProximoCodigo") ? QStringLiteral("NRSEQLALURA")
+                                     : method == QLatin1String("getProximoCodigoConta")
+                                         ? QStringLiteral("NRSEQCONTLALURA")
+                                         : QStringLiteral("NRSEQLANCLALURA");
             Probe p = byKey(QStringLiteral("SEQUENCIA"), QStringLiteral("NMSEQUENCIA"), sequence);
             p.shownKey = {QStringLiteral("NRULTIMO")}; // the number handed out
             probes << p;
@@ -331,8 +346,7 @@ void AuditScope::record(const UserAccess& user)
             if (was.whole != is.whole) {
                 any = true;
                 insertAuditRow(d->db, when, user, d->method, p.table, p.wholeKey, QString(),
-                               was.whole.isEmpty() ? kInsert : kUpdate, was.whole,
-                               is.whole);
+                               was.whole.isEmpty() ? kInsert : kUpdate, was.whole, is.whole);
             }
             continue;
         }
@@ -359,7 +373,9 @@ void AuditScope::record(const UserAccess& user)
             const QString company = shown.value(QStringLiteral("CDEMPRESA")).toString();
             insertAuditRow(d->db, when, user, d->method, p.table,
                            keyText(shown, p.shownKey.isEmpty() ? p.identity : p.shownKey), company,
-                           !had ? kInsert : !has ? kDelete : kUpdate,
+                           !had   ? kInsert
+                           : !has ? kDelete
+                                  : kUpdate,
                            had ? QJsonValue(before) : QJsonValue(QJsonValue::Null),
                            has ? QJsonValue(after) : QJsonValue(QJsonValue::Null));
         }
@@ -379,7 +395,8 @@ int Audit::recordUnaudited(Database& db, const QString& method)
     const struct {
         const char* table;
         const char* key;
-    } tables[] = {{"LANCPARTEA", "NRSEQLALURA"}, {"CONTASLANCPARTEA", "NRSEQCONTLALURA"}, {"LANCCONTLALUR", "NRSEQLANCLALURA"}};
+    } tables[] = {
+        {"LANCPARTEA", "NRSEQLALURA"}, {"CONTASLANCPARTEA", "NRSEQCONTLALURA"}, {"LANCCONTLALUR", "NRSEQLANCLALURA"}};
     Transaction t(db, true);
     for (const auto& tb : tables) {
         const QString table = QString::fromLatin1(tb.table);
@@ -405,8 +422,8 @@ int Audit::recordUnaudited(Database& db, const QString& method)
         }
         for (const QJsonObject& row : missing) {
             insertAuditRow(db, when, system, method, table, keyText(row, {key}),
-                           row.value(QStringLiteral("CDEMPRESA")).toString(), kInsert,
-                           QJsonValue(QJsonValue::Null), row);
+                           row.value(QStringLiteral("CDEMPRESA")).toString(), kInsert, QJsonValue(QJsonValue::Null),
+                           row);
             ++count;
         }
     }
@@ -479,12 +496,14 @@ QStringList Audit::schema(bool postgres)
     const QString id = postgres ? QStringLiteral("NRSEQAUDITORIA BIGSERIAL PRIMARY KEY")
                                 : QStringLiteral("NRSEQAUDITORIA INTEGER PRIMARY KEY AUTOINCREMENT");
     return {
-        QStringLiteral("CREATE TABLE IF NOT EXISTS USUARIO (NMUSUARIO VARCHAR(40) NOT NULL PRIMARY KEY, DSSENHA VARCHAR(200) NOT NULL, "
-                       "DSEMPRESAS VARCHAR(400) NOT NULL, IDSOMENTELEITURA CHAR(1) NOT NULL)"),
-        QStringLiteral("CREATE TABLE IF NOT EXISTS AUDITORIA (%1, DTREGISTRO VARCHAR(23) NOT NULL, NMUSUARIO VARCHAR(40) NOT NULL, "
-                       "DSENDERECO VARCHAR(64), NMMETODO VARCHAR(40) NOT NULL, NMTABELA VARCHAR(30) NOT NULL, "
-                       "DSCHAVE VARCHAR(60) NOT NULL, CDEMPRESA VARCHAR(2), DSOPERACAO VARCHAR(20) NOT NULL, "
-                       "DSVALORANTIGO TEXT, DSVALORNOVO TEXT)")
+        QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS USUARIO (NMUSUARIO VARCHAR(40) NOT NULL PRIMARY KEY, DSSENHA VARCHAR(200) NOT NULL, "
+            "DSEMPRESAS VARCHAR(400) NOT NULL, IDSOMENTELEITURA CHAR(1) NOT NULL)"),
+        QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS AUDITORIA (%1, DTREGISTRO VARCHAR(23) NOT NULL, NMUSUARIO VARCHAR(40) NOT NULL, "
+            "DSENDERECO VARCHAR(64), NMMETODO VARCHAR(40) NOT NULL, NMTABELA VARCHAR(30) NOT NULL, "
+            "DSCHAVE VARCHAR(60) NOT NULL, CDEMPRESA VARCHAR(2), DSOPERACAO VARCHAR(20) NOT NULL, "
+            "DSVALORANTIGO TEXT, DSVALORNOVO TEXT)")
             .arg(id),
         QStringLiteral("CREATE INDEX IF NOT EXISTS IX_AUDITORIA_CHAVE ON AUDITORIA (NMTABELA, DSCHAVE)"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS IX_AUDITORIA_EMPRESA ON AUDITORIA (CDEMPRESA, DTREGISTRO)"),

@@ -3,8 +3,8 @@
 #include "Users.h"
 
 #include <QJsonObject>
-#include <QSqlRecord>
 #include <QList>
+#include <QSqlRecord>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>

@@ -28,7 +28,7 @@ Database::Database(const DatabaseSettings& settings) : m_cache(new Cache)
 {
     m_name = QStringLiteral("lalur-%1").arg(g_connectionSerial.fetchAndAddRelaxed(1));
     m_postgres = settings.database.startsWith(QLatin1String("postgresql://"))
-        || settings.database.startsWith(QLatin1String("postgres://"));
+                 || settings.database.startsWith(QLatin1String("postgres://"));
     if (m_postgres) {
         const QUrl url(settings.database);
         m_db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_name);
@@ -47,8 +47,8 @@ Database::Database(const DatabaseSettings& settings) : m_cache(new Cache)
         const QString text = m_db.lastError().text();
         m_db = QSqlDatabase();
         QSqlDatabase::removeDatabase(m_name);
-        throw classlib::Exception(QStringLiteral("Não foi possível abrir o banco de dados %1: %2")
-                                      .arg(settings.database, text));
+        throw classlib::Exception(
+            QStringLiteral("Não foi possível abrir o banco de dados %1: %2").arg(settings.database, text));
     }
     if (!m_postgres) {
         execDirect(QStringLiteral("PRAGMA journal_mode=WAL"));

@@ -134,9 +134,8 @@ classlib::TRow DeltaWriter::normalized(const classlib::TRow& row, int rowNumber,
             const auto n = column.type == TFieldType::DateTime ? values::dayCount(v) : values::number(v);
             if (!n) {
                 refuse(QStringLiteral("O valor do campo %1 deve ser %2. Nada foi gravado.")
-                           .arg(column.name,
-                                column.type == TFieldType::DateTime ? QStringLiteral("uma data")
-                                                                     : QStringLiteral("um número")));
+                           .arg(column.name, column.type == TFieldType::DateTime ? QStringLiteral("uma data")
+                                                                                 : QStringLiteral("um número")));
             }
             if (column.type == TFieldType::Float && !values::isInRange(*n)) {
                 refuse(QStringLiteral("O valor do campo %1 (%2) passa do limite: são aceitos valores abaixo de "
@@ -212,8 +211,9 @@ void DeltaWriter::insertRow(const classlib::TRow& row)
     // Keys are the whole numbers the sequence hands out; others could not be told apart
     // from the draws that follow them.
     if (key != std::floor(key) || key < 1.0 || key > values::kMaxKey) {
-        refuse(QStringLiteral("%1 tem o número %2 (%3), que não é um número inteiro de 1 a %4. Nada foi gravado.")
-                   .arg(m_layout.recordName, values::numberText(key), m_layout.key, values::numberText(values::kMaxKey)));
+        refuse(
+            QStringLiteral("%1 tem o número %2 (%3), que não é um número inteiro de 1 a %4. Nada foi gravado.")
+                .arg(m_layout.recordName, values::numberText(key), m_layout.key, values::numberText(values::kMaxKey)));
     }
     // A number above those drawn so far was chosen by the client; high ones are kept for the
     // draws, so that a chosen key can never leave the sequence without numbers to hand out.
@@ -251,7 +251,8 @@ void DeltaWriter::insertRow(const classlib::TRow& row)
 
 double DeltaWriter::lastDrawn()
 {
-    return m_db.scalar(QStringLiteral("SELECT NRULTIMO FROM SEQUENCIA WHERE NMSEQUENCIA = ?"), {m_layout.key}).toDouble();
+    return m_db.scalar(QStringLiteral("SELECT NRULTIMO FROM SEQUENCIA WHERE NMSEQUENCIA = ?"), {m_layout.key})
+        .toDouble();
 }
 
 void DeltaWriter::raiseSequence(double key)
@@ -297,7 +298,8 @@ void DeltaWriter::updateRow(const classlib::TRow& oldRow, const classlib::TRow& 
         return;
     }
     binds << key;
-    m_db.run(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?").arg(m_layout.table, sets.join(QStringLiteral(", ")), m_layout.key),
+    m_db.run(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
+                 .arg(m_layout.table, sets.join(QStringLiteral(", ")), m_layout.key),
              binds);
 }
 

@@ -205,7 +205,8 @@ const TableRow kCsll[] = {
     {"3.06", "Outras exclusões", "E", ""},
     {"4", "Base de cálculo antes da compensação", "L", "1 + 2 - 3"},
     {"5", "COMPENSAÇÕES", "R", ""},
-    {"5.01", "Compensação de base de cálculo negativa de períodos anteriores", "P", "MIN(BASE_NEGATIVA; 30% * LINHA_4)"},
+    {"5.01", "Compensação de base de cálculo negativa de períodos anteriores", "P",
+     "MIN(BASE_NEGATIVA; 30% * LINHA_4)"},
     {"5.02", "Compensação de base negativa da atividade rural", "P", ""},
     {"6", "Base de cálculo da CSLL", "L", "4 - 5"},
     {"7", "Base de cálculo das atividades incentivadas", "L", ""},
@@ -252,10 +253,11 @@ private:
             const QString code = q(a.code);
             const int level = int(code.count(QLatin1Char('.'))) + 1;
             const bool analytic = level == 5;
-            m_db.run(QStringLiteral("INSERT INTO CONTCTBL (CDCONTCTBL, NMCONTCTBL, CDNVCONTCTBL, IDTIPOCONT, IDCONTCCUS, "
-                                    "IDTIPOCOME) VALUES (?, ?, ?, ?, ?, ?)"),
-                     {code, q(a.name), QString::number(level), analytic ? QStringLiteral("A") : QStringLiteral("S"),
-                      QStringLiteral("N"), QStringLiteral("N")});
+            m_db.run(
+                QStringLiteral("INSERT INTO CONTCTBL (CDCONTCTBL, NMCONTCTBL, CDNVCONTCTBL, IDTIPOCONT, IDCONTCCUS, "
+                               "IDTIPOCOME) VALUES (?, ?, ?, ?, ?, ?)"),
+                {code, q(a.name), QString::number(level), analytic ? QStringLiteral("A") : QStringLiteral("S"),
+                 QStringLiteral("N"), QStringLiteral("N")});
         }
     }
 
@@ -328,8 +330,10 @@ private:
         if (d.month() % 3 == 0) {
             number = nextNumber();
             const QString provision = QStringLiteral("Provisão para contingências trabalhistas - %1").arg(month);
-            item(company, number, 1, when, QStringLiteral("4.1.1.01.0009"), provision, 4000.0 + 500.0 * d.month(), "DB");
-            item(company, number, 2, when, QStringLiteral("2.1.1.02.0003"), provision, 4000.0 + 500.0 * d.month(), "CR");
+            item(company, number, 1, when, QStringLiteral("4.1.1.01.0009"), provision, 4000.0 + 500.0 * d.month(),
+                 "DB");
+            item(company, number, 2, when, QStringLiteral("2.1.1.02.0003"), provision, 4000.0 + 500.0 * d.month(),
+                 "CR");
         }
     }
 
@@ -337,10 +341,11 @@ private:
     {
         for (int i = 0; i < count; ++i) {
             const TableRow& r = rows[i];
-            m_db.run(QStringLiteral("INSERT INTO TABELAPADRAO (IDTRIBUTO, LINHA, CDLANCAMENT, DSLANCAMENT, DTINICIO, DTFIM, "
-                                    "DSFORMULA, IDTIPOLANC) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                     {tax, double(i + 1), q(r.code), q(r.description), QStringLiteral("01/01/2014"), QVariant(),
-                      q(r.formula).isEmpty() ? QVariant() : QVariant(q(r.formula)), q(r.kind)});
+            m_db.run(
+                QStringLiteral("INSERT INTO TABELAPADRAO (IDTRIBUTO, LINHA, CDLANCAMENT, DSLANCAMENT, DTINICIO, DTFIM, "
+                               "DSFORMULA, IDTIPOLANC) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                {tax, double(i + 1), q(r.code), q(r.description), QStringLiteral("01/01/2014"), QVariant(),
+                 q(r.formula).isEmpty() ? QVariant() : QVariant(q(r.formula)), q(r.kind)});
         }
     }
 
@@ -356,8 +361,8 @@ private:
                                 "IDRELACAO, DSHISTLANC, VRLANCAMENT, CDCONTCTBLB, IDTRIBUTO, NRSEQLALURA) "
                                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                  {QStringLiteral("01"), day(month, dayOfMonth), q(code), q(description), q(kind),
-                  QString(QLatin1Char(relation)), q(history), amount, partB.isEmpty() ? QVariant() : QVariant(partB), tax,
-                  nr});
+                  QString(QLatin1Char(relation)), q(history), amount, partB.isEmpty() ? QVariant() : QVariant(partB),
+                  tax, nr});
         return nr;
     }
 
@@ -369,15 +374,17 @@ private:
         double total = 0;
         for (const QString& account : accounts) {
             const double nrConta = ++m_nrConta;
-            const QString name = m_db.scalar(QStringLiteral("SELECT NMCONTCTBL FROM CONTCTBL WHERE CDCONTCTBL = ?"), {account})
-                                     .toString();
+            const QString name =
+                m_db.scalar(QStringLiteral("SELECT NMCONTCTBL FROM CONTCTBL WHERE CDCONTCTBL = ?"), {account})
+                    .toString();
             QVector<QVariantMap> items;
-            QSqlQuery& qy = m_db.run(QStringLiteral("SELECT %1 FROM LANCCONTABIL WHERE CDEMPRESA = ? AND CDCONTCTBL = ? "
-                                                    "AND DTLANCCONT >= ? AND DTLANCCONT < ? "
-                                                    "ORDER BY DTLANCCONT, NRLANCCONT, NRSEQLANC")
-                                         .arg(layouts::columnList(layouts::replicacao())),
-                                     {QStringLiteral("01"), account, day(fromMonth, 1),
-                                      values::daysOf(QDate(m_year, toMonth, 1).addMonths(1))});
+            QSqlQuery& qy =
+                m_db.run(QStringLiteral("SELECT %1 FROM LANCCONTABIL WHERE CDEMPRESA = ? AND CDCONTCTBL = ? "
+                                        "AND DTLANCCONT >= ? AND DTLANCCONT < ? "
+                                        "ORDER BY DTLANCCONT, NRLANCCONT, NRSEQLANC")
+                             .arg(layouts::columnList(layouts::replicacao())),
+                         {QStringLiteral("01"), account, day(fromMonth, 1),
+                          values::daysOf(QDate(m_year, toMonth, 1).addMonths(1))});
             while (qy.next()) {
                 QVariantMap item;
                 for (const auto& def : layouts::replicacao()) {
@@ -433,20 +440,24 @@ private:
             nr = adjustment(tax, 12, 31, "5.01",
                             irpj ? "Compensação de prejuízos fiscais de períodos anteriores"
                                  : "Compensação de base de cálculo negativa de períodos anteriores",
-                            "P", '1', "Compensação limitada a 30% do lucro ajustado", irpj ? 12000.0 : 9000.0, prejuizos);
+                            "P", '1', "Compensação limitada a 30% do lucro ajustado", irpj ? 12000.0 : 9000.0,
+                            prejuizos);
             partB.updateFromAdjustment(nr);
             // 2 - accounting accounts only.
-            nr = adjustment(tax, 3, 31, "2.02", "Brindes", "A", '2', "Brindes distribuídos no primeiro trimestre", 0, {});
+            nr = adjustment(tax, 3, 31, "2.02", "Brindes", "A", '2', "Brindes distribuídos no primeiro trimestre", 0,
+                            {});
             accountLines(nr, day(3, 31), "2.02", {QStringLiteral("4.1.1.01.0004")}, 1, 3);
-            nr = adjustment(tax, 6, 30, "2.05", irpj ? "Despesas com alimentação de sócios, acionistas e administradores"
-                                                     : "Despesas com alimentação de sócios",
+            nr = adjustment(tax, 6, 30, "2.05",
+                            irpj ? "Despesas com alimentação de sócios, acionistas e administradores"
+                                 : "Despesas com alimentação de sócios",
                             "A", '2', "Alimentação de sócios - primeiro semestre", 0, {});
             accountLines(nr, day(6, 30), "2.05", {QStringLiteral("4.1.1.01.0007")}, 1, 6);
             // 3 - both.
-            nr = adjustment(tax, 6, 30, "2.03", irpj ? "Multas por infrações fiscais de natureza não tributária"
-                                                     : "Multas não dedutíveis",
+            nr = adjustment(tax, 6, 30, "2.03",
+                            irpj ? "Multas por infrações fiscais de natureza não tributária" : "Multas não dedutíveis",
                             "A", '3', "Multas de trânsito e doações do semestre", 0, QStringLiteral("4.1.1.01.0005"));
-            accountLines(nr, day(6, 30), "2.03", {QStringLiteral("4.1.1.01.0005"), QStringLiteral("4.1.1.01.0006")}, 4, 6);
+            accountLines(nr, day(6, 30), "2.03", {QStringLiteral("4.1.1.01.0005"), QStringLiteral("4.1.1.01.0006")}, 4,
+                         6);
             partB.updateFromAdjustment(nr);
             // 4 - no relationship.
             adjustment(tax, 9, 30, "3.02", "Dividendos recebidos", "E", '4', "Dividendos recebidos de controlada",

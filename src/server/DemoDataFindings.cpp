@@ -46,7 +46,8 @@ public:
         q2.prepend(q1.last());
         linkLine(brindes2, QStringLiteral("4.1.1.01.0004"), q2);
         // Relationship 1 without its Part B account.
-        adjustment(I, date(3, 31), "2.06", "Provisões não dedutíveis", "A", "1", "Provisão sem a conta da Parte B", 5000.0);
+        adjustment(I, date(3, 31), "2.06", "Provisões não dedutíveis", "A", "1", "Provisão sem a conta da Parte B",
+                   5000.0);
         // A relationship that does not exist.
         adjustment(I, date(4, 30), "2.07", "Perdas em operações de crédito não dedutíveis", "A", "5",
                    "Perdas com créditos de liquidação duvidosa", 300.0);
@@ -56,7 +57,8 @@ public:
         PartB(m_db).updateFromAdjustment(partB);
         const double both = adjustment(I, date(8, 31), "2.08", "Depreciação de bens não relacionados com a produção",
                                        "A", "3", "Depreciação de imóvel não operacional", 0, provisoes);
-        linkLine(both, QStringLiteral("4.1.1.01.0008"), items(QStringLiteral("4.1.1.01.0008"), date(8, 1), date(8, 31)));
+        linkLine(both, QStringLiteral("4.1.1.01.0008"),
+                 items(QStringLiteral("4.1.1.01.0008"), date(8, 1), date(8, 31)));
         PartB(m_db).updateFromAdjustment(both);
         // A compensation without relationship 1.
         adjustment(I, date(12, 31), "5.02", "Compensação de prejuízos não operacionais", "P", "4",
@@ -64,7 +66,8 @@ public:
         // The sign: an addition resting on a revenue account's credits.
         const double revenue = adjustment(I, date(6, 30), "2.12", "Outras adições", "A", "2",
                                           "Receitas financeiras adicionadas por engano de sinal");
-        linkLine(revenue, QStringLiteral("3.1.1.01.0003"), items(QStringLiteral("3.1.1.01.0003"), date(4, 1), date(6, 30)));
+        linkLine(revenue, QStringLiteral("3.1.1.01.0003"),
+                 items(QStringLiteral("3.1.1.01.0003"), date(4, 1), date(6, 30)));
         // An account whose nature the chart's first digit does not tell.
         // (an account of the books' ledger that the chart here does not hold).
         const QString transit = QStringLiteral("0.1.1.01.0001");
@@ -74,8 +77,10 @@ public:
                                           "A", "2", "Juros registrados em conta transitória");
         linkLine(unknown, transit, items(transit, date(7, 1), date(7, 31)));
         // Codes: not in the table, out of validity, a label, a computed line.
-        adjustment(I, date(9, 30), "2.99", "Adição sem código na tabela", "A", "4", "Código digitado incorretamente", 100.0);
-        m_db.run(QStringLiteral("UPDATE TABELAPADRAO SET DTFIM = '31/12/2019' WHERE IDTRIBUTO = 'I' AND CDLANCAMENT = '2.10'"));
+        adjustment(I, date(9, 30), "2.99", "Adição sem código na tabela", "A", "4", "Código digitado incorretamente",
+                   100.0);
+        m_db.run(QStringLiteral(
+            "UPDATE TABELAPADRAO SET DTFIM = '31/12/2019' WHERE IDTRIBUTO = 'I' AND CDLANCAMENT = '2.10'"));
         adjustment(I, date(9, 30), "2.10", "Resultado negativo de participações societárias", "A", "4",
                    "Código encerrado em 2019", 640.0);
         adjustment(I, date(9, 30), "2.01", "Custos, despesas e encargos não dedutíveis", "R", "4",
@@ -84,41 +89,48 @@ public:
                    "Linha calculada informada", 999.0);
         // An account without entries (amount 0, as the screen keeps one) beside one with them:
         // not the account's movement in the period.
-        const double meals = adjustment(I, date(9, 30), "2.05",
-                                        "Despesas com alimentação de sócios, acionistas e administradores", "A", "2",
-                                        "Alimentação de sócios e brindes do terceiro trimestre");
+        const double meals =
+            adjustment(I, date(9, 30), "2.05", "Despesas com alimentação de sócios, acionistas e administradores", "A",
+                       "2", "Alimentação de sócios e brindes do terceiro trimestre");
         line(meals, QStringLiteral("4.1.1.01.0007"), 0.0);
-        linkLine(meals, QStringLiteral("4.1.1.01.0004"), items(QStringLiteral("4.1.1.01.0004"), date(7, 1), date(9, 30)));
+        linkLine(meals, QStringLiteral("4.1.1.01.0004"),
+                 items(QStringLiteral("4.1.1.01.0004"), date(7, 1), date(9, 30)));
         // A line whose amount is not the sum of its entries.
-        const double fines = adjustment(I, date(3, 31), "2.03", "Multas por infrações fiscais de natureza não tributária",
-                                        "A", "2", "Multas de trânsito do trimestre");
+        const double fines =
+            adjustment(I, date(3, 31), "2.03", "Multas por infrações fiscais de natureza não tributária", "A", "2",
+                       "Multas de trânsito do trimestre");
         const QVector<Item> fineItems = items(QStringLiteral("4.1.1.01.0005"), date(1, 1), date(3, 31));
         const double conta = linkLine(fines, QStringLiteral("4.1.1.01.0005"), fineItems);
-        m_db.run(QStringLiteral("UPDATE CONTASLANCPARTEA SET VRCDCONTCTBL = VRCDCONTCTBL - 10 WHERE NRSEQCONTLALURA = ?"), {conta});
+        m_db.run(
+            QStringLiteral("UPDATE CONTASLANCPARTEA SET VRCDCONTCTBL = VRCDCONTCTBL - 10 WHERE NRSEQCONTLALURA = ?"),
+            {conta});
         m_db.run(QStringLiteral("UPDATE LANCPARTEA SET VRLANCAMENT = VRLANCAMENT + 10 WHERE NRSEQLALURA = ?"), {fines});
         // An adjustment whose amount is not the sum of its lines.
-        const double gifts = adjustment(I, date(3, 31), "2.04", "Doações não dedutíveis", "A", "2",
-                                        "Doações do primeiro trimestre");
-        linkLine(gifts, QStringLiteral("4.1.1.01.0006"), items(QStringLiteral("4.1.1.01.0006"), date(1, 1), date(3, 31)));
-        m_db.run(QStringLiteral("UPDATE LANCPARTEA SET VRLANCAMENT = VRLANCAMENT + 100 WHERE NRSEQLALURA = ?"), {gifts});
+        const double gifts =
+            adjustment(I, date(3, 31), "2.04", "Doações não dedutíveis", "A", "2", "Doações do primeiro trimestre");
+        linkLine(gifts, QStringLiteral("4.1.1.01.0006"),
+                 items(QStringLiteral("4.1.1.01.0006"), date(1, 1), date(3, 31)));
+        m_db.run(QStringLiteral("UPDATE LANCPARTEA SET VRLANCAMENT = VRLANCAMENT + 100 WHERE NRSEQLALURA = ?"),
+                 {gifts});
         // History: missing with relationship 4, and three long ones of one code.
         adjustment(I, date(10, 31), "3.02", "Dividendos recebidos", "E", "4", "", 1500.0);
         for (int i = 1; i <= 3; ++i) {
-            adjustment(I, date(3 * i, 28), "3.06", "Outras exclusões", "E", "4",
-                       QStringLiteral("Exclusão %1 de %2: ").arg(i).arg(3)
-                           + QStringLiteral("ajuste de receita reconhecida no período anterior e tributada naquele "
-                                            "período, conforme controle extracontábil, parecer da consultoria e memória de "
-                                            "cálculo arquivada"),
-                       200.0 * i);
+            adjustment(
+                I, date(3 * i, 28), "3.06", "Outras exclusões", "E", "4",
+                QStringLiteral("Exclusão %1 de %2: ").arg(i).arg(3)
+                    + QStringLiteral("ajuste de receita reconhecida no período anterior e tributada naquele "
+                                     "período, conforme controle extracontábil, parecer da consultoria e memória de "
+                                     "cálculo arquivada"),
+                200.0 * i);
         }
         // Characters the file cannot hold.
-        const double reversal = adjustment(I, date(11, 30), "3.01", "Reversão de provisões não dedutíveis", "E", "1",
-                                           QStringLiteral("Reversão — provisão “trabalhista” | parcela 2"), 800.0,
-                                           provisoes);
+        const double reversal =
+            adjustment(I, date(11, 30), "3.01", "Reversão de provisões não dedutíveis", "E", "1",
+                       QStringLiteral("Reversão — provisão “trabalhista” | parcela 2"), 800.0, provisoes);
         PartB(m_db).updateFromAdjustment(reversal);
         // A clean CSLL line.
-        adjustment(QStringLiteral("C"), date(12, 31), "2.11", "Outras adições", "A", "4", "Ajuste de exercícios anteriores",
-                   420.0);
+        adjustment(QStringLiteral("C"), date(12, 31), "2.11", "Outras adições", "A", "4",
+                   "Ajuste de exercícios anteriores", 420.0);
         store(QStringLiteral("NRSEQLALURA"), m_nrLalurA);
         store(QStringLiteral("NRSEQCONTLALURA"), m_nrConta);
         store(QStringLiteral("NRSEQLANCLALURA"), m_nrLanc);
@@ -159,11 +171,12 @@ private:
     QVector<Item> items(const QString& account, double from, double to)
     {
         QVector<Item> out;
-        QSqlQuery& q = m_db.run(QStringLiteral("SELECT CDEMPRESA, CDCONTCTBL, DTLANCCONT, NRLANCCONT, NRSEQLANC, DSHISTLANC, "
-                                               "VRLANCAMENT, ID FROM LANCCONTABIL WHERE CDEMPRESA = ? AND CDCONTCTBL = ? "
-                                               "AND DTLANCCONT >= ? AND DTLANCCONT <= ? "
-                                               "ORDER BY DTLANCCONT, NRLANCCONT, NRSEQLANC"),
-                                {kCompany, account, from, to});
+        QSqlQuery& q =
+            m_db.run(QStringLiteral("SELECT CDEMPRESA, CDCONTCTBL, DTLANCCONT, NRLANCCONT, NRSEQLANC, DSHISTLANC, "
+                                    "VRLANCAMENT, ID FROM LANCCONTABIL WHERE CDEMPRESA = ? AND CDCONTCTBL = ? "
+                                    "AND DTLANCCONT >= ? AND DTLANCCONT <= ? "
+                                    "ORDER BY DTLANCCONT, NRLANCCONT, NRSEQLANC"),
+                     {kCompany, account, from, to});
         while (q.next()) {
             Item it;
             for (int i = 0; i < 8; ++i) {
@@ -175,8 +188,8 @@ private:
         return out;
     }
 
-    void posting(const QString& number, double when, const QString& debit, const QString& credit, const QString& history,
-                 double amount)
+    void posting(const QString& number, double when, const QString& debit, const QString& credit,
+                 const QString& history, double amount)
     {
         const QString sql = QStringLiteral("INSERT INTO LANCCONTABIL (CDEMPRESA, NRLANCCONT, NRSEQLANC, DTLANCCONT, "
                                            "CDCONTCTBL, DSHISTLANC, VRLANCAMENT, ID) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
@@ -188,8 +201,8 @@ private:
     {
         const double nr = ++m_nrConta;
         const QVariantList adj = [&] {
-            QSqlQuery& q = m_db.run(QStringLiteral("SELECT DTLANCAMENT, CDLANCAMENT FROM LANCPARTEA WHERE NRSEQLALURA = ?"),
-                                    {nrLalurA});
+            QSqlQuery& q = m_db.run(
+                QStringLiteral("SELECT DTLANCAMENT, CDLANCAMENT FROM LANCPARTEA WHERE NRSEQLALURA = ?"), {nrLalurA});
             q.next();
             const QVariantList v{q.value(0), q.value(1)};
             q.finish();
@@ -200,10 +213,11 @@ private:
         if (name.isEmpty()) {
             name = QStringLiteral("Conta Transitória de Ajustes");
         }
-        m_db.run(QStringLiteral("INSERT INTO CONTASLANCPARTEA (CDEMPRESA, DTLANCAMENT, CDLANCAMENT, CDCONTCTBL, NMCONTCTBL, "
-                                "VRCDCONTCTBL, ID, NRSEQLALURA, NRSEQCONTLALURA) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                 {kCompany, adj.at(0), adj.at(1), account, name, amount,
-                  amount < 0 ? QStringLiteral("D") : QStringLiteral("C"), nrLalurA, nr});
+        m_db.run(
+            QStringLiteral("INSERT INTO CONTASLANCPARTEA (CDEMPRESA, DTLANCAMENT, CDLANCAMENT, CDCONTCTBL, NMCONTCTBL, "
+                           "VRCDCONTCTBL, ID, NRSEQLALURA, NRSEQCONTLALURA) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            {kCompany, adj.at(0), adj.at(1), account, name, amount,
+             amount < 0 ? QStringLiteral("D") : QStringLiteral("C"), nrLalurA, nr});
         return nr;
     }
 
@@ -220,14 +234,16 @@ private:
         for (const Item& it : linked) {
             QVariantList v = it.row;
             v << nr << ++m_nrLanc;
-            m_db.run(QStringLiteral("INSERT INTO LANCCONTLALUR (CDEMPRESA, CDCONTCTBL, DTLANCCONT, NRLANCCONT, NRSEQLANC, "
-                                    "DSHISTLANC, VRLANCAMENT, ID, NRSEQCONTLALURA, NRSEQLANCLALURA) "
-                                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                     v);
+            m_db.run(
+                QStringLiteral("INSERT INTO LANCCONTLALUR (CDEMPRESA, CDCONTCTBL, DTLANCCONT, NRLANCCONT, NRSEQLANC, "
+                               "DSHISTLANC, VRLANCAMENT, ID, NRSEQCONTLALURA, NRSEQLANCLALURA) "
+                               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                v);
         }
-        m_db.run(QStringLiteral("UPDATE LANCPARTEA SET VRLANCAMENT = (SELECT ABS(SUM(VRCDCONTCTBL)) FROM CONTASLANCPARTEA "
-                                "WHERE NRSEQLALURA = ?) WHERE NRSEQLALURA = ?"),
-                 {nrLalurA, nrLalurA});
+        m_db.run(
+            QStringLiteral("UPDATE LANCPARTEA SET VRLANCAMENT = (SELECT ABS(SUM(VRCDCONTCTBL)) FROM CONTASLANCPARTEA "
+                           "WHERE NRSEQLALURA = ?) WHERE NRSEQLALURA = ?"),
+            {nrLalurA, nrLalurA});
         return nr;
     }
 

@@ -59,10 +59,10 @@ void checkLineAmounts(Database& db, QStringList& out)
 // An adjustment of relationship 2 or 3 that has lines holds the absolute value of their sum.
 void checkAdjustmentAmounts(Database& db, QStringList& out)
 {
-    QSqlQuery& q = db.run(QStringLiteral(
-        "SELECT L.NRSEQLALURA, L.IDRELACAO, L.VRLANCAMENT, SUM(C.VRCDCONTCTBL) FROM LANCPARTEA L "
-        "JOIN CONTASLANCPARTEA C ON C.NRSEQLALURA = L.NRSEQLALURA WHERE L.IDRELACAO IN ('2', '3') "
-        "GROUP BY L.NRSEQLALURA, L.IDRELACAO, L.VRLANCAMENT ORDER BY L.NRSEQLALURA"));
+    QSqlQuery& q = db.run(
+        QStringLiteral("SELECT L.NRSEQLALURA, L.IDRELACAO, L.VRLANCAMENT, SUM(C.VRCDCONTCTBL) FROM LANCPARTEA L "
+                       "JOIN CONTASLANCPARTEA C ON C.NRSEQLALURA = L.NRSEQLALURA WHERE L.IDRELACAO IN ('2', '3') "
+                       "GROUP BY L.NRSEQLALURA, L.IDRELACAO, L.VRLANCAMENT ORDER BY L.NRSEQLALURA"));
     while (q.next()) {
         const double amount = q.value(2).toDouble();
         const double sum = std::fabs(q.value(3).toDouble());
@@ -117,8 +117,8 @@ void checkMovements(Database& db, QStringList& out)
         const QString account = q.value(2).toString().trimmed();
         const QString tax = q.value(3).toString();
         const QString relation = q.value(6).toString();
-        const bool feeds = (relation == QLatin1String("1") || relation == QLatin1String("3")) && !account.isEmpty()
-            && !tax.isEmpty();
+        const bool feeds =
+            (relation == QLatin1String("1") || relation == QLatin1String("3")) && !account.isEmpty() && !tax.isEmpty();
         const bool has = !q.value(7).isNull();
         if (!feeds) {
             if (has) {
@@ -186,10 +186,10 @@ QStringList InvariantChecker::check(Database& db)
                            "(SELECT 1 FROM LANCPARTEA L WHERE L.NRSEQLALURA = M.NRSEQLALURA)"),
             QStringLiteral("Movimento da parte B sem o lançamento %1."), out);
     {
-        QSqlQuery& q = db.run(QStringLiteral(
-            "SELECT S.CDEMPRESA, S.CDCONTCTBLB, S.IDTRIBUTO, S.VRSALDO, "
-            "(SELECT SUM(M.VRMOVIMENTO) FROM MOVPARTEB M WHERE M.CDEMPRESA = S.CDEMPRESA "
-            "AND M.CDCONTCTBLB = S.CDCONTCTBLB AND M.IDTRIBUTO = S.IDTRIBUTO) FROM SALDOPARTEB S"));
+        QSqlQuery& q = db.run(
+            QStringLiteral("SELECT S.CDEMPRESA, S.CDCONTCTBLB, S.IDTRIBUTO, S.VRSALDO, "
+                           "(SELECT SUM(M.VRMOVIMENTO) FROM MOVPARTEB M WHERE M.CDEMPRESA = S.CDEMPRESA "
+                           "AND M.CDCONTCTBLB = S.CDCONTCTBLB AND M.IDTRIBUTO = S.IDTRIBUTO) FROM SALDOPARTEB S"));
         while (q.next()) {
             const double balance = q.value(3).toDouble();
             const double sum = q.value(4).toDouble();
@@ -213,15 +213,19 @@ QStringList InvariantChecker::check(Database& db)
     const struct {
         const char* sequence;
         const char* table;
-    } numbered[] = {{"NRSEQLALURA", "LANCPARTEA"}, {"NRSEQCONTLALURA", "CONTASLANCPARTEA"},
-                    {"NRSEQLANCLALURA", "LANCCONTLALUR"}};
+    } numbered[] = {
+        {"NRSEQLALURA", "LANCPARTEA"}, {"NRSEQCONTLALURA", "CONTASLANCPARTEA"}, {"NRSEQLANCLALURA", "LANCCONTLALUR"}};
     for (const auto& n : numbered) {
         const QString seq = QString::fromLatin1(n.sequence);
         const double stored =
             db.scalar(QStringLiteral("SELECT MAX(%1) FROM %2").arg(seq, QString::fromLatin1(n.table))).toDouble();
-        const double last = db.scalar(QStringLiteral("SELECT NRULTIMO FROM SEQUENCIA WHERE NMSEQUENCIA = ?"), {seq}).toDouble();
+        const double last =
+            db.scalar(QStringLiteral("SELECT NRULTIMO FROM SEQUENCIA WHERE NMSEQUENCIA = ?"), {seq}).toDouble();
         if (stored > last) {
-            out << QStringLiteral("O maior %1 gravado (%2) está acima da sequência (%3).").arg(seq).arg(stored).arg(last);
+            out << QStringLiteral("O maior %1 gravado (%2) está acima da sequência (%3).")
+                       .arg(seq)
+                       .arg(stored)
+                       .arg(last);
         }
     }
     t.commit();

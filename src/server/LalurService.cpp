@@ -79,12 +79,15 @@ QVariantList LalurService::GetLancParteA(const QString& company, double start, d
     }
     Transaction t(m_db, false);
     // Whole days, both bounds included.
-    const TDataPacket adjustments = !findable({company}) ? TDataPacket(layouts::lancParteA(), {}) : select(
-        layouts::lancParteA(),
-        QStringLiteral("SELECT %1 FROM LANCPARTEA WHERE CDEMPRESA = ? AND IDTRIBUTO = ? AND DTLANCAMENT >= ? "
-                       "AND DTLANCAMENT < ? ORDER BY DTLANCAMENT, CDLANCAMENT, NRSEQLALURA")
-            .arg(layouts::columnList(layouts::lancParteA())),
-        {company, tax, std::floor(start), std::floor(end) + 1.0});
+    const TDataPacket adjustments =
+        !findable({company})
+            ? TDataPacket(layouts::lancParteA(), {})
+            : select(
+                layouts::lancParteA(),
+                QStringLiteral("SELECT %1 FROM LANCPARTEA WHERE CDEMPRESA = ? AND IDTRIBUTO = ? AND DTLANCAMENT >= ? "
+                               "AND DTLANCAMENT < ? ORDER BY DTLANCAMENT, CDLANCAMENT, NRSEQLALURA")
+                    .arg(layouts::columnList(layouts::lancParteA())),
+                {company, tax, std::floor(start), std::floor(end) + 1.0});
     TDataPacket table = select(layouts::tabelas(),
                                QStringLiteral("SELECT %1 FROM TABELAPADRAO WHERE IDTRIBUTO = ? ORDER BY LINHA")
                                    .arg(layouts::columnList(layouts::tabelas())),
@@ -110,12 +113,13 @@ QVariantList LalurService::getContasLancParteA(double nrSeqLalurA)
                                                     "ORDER BY NRSEQCONTLALURA")
                                          .arg(layouts::columnList(layouts::contasLancParteA())),
                                      {nrSeqLalurA});
-    const TDataPacket entries = select(
-        layouts::lancCont(),
-        QStringLiteral("SELECT %1 FROM LANCCONTLALUR E JOIN CONTASLANCPARTEA C ON C.NRSEQCONTLALURA = E.NRSEQCONTLALURA "
-                       "WHERE C.NRSEQLALURA = ? ORDER BY E.DTLANCCONT, E.VRLANCAMENT, E.NRSEQLANCLALURA")
-            .arg(layouts::columnList(layouts::lancCont(), QStringLiteral("E."))),
-        {nrSeqLalurA});
+    const TDataPacket entries =
+        select(layouts::lancCont(),
+               QStringLiteral(
+                   "SELECT %1 FROM LANCCONTLALUR E JOIN CONTASLANCPARTEA C ON C.NRSEQCONTLALURA = E.NRSEQCONTLALURA "
+                   "WHERE C.NRSEQLALURA = ? ORDER BY E.DTLANCCONT, E.VRLANCAMENT, E.NRSEQLANCLALURA")
+                   .arg(layouts::columnList(layouts::lancCont(), QStringLiteral("E."))),
+               {nrSeqLalurA});
     t.commit();
     return {QVariant::fromValue(lines), QVariant::fromValue(entries)};
 }
@@ -128,8 +132,8 @@ double LalurService::draw(const QString& sequence, const QString& table)
     m_db.run(QStringLiteral("UPDATE SEQUENCIA SET NRULTIMO = (CASE WHEN NRULTIMO < ? THEN ? ELSE NRULTIMO END) + 1 "
                             "WHERE NMSEQUENCIA = ?"),
              {stored, stored, sequence});
-    const double next = m_db.scalar(QStringLiteral("SELECT NRULTIMO FROM SEQUENCIA WHERE NMSEQUENCIA = ?"), {sequence})
-                            .toDouble();
+    const double next =
+        m_db.scalar(QStringLiteral("SELECT NRULTIMO FROM SEQUENCIA WHERE NMSEQUENCIA = ?"), {sequence}).toDouble();
     // A number a change set would refuse is never handed out.
     if (next > values::kMaxKey) {
         refuse(QStringLiteral("Os números de %1 se esgotaram: o último possível (%2) já foi dado. Nada foi gravado.")
@@ -180,8 +184,10 @@ bool LalurService::setContasLancParteA(const classlib::TDelta& delta)
             return;
         }
         const QVariant parent = row.value(QStringLiteral("NRSEQLALURA"));
-        const bool stored = parent.isValid()
-            && m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM LANCPARTEA WHERE NRSEQLALURA = ?"), {parent}).toInt() > 0;
+        const bool stored =
+            parent.isValid()
+            && m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM LANCPARTEA WHERE NRSEQLALURA = ?"), {parent}).toInt()
+                   > 0;
         if (!stored) {
             refuse(QStringLiteral("A conta contábil se refere ao lançamento %1, que não está cadastrado. "
                                   "Grave o lançamento antes das contas.")
@@ -227,10 +233,11 @@ bool LalurService::setLancConta(const classlib::TDelta& delta)
             return;
         }
         const QVariant parent = row.value(QStringLiteral("NRSEQCONTLALURA"));
-        const bool stored = parent.isValid()
+        const bool stored =
+            parent.isValid()
             && m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM CONTASLANCPARTEA WHERE NRSEQCONTLALURA = ?"), {parent})
-                    .toInt()
-                > 0;
+                       .toInt()
+                   > 0;
         if (!stored) {
             refuse(QStringLiteral("O lançamento contábil se refere à conta %1, que não está cadastrada. "
                                   "Grave a conta contábil antes dos lançamentos.")
@@ -337,11 +344,12 @@ TDataPacket LalurService::getLancContAut(const QString& company, const QString& 
         return TDataPacket(layouts::replicacao(), {});
     }
     Transaction t(m_db, false);
-    TDataPacket p = select(layouts::replicacao(),
-                           QStringLiteral("SELECT %1 FROM LANCCONTABIL WHERE CDEMPRESA = ? AND CDCONTCTBL = ? "
-                                          "AND DTLANCCONT >= ? AND DTLANCCONT < ? ORDER BY DTLANCCONT, NRLANCCONT, NRSEQLANC")
-                               .arg(layouts::columnList(layouts::replicacao())),
-                           {company, account, std::floor(start), std::floor(end) + 1.0});
+    TDataPacket p =
+        select(layouts::replicacao(),
+               QStringLiteral("SELECT %1 FROM LANCCONTABIL WHERE CDEMPRESA = ? AND CDCONTCTBL = ? "
+                              "AND DTLANCCONT >= ? AND DTLANCCONT < ? ORDER BY DTLANCCONT, NRLANCCONT, NRSEQLANC")
+                   .arg(layouts::columnList(layouts::replicacao())),
+               {company, account, std::floor(start), std::floor(end) + 1.0});
     t.commit();
     return p;
 }
@@ -371,7 +379,7 @@ bool LalurService::ValidaLancCont(const QString& company, const QString& number,
                                                   "AND NRLANCCONT = ? AND NRSEQLANC = ?"),
                                    {company, number, item})
                            .toInt()
-        > 0;
+                       > 0;
     t.commit();
     return found;
 }
@@ -379,9 +387,11 @@ bool LalurService::ValidaLancCont(const QString& company, const QString& number,
 bool LalurService::AtualizaParteB(const QString& company, double nrSeqLalurA)
 {
     Transaction t(m_db, true);
-    const QVariant owner = m_db.scalar(QStringLiteral("SELECT CDEMPRESA FROM LANCPARTEA WHERE NRSEQLALURA = ?"), {nrSeqLalurA});
+    const QVariant owner =
+        m_db.scalar(QStringLiteral("SELECT CDEMPRESA FROM LANCPARTEA WHERE NRSEQLALURA = ?"), {nrSeqLalurA});
     if (owner.isValid() && owner.toString() != company) {
-        refuse(QStringLiteral("O lançamento %1 não pertence à empresa %2.").arg(values::numberText(nrSeqLalurA), company));
+        refuse(
+            QStringLiteral("O lançamento %1 não pertence à empresa %2.").arg(values::numberText(nrSeqLalurA), company));
     }
     PartB(m_db).updateFromAdjustment(nrSeqLalurA);
     t.commit();
@@ -391,9 +401,11 @@ bool LalurService::AtualizaParteB(const QString& company, double nrSeqLalurA)
 bool LalurService::ApagaParteB(const QString& company, double nrSeqLalurA)
 {
     Transaction t(m_db, true);
-    const QVariant owner = m_db.scalar(QStringLiteral("SELECT CDEMPRESA FROM MOVPARTEB WHERE NRSEQLALURA = ?"), {nrSeqLalurA});
+    const QVariant owner =
+        m_db.scalar(QStringLiteral("SELECT CDEMPRESA FROM MOVPARTEB WHERE NRSEQLALURA = ?"), {nrSeqLalurA});
     if (owner.isValid() && owner.toString() != company) {
-        refuse(QStringLiteral("O lançamento %1 não pertence à empresa %2.").arg(values::numberText(nrSeqLalurA), company));
+        refuse(
+            QStringLiteral("O lançamento %1 não pertence à empresa %2.").arg(values::numberText(nrSeqLalurA), company));
     }
     // Erased once the stored adjustment no longer feeds Part B (saved as 2 or 4, or deleted);
     // one still stored as 1 or 3 keeps it, since its deletion may yet be refused and the

@@ -24,7 +24,8 @@ public:
     Args(const QString& method, QVariantList& args, int count) : m_method(method), m_args(args)
     {
         if (args.size() != count) {
-            badArgs(method, QStringLiteral("são esperados %1 argumentos; foram recebidos %2.").arg(count).arg(args.size()));
+            badArgs(method,
+                    QStringLiteral("são esperados %1 argumentos; foram recebidos %2.").arg(count).arg(args.size()));
         }
     }
     QString text(int i) const
@@ -56,7 +57,8 @@ public:
         // Strict, as the wire spells a date: {"$date": ...}; a day count or a bare text is not one.
         const auto n = values::dateArgument(m_args.at(i));
         if (!n) {
-            badArgs(m_method, QStringLiteral("o argumento %1 deve ser uma data ({\"$date\": \"AAAA-MM-DD\"}).").arg(i + 1));
+            badArgs(m_method,
+                    QStringLiteral("o argumento %1 deve ser uma data ({\"$date\": \"AAAA-MM-DD\"}).").arg(i + 1));
         }
         return *n;
     }

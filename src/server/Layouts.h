@@ -20,8 +20,8 @@ struct TableLayout {
 namespace layouts {
 using namespace ::layouts;
 
-const TableLayout& adjustments();  // LANCPARTEA
-const TableLayout& accountLines(); // CONTASLANCPARTEA
+const TableLayout& adjustments();   // LANCPARTEA
+const TableLayout& accountLines();  // CONTASLANCPARTEA
 const TableLayout& linkedEntries(); // LANCCONTLALUR
 
 // "CDEMPRESA, DTLANCAMENT, ..." for a SELECT or INSERT of those fields.

@@ -33,9 +33,10 @@ bool PartB::touches(double nrSeqLalurA)
                                                   "AND IDRELACAO IN ('1', '3')"),
                                    {nrSeqLalurA})
                            .toInt()
-        > 0;
+                       > 0;
     return feeds
-        || m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM MOVPARTEB WHERE NRSEQLALURA = ?"), {nrSeqLalurA}).toInt() > 0;
+           || m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM MOVPARTEB WHERE NRSEQLALURA = ?"), {nrSeqLalurA}).toInt()
+                  > 0;
 }
 
 void PartB::updateFromAdjustment(double nrSeqLalurA)
@@ -62,7 +63,7 @@ void PartB::updateFromAdjustment(double nrSeqLalurA)
     const QString relation = q.value(6).toString();
     q.finish();
     const bool hasMovement = (relation.startsWith(QLatin1Char('1')) || relation.startsWith(QLatin1Char('3')))
-        && !account.isEmpty() && !tax.isEmpty();
+                             && !account.isEmpty() && !tax.isEmpty();
     if (!hasMovement) {
         removeMovement(nrSeqLalurA);
         return;
@@ -77,8 +78,8 @@ void PartB::updateFromAdjustment(double nrSeqLalurA)
 void PartB::removeMovement(double nrSeqLalurA)
 {
     lock();
-    QSqlQuery& q = m_db.run(QStringLiteral("SELECT CDEMPRESA, CDCONTCTBLB, IDTRIBUTO FROM MOVPARTEB WHERE NRSEQLALURA = ?"),
-                            {nrSeqLalurA});
+    QSqlQuery& q = m_db.run(
+        QStringLiteral("SELECT CDEMPRESA, CDCONTCTBLB, IDTRIBUTO FROM MOVPARTEB WHERE NRSEQLALURA = ?"), {nrSeqLalurA});
     if (!q.next()) {
         q.finish();
         return;
@@ -95,9 +96,10 @@ void PartB::recomputeAccount(const QString& company, const QString& account)
 {
     lock();
     QStringList taxes;
-    QSqlQuery& q = m_db.run(QStringLiteral("SELECT IDTRIBUTO FROM MOVPARTEB WHERE CDEMPRESA = ? AND CDCONTCTBLB = ? "
-                                           "UNION SELECT IDTRIBUTO FROM SALDOPARTEB WHERE CDEMPRESA = ? AND CDCONTCTBLB = ?"),
-                            {company, account, company, account});
+    QSqlQuery& q =
+        m_db.run(QStringLiteral("SELECT IDTRIBUTO FROM MOVPARTEB WHERE CDEMPRESA = ? AND CDCONTCTBLB = ? "
+                                "UNION SELECT IDTRIBUTO FROM SALDOPARTEB WHERE CDEMPRESA = ? AND CDCONTCTBLB = ?"),
+                 {company, account, company, account});
     while (q.next()) {
         taxes << q.value(0).toString();
     }
@@ -120,8 +122,9 @@ void PartB::recompute(const QString& company, const QString& account, const QStr
     m_db.run(QStringLiteral("DELETE FROM SALDOPARTEB WHERE CDEMPRESA = ? AND CDCONTCTBLB = ? AND IDTRIBUTO = ?"),
              {company, account, tax});
     if (count > 0) {
-        m_db.run(QStringLiteral("INSERT INTO SALDOPARTEB (CDEMPRESA, CDCONTCTBLB, IDTRIBUTO, VRSALDO) VALUES (?, ?, ?, ?)"),
-                 {company, account, tax, sum});
+        m_db.run(
+            QStringLiteral("INSERT INTO SALDOPARTEB (CDEMPRESA, CDCONTCTBLB, IDTRIBUTO, VRSALDO) VALUES (?, ?, ?, ?)"),
+            {company, account, tax, sum});
     }
 }
 

@@ -50,17 +50,19 @@ QStringList version1()
         QStringLiteral("CREATE TABLE CONTCTBL (CDCONTCTBL VARCHAR(18) NOT NULL PRIMARY KEY, NMCONTCTBL VARCHAR(40), "
                        "CDNVCONTCTBL CHAR(1), IDTIPOCONT CHAR(1), IDCONTCCUS CHAR(1), IDTIPOCOME CHAR(1))"),
         // General ledger: one row per item of an entry.
-        QStringLiteral("CREATE TABLE LANCCONTABIL (CDEMPRESA VARCHAR(2) NOT NULL, NRLANCCONT VARCHAR(12) NOT NULL, "
-                       "NRSEQLANC VARCHAR(5) NOT NULL, DTLANCCONT DOUBLE PRECISION NOT NULL, "
-                       "CDCONTCTBL VARCHAR(20) NOT NULL, DSHISTLANC VARCHAR(600), VRLANCAMENT DOUBLE PRECISION NOT NULL, "
-                       "ID VARCHAR(2) NOT NULL, PRIMARY KEY (CDEMPRESA, NRLANCCONT, NRSEQLANC))"),
+        QStringLiteral(
+            "CREATE TABLE LANCCONTABIL (CDEMPRESA VARCHAR(2) NOT NULL, NRLANCCONT VARCHAR(12) NOT NULL, "
+            "NRSEQLANC VARCHAR(5) NOT NULL, DTLANCCONT DOUBLE PRECISION NOT NULL, "
+            "CDCONTCTBL VARCHAR(20) NOT NULL, DSHISTLANC VARCHAR(600), VRLANCAMENT DOUBLE PRECISION NOT NULL, "
+            "ID VARCHAR(2) NOT NULL, PRIMARY KEY (CDEMPRESA, NRLANCCONT, NRSEQLANC))"),
         QStringLiteral("CREATE INDEX IX_LANCCONTABIL_CONTA ON LANCCONTABIL (CDEMPRESA, CDCONTCTBL, DTLANCCONT)"),
         // The standard tables as imported, one set of lines per tax.
         QStringLiteral("CREATE TABLE TABELAPADRAO (IDTRIBUTO CHAR(1) NOT NULL, LINHA DOUBLE PRECISION NOT NULL, %1, "
                        "PRIMARY KEY (IDTRIBUTO, LINHA))")
             .arg(columnsOf(layouts::tabelaImportada()).join(QStringLiteral(", "))),
         layoutTable(layouts::adjustments(), {}),
-        QStringLiteral("CREATE INDEX IX_LANCPARTEA_PERIODO ON LANCPARTEA (CDEMPRESA, IDTRIBUTO, DTLANCAMENT, CDLANCAMENT)"),
+        QStringLiteral(
+            "CREATE INDEX IX_LANCPARTEA_PERIODO ON LANCPARTEA (CDEMPRESA, IDTRIBUTO, DTLANCAMENT, CDLANCAMENT)"),
         layoutTable(layouts::accountLines(),
                     QStringLiteral("FOREIGN KEY (NRSEQLALURA) REFERENCES LANCPARTEA (NRSEQLALURA)")),
         QStringLiteral("CREATE INDEX IX_CONTASLANCPARTEA_LANC ON CONTASLANCPARTEA (NRSEQLALURA)"),
@@ -75,7 +77,8 @@ QStringList version1()
         QStringLiteral("CREATE TABLE SALDOPARTEB (CDEMPRESA VARCHAR(2) NOT NULL, CDCONTCTBLB VARCHAR(20) NOT NULL, "
                        "IDTRIBUTO VARCHAR(1) NOT NULL, VRSALDO DOUBLE PRECISION NOT NULL, "
                        "PRIMARY KEY (CDEMPRESA, CDCONTCTBLB, IDTRIBUTO))"),
-        QStringLiteral("CREATE TABLE SEQUENCIA (NMSEQUENCIA VARCHAR(30) NOT NULL PRIMARY KEY, NRULTIMO DOUBLE PRECISION NOT NULL)"),
+        QStringLiteral(
+            "CREATE TABLE SEQUENCIA (NMSEQUENCIA VARCHAR(30) NOT NULL PRIMARY KEY, NRULTIMO DOUBLE PRECISION NOT NULL)"),
         QStringLiteral("INSERT INTO SEQUENCIA (NMSEQUENCIA, NRULTIMO) VALUES ('NRSEQLALURA', 0)"),
         QStringLiteral("INSERT INTO SEQUENCIA (NMSEQUENCIA, NRULTIMO) VALUES ('NRSEQCONTLALURA', 0)"),
         QStringLiteral("INSERT INTO SEQUENCIA (NMSEQUENCIA, NRULTIMO) VALUES ('NRSEQLANCLALURA', 0)"),
@@ -92,19 +95,25 @@ QStringList version2()
     };
 }
 
-const char* const allTables[] = {"AUDITORIA",    "USUARIO",     "LANCCONTLALUR", "CONTASLANCPARTEA", "LANCPARTEA",
-                                 "MOVPARTEB",    "SALDOPARTEB", "TABELAPADRAO", "LANCCONTABIL", "CONTCTBL", "EMPRESA", "SEQUENCIA", "VERSAOESQUEMA"};
+const char* const allTables[] = {"AUDITORIA", "USUARIO",     "LANCCONTLALUR", "CONTASLANCPARTEA", "LANCPARTEA",
+                                 "MOVPARTEB", "SALDOPARTEB", "TABELAPADRAO",  "LANCCONTABIL",     "CONTCTBL",
+                                 "EMPRESA",   "SEQUENCIA",   "VERSAOESQUEMA"};
 
 } // namespace
 
 void Schema::upgrade(Database& db)
 {
     Transaction t(db, true);
-    const bool hasVersionTable = db.isPostgres()
-        ? db.scalar(QStringLiteral("SELECT COUNT(*) FROM information_schema.tables WHERE table_name = ?"),
-                    {QStringLiteral("versaoesquema")}).toInt() > 0
-        : db.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?"),
-                    {QStringLiteral("VERSAOESQUEMA")}).toInt() > 0;
+    const bool hasVersionTable =
+        db.isPostgres()
+            ? db.scalar(QStringLiteral("SELECT COUNT(*) FROM information_schema.tables WHERE table_name = ?"),
+                        {QStringLiteral("versaoesquema")})
+                      .toInt()
+                  > 0
+            : db.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?"),
+                        {QStringLiteral("VERSAOESQUEMA")})
+                      .toInt()
+                  > 0;
     if (!hasVersionTable) {
         db.execDirect(QStringLiteral("CREATE TABLE VERSAOESQUEMA (NRVERSAO INTEGER NOT NULL)"));
         db.execDirect(QStringLiteral("INSERT INTO VERSAOESQUEMA (NRVERSAO) VALUES (0)"));

@@ -66,8 +66,9 @@ ServerSettings ServerSettings::fromArguments(const QStringList& arguments)
     const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("port, 0 = any"), QStringLiteral("n"));
     const QCommandLineOption sync(QStringLiteral("sync"), QStringLiteral("full|normal"), QStringLiteral("mode"));
     const QCommandLineOption demo(QStringLiteral("init-demo"), QStringLiteral("create the demo database and exit"));
-    const QCommandLineOption demoPlain(QStringLiteral("demo-plain"),
-                                       QStringLiteral("with --init-demo: leave company 02 without its register of block M findings"));
+    const QCommandLineOption demoPlain(
+        QStringLiteral("demo-plain"),
+        QStringLiteral("with --init-demo: leave company 02 without its register of block M findings"));
     const QCommandLineOption check(QStringLiteral("check"), QStringLiteral("check the stored data and exit"));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("show the usage"));
     const QCommandLineOption addUser(QStringLiteral("add-user"), QStringLiteral("add or replace a user"),
@@ -88,8 +89,8 @@ ServerSettings ServerSettings::fromArguments(const QStringList& arguments)
                                      QStringLiteral("file"));
     const QCommandLineOption tlsKey(QStringLiteral("tls-key"), QStringLiteral("PEM private key"),
                                     QStringLiteral("file"));
-    p.addOptions({config, database, listen, port, sync, demo, demoPlain, check, addUser, companies, readOnly, removeUser,
-                  listUsers, audit, company, since, key, tlsCert, tlsKey, help});
+    p.addOptions({config,   database,   listen,    port,  sync,    demo,  demoPlain, check,   addUser, companies,
+                  readOnly, removeUser, listUsers, audit, company, since, key,       tlsCert, tlsKey,  help});
     if (!p.parse(arguments)) {
         const QStringList unknown = p.unknownOptionNames();
         usage(unknown.isEmpty() ? p.errorText() : QStringLiteral("Opção desconhecida: %1").arg(unknown.first()));

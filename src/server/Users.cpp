@@ -66,7 +66,8 @@ QString Users::normalizedCompanies(const QString& text)
         const QString code = part.trimmed();
         if (code.size() != 2) {
             throw classlib::Exception(
-                QStringLiteral("Código de empresa inválido em --companies: \"%1\" (use dois caracteres, como 01).").arg(code));
+                QStringLiteral("Código de empresa inválido em --companies: \"%1\" (use dois caracteres, como 01).")
+                    .arg(code));
         }
         if (!codes.contains(code)) {
             codes << code;
@@ -88,7 +89,8 @@ void Users::add(Database& db, const QString& name, const QString& password, cons
     ensureSodium();
     if (name.isEmpty() || name.size() > kMaxName || name.trimmed() != name) {
         throw classlib::Exception(
-            QStringLiteral("Nome de usuário inválido: use de 1 a %1 caracteres, sem espaços nas pontas.").arg(kMaxName));
+            QStringLiteral("Nome de usuário inválido: use de 1 a %1 caracteres, sem espaços nas pontas.")
+                .arg(kMaxName));
     }
     if (password.isEmpty()) {
         throw classlib::Exception(QStringLiteral("A senha não pode ser vazia."));
@@ -111,7 +113,8 @@ void Users::add(Database& db, const QString& name, const QString& password, cons
 bool Users::remove(Database& db, const QString& name)
 {
     Transaction t(db, true);
-    const bool found = db.scalar(QStringLiteral("SELECT COUNT(*) FROM USUARIO WHERE NMUSUARIO = ?"), {name}).toInt() > 0;
+    const bool found =
+        db.scalar(QStringLiteral("SELECT COUNT(*) FROM USUARIO WHERE NMUSUARIO = ?"), {name}).toInt() > 0;
     db.run(QStringLiteral("DELETE FROM USUARIO WHERE NMUSUARIO = ?"), {name});
     t.commit();
     return found;
@@ -121,7 +124,8 @@ QList<Users::Entry> Users::list(Database& db)
 {
     QList<Entry> out;
     Transaction t(db, false);
-    QSqlQuery& q = db.run(QStringLiteral("SELECT NMUSUARIO, DSEMPRESAS, IDSOMENTELEITURA FROM USUARIO ORDER BY NMUSUARIO"));
+    QSqlQuery& q =
+        db.run(QStringLiteral("SELECT NMUSUARIO, DSEMPRESAS, IDSOMENTELEITURA FROM USUARIO ORDER BY NMUSUARIO"));
     while (q.next()) {
         out.append(Entry{q.value(0).toString(), q.value(1).toString(), q.value(2).toString() == QLatin1String("S")});
     }
@@ -134,8 +138,8 @@ std::optional<UserAccess> Users::authenticate(Database& db, const QString& name,
 {
     ensureSodium();
     Transaction t(db, false);
-    QSqlQuery& q = db.run(QStringLiteral("SELECT DSSENHA, DSEMPRESAS, IDSOMENTELEITURA FROM USUARIO WHERE NMUSUARIO = ?"),
-                          {name});
+    QSqlQuery& q =
+        db.run(QStringLiteral("SELECT DSSENHA, DSEMPRESAS, IDSOMENTELEITURA FROM USUARIO WHERE NMUSUARIO = ?"), {name});
     const bool known = q.next();
     const QByteArray hash = known ? q.value(0).toString().toLatin1() : decoyHash();
     const QString grants = known ? q.value(1).toString() : QString();

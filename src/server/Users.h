@@ -12,8 +12,8 @@ class Database;
 // Who a connection acts for. Without users in the database every connection is the
 // anonymous user, who may read and write every company.
 struct UserAccess {
-    QString name;             // empty: anonymous (the server has no users)
-    QStringList companies;    // granted company codes; ignored when allCompanies
+    QString name;          // empty: anonymous (the server has no users)
+    QStringList companies; // granted company codes; ignored when allCompanies
     bool allCompanies = true;
     bool readOnly = false;
     QHostAddress address;
@@ -34,7 +34,8 @@ public:
     };
 
     static bool any(Database& db);
-    static void add(Database& db, const QString& name, const QString& password, const QString& companies, bool readOnly);
+    static void add(Database& db, const QString& name, const QString& password, const QString& companies,
+                    bool readOnly);
     static bool remove(Database& db, const QString& name);
     static QList<Entry> list(Database& db);
     // The user when name and password match; nullopt otherwise. Takes as long for an unknown

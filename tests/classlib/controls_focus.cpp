@@ -85,13 +85,16 @@ TEST(ControlsFocus, ThrowingExitKeepsTheFocusHoweverItMoves)
     const std::vector<Way> ways = {
         {"SetFocusedControl", [](FocusForm& f) { EXPECT_FALSE(f.form.SetFocusedControl(f.edB)); }},
         {"mouse", [](FocusForm& f) { QTest::mouseClick(f.edB, Qt::LeftButton); }},
-        {"Tab", [](FocusForm& f) {
+        {"Tab",
+         [](FocusForm& f) {
              f.edA2->SetTabStop(false);
              QTest::keyClick(f.edA1, Qt::Key_Tab);
          }},
         {"setFocus", [](FocusForm& f) { f.edB->setFocus(); }},
-        {"window click", [](FocusForm& f) {
-             QTest::mouseClick(f.form.windowHandle(), Qt::LeftButton, {}, f.edB->mapTo(&f.form, f.edB->rect().center()));
+        {"window click",
+         [](FocusForm& f) {
+             QTest::mouseClick(f.form.windowHandle(), Qt::LeftButton, {},
+                               f.edB->mapTo(&f.form, f.edB->rect().center()));
          }},
     };
     for (const Way& way : ways) {
@@ -230,10 +233,18 @@ TEST(ControlsFocus, HidingDisablingOrChangingThePageRestsTheFocusOnAContainer)
         {"control hidden", "edP", [](Screen& s) { s.edP->hide(); }, {"exit edP"}, "panP", "edP2"},
         {"container hidden", "edP", [](Screen& s) { s.panP->hide(); }, {"exit edP", "exit panP"}, "tsh1", "edP2"},
         {"control disabled", "edP", [](Screen& s) { s.edP->setEnabled(false); }, {"exit edP"}, "panP", "edP2"},
-        {"container disabled", "edP", [](Screen& s) { s.panP->setEnabled(false); }, {"exit edP", "exit panP"},
-         "tsh1", "edP2"},
-        {"page changed by the program", "edP", [](Screen& s) { s.pgc->SetActivePage(s.tsh2); },
-         {"exit edP", "exit panP", "exit tsh1", "enter tsh2"}, "tsh2", "edQ"},
+        {"container disabled",
+         "edP",
+         [](Screen& s) { s.panP->setEnabled(false); },
+         {"exit edP", "exit panP"},
+         "tsh1",
+         "edP2"},
+        {"page changed by the program",
+         "edP",
+         [](Screen& s) { s.pgc->SetActivePage(s.tsh2); },
+         {"exit edP", "exit panP", "exit tsh1", "enter tsh2"},
+         "tsh2",
+         "edQ"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -52,7 +52,9 @@ struct GridForm {
         grid->AddColumn(QStringLiteral("NAME"), 144);
         grid->AddColumn(QStringLiteral("KIND"))->SetPickList({QStringLiteral("Débito"), QStringLiteral("Crédito")});
         grid->AddColumn(QStringLiteral("VALUE"), 96)->SetReadOnly(true);
-        grid->OnColEnter = [this](QObject*) { log << QStringLiteral("colenter ") + grid->SelectedField()->FieldName(); };
+        grid->OnColEnter = [this](QObject*) {
+            log << QStringLiteral("colenter ") + grid->SelectedField()->FieldName();
+        };
         grid->OnColExit = [this](QObject*) { log << QStringLiteral("colexit ") + grid->SelectedField()->FieldName(); };
         auto* l = new QVBoxLayout(&form);
         l->addWidget(grid);
@@ -94,9 +96,7 @@ TEST(ControlsGrid, ShowsFieldsWithTitlesAndExactWidths)
 TEST(ControlsGrid, TypingStartsEditingThroughOnKeyPress)
 {
     GridForm g;
-    g.grid->OnKeyPress = [](QObject*, QChar& key) {
-        key = key == QLatin1Char('x') ? QChar() : key.toUpper();
-    };
+    g.grid->OnKeyPress = [](QObject*, QChar& key) { key = key == QLatin1Char('x') ? QChar() : key.toUpper(); };
     ASSERT_TRUE(g.grid->SetSelectedIndex(cName));
     QTest::keyClick(g.grid, Qt::Key_X); // discarded: nothing starts
     EXPECT_EQ(g.cds.State(), TDataSetState::Browse);
@@ -140,7 +140,8 @@ TEST(ControlsGrid, TypingIntoAMaskedCellReplacesItsText)
         }
         ASSERT_TRUE(g.grid->SetSelectedIndex(cName));
         ASSERT_TRUE(g.grid->SetSelectedIndex(cCode));
-        QTest::keyClicks(g.grid->Editor() ? g.grid->Editor() : static_cast<QWidget*>(g.grid), QString::fromLatin1(c.typed));
+        QTest::keyClicks(g.grid->Editor() ? g.grid->Editor() : static_cast<QWidget*>(g.grid),
+                         QString::fromLatin1(c.typed));
         g.key(Qt::Key_Tab);
         EXPECT_EQ(g.text("CODE").toStdString(), c.stored);
     }
@@ -152,7 +153,7 @@ TEST(ControlsGrid, KeysOnTheGridGoToItsOpenEditorOnce)
     ASSERT_TRUE(g.grid->SetSelectedIndex(cName));
     g.key(Qt::Key_F2);
     ASSERT_TRUE(g.grid->EditorMode());
-    g.grid->setFocus(); // as after a message box closed over the cell
+    g.grid->setFocus();     // as after a message box closed over the cell
     g.key(Qt::Key_Control); // the editor has no use for it: it must not come back for ever
     g.key(Qt::Key_End);
     QTest::keyClicks(g.grid, QStringLiteral("s"));
@@ -204,8 +205,8 @@ TEST(ControlsGrid, ColumnEventsRunInOrder)
     g.key(Qt::Key_Tab);
     g.key(Qt::Key_Right);
     g.key(Qt::Key_Backtab);
-    EXPECT_EQ(g.log, (QStringList{"colexit CODE", "colenter NAME", "colexit NAME", "colenter KIND",
-                                  "colexit KIND", "colenter NAME"}));
+    EXPECT_EQ(g.log, (QStringList{"colexit CODE", "colenter NAME", "colexit NAME", "colenter KIND", "colexit KIND",
+                                  "colenter NAME"}));
 }
 
 TEST(ControlsGrid, RowChangePostsAndAFailedPostKeepsTheRow)
@@ -217,12 +218,14 @@ TEST(ControlsGrid, RowChangePostsAndAFailedPostKeepsTheRow)
     };
     const std::vector<Case> cases = {
         {"down posts", false, [](GridForm& g) { g.key(Qt::Key_Down); }},
-        {"click posts", false, [](GridForm& g) {
+        {"click posts", false,
+         [](GridForm& g) {
              QTest::mouseClick(g.grid->viewport(), Qt::LeftButton, {},
                                g.grid->visualRect(g.grid->model()->index(2, cName)).center());
          }},
         {"down refused", true, [](GridForm& g) { g.key(Qt::Key_Down); }},
-        {"click refused", true, [](GridForm& g) {
+        {"click refused", true,
+         [](GridForm& g) {
              QTest::mouseClick(g.grid->viewport(), Qt::LeftButton, {},
                                g.grid->visualRect(g.grid->model()->index(2, cName)).center());
          }},
@@ -333,7 +336,9 @@ TEST(ControlsGrid, EllipsisButtonFiresOnEditButtonClick)
 {
     GridForm g;
     QStringList clicks;
-    g.grid->OnEditButtonClick = [&](QObject* sender) { clicks << sender->objectName() + QLatin1Char(' ') + g.grid->SelectedField()->FieldName(); };
+    g.grid->OnEditButtonClick = [&](QObject* sender) {
+        clicks << sender->objectName() + QLatin1Char(' ') + g.grid->SelectedField()->FieldName();
+    };
     auto* button = g.grid->findChild<QToolButton*>(QStringLiteral("dbgTesteEllipsis"));
     ASSERT_NE(button, nullptr);
     ASSERT_TRUE(button->isVisible());

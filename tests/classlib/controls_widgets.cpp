@@ -1,5 +1,6 @@
 // Masks, shared actions, the page control and the scripted dialogs.
 #include "Exceptions.h"
+#include "Guard.h"
 #include "ScriptedDialogs.h"
 #include "TAction.h"
 #include "TForm.h"
@@ -8,7 +9,6 @@
 #include "TPageControl.h"
 #include "TSpeedButton.h"
 #include "TTabSheet.h"
-#include "Guard.h"
 
 #include <QApplication>
 #include <QTabBar>
@@ -139,7 +139,8 @@ TEST(ControlsDialogs, ScriptedAnswersInOrderAndRecordsTheUnexpected)
     EXPECT_EQ(&dialogs(), &dlg);
     dlg.expectMessage(mrYes, QStringLiteral("Confirma"));
     dlg.expectFile(QStringLiteral("tabela.txt"));
-    EXPECT_EQ(dialogs().MessageDlg(QStringLiteral("Confirma a exclusão?"), TMsgDlgType::mtConfirmation, mbYes | mbNo), mrYes);
+    EXPECT_EQ(dialogs().MessageDlg(QStringLiteral("Confirma a exclusão?"), TMsgDlgType::mtConfirmation, mbYes | mbNo),
+              mrYes);
     EXPECT_EQ(dialogs().OpenFile(QStringLiteral("Importar"), QStringLiteral("*.txt")), QStringLiteral("tabela.txt"));
     EXPECT_TRUE(dlg.unexpected().isEmpty());
 

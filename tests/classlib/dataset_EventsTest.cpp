@@ -10,7 +10,8 @@ namespace {
 
 class DataSetEvents : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         defineFields(ds);
         ds.CreateDataSet();
         ds.SetData(packetOf({row("A", 1), row("B", 2), row("C", 3)}));
@@ -30,39 +31,71 @@ struct OrderCase {
     QStringList expected;
 };
 
-TEST_F(DataSetEvents, EachOperationFiresItsEventsInOrder) {
-    const auto setName = [](TClientDataSet& d) { d.FieldByName(QStringLiteral("NAME"))->SetAsString(QStringLiteral("X")); };
+TEST_F(DataSetEvents, EachOperationFiresItsEventsInOrder)
+{
+    const auto setName = [](TClientDataSet& d) {
+        d.FieldByName(QStringLiteral("NAME"))->SetAsString(QStringLiteral("X"));
+    };
     const std::vector<OrderCase> cases = {
-        {"insert", nullptr, [](TClientDataSet& d) { d.Insert(); },
+        {"insert",
+         nullptr,
+         [](TClientDataSet& d) { d.Insert(); },
          {"BeforeInsert", "BeforeScroll", "StateChange", "OnNewRecord", "DataChange", "AfterInsert", "AfterScroll"}},
-        {"append", nullptr, [](TClientDataSet& d) { d.Append(); },
+        {"append",
+         nullptr,
+         [](TClientDataSet& d) { d.Append(); },
          {"BeforeInsert", "BeforeScroll", "StateChange", "OnNewRecord", "DataChange", "AfterInsert", "AfterScroll"}},
         {"edit", nullptr, [](TClientDataSet& d) { d.Edit(); }, {"BeforeEdit", "StateChange", "AfterEdit"}},
         {"edit while editing", [](TClientDataSet& d) { d.Edit(); }, [](TClientDataSet& d) { d.Edit(); }, {}},
         {"field write", [](TClientDataSet& d) { d.Edit(); }, setName, {"DataChange:NAME"}},
-        {"post", [&](TClientDataSet& d) { d.Edit(); setName(d); }, [](TClientDataSet& d) { d.Post(); },
+        {"post",
+         [&](TClientDataSet& d) {
+             d.Edit();
+             setName(d);
+         },
+         [](TClientDataSet& d) { d.Post(); },
          {"BeforePost", "StateChange", "DataChange", "AfterPost"}},
-        {"cancel", [](TClientDataSet& d) { d.Edit(); }, [](TClientDataSet& d) { d.Cancel(); },
+        {"cancel",
+         [](TClientDataSet& d) { d.Edit(); },
+         [](TClientDataSet& d) { d.Cancel(); },
          {"BeforeCancel", "StateChange", "DataChange", "AfterCancel"}},
         {"cancel in browse", nullptr, [](TClientDataSet& d) { d.Cancel(); }, {}},
-        {"delete", nullptr, [](TClientDataSet& d) { d.Delete(); },
+        {"delete",
+         nullptr,
+         [](TClientDataSet& d) { d.Delete(); },
          {"BeforeDelete", "BeforeScroll", "DataChange", "AfterDelete", "AfterScroll"}},
-        {"delete a modified edit discards it", [&](TClientDataSet& d) { d.Edit(); setName(d); },
+        {"delete a modified edit discards it",
+         [&](TClientDataSet& d) {
+             d.Edit();
+             setName(d);
+         },
          [](TClientDataSet& d) { d.Delete(); },
          {"BeforeDelete", "BeforeScroll", "StateChange", "DataChange", "AfterDelete", "AfterScroll"}},
-        {"delete while inserting cancels", [](TClientDataSet& d) { d.Insert(); }, [](TClientDataSet& d) { d.Delete(); },
+        {"delete while inserting cancels",
+         [](TClientDataSet& d) { d.Insert(); },
+         [](TClientDataSet& d) { d.Delete(); },
          {"BeforeCancel", "StateChange", "DataChange", "AfterCancel"}},
         {"next", nullptr, [](TClientDataSet& d) { d.Next(); }, {"BeforeScroll", "DataChange", "AfterScroll"}},
         {"next at the end", [](TClientDataSet& d) { d.Last(); }, [](TClientDataSet& d) { d.Next(); }, {}},
         {"first", nullptr, [](TClientDataSet& d) { d.First(); }, {"BeforeScroll", "DataChange", "AfterScroll"}},
-        {"untouched insert left by scrolling", [](TClientDataSet& d) { d.Insert(); }, [](TClientDataSet& d) { d.First(); },
+        {"untouched insert left by scrolling",
+         [](TClientDataSet& d) { d.Insert(); },
+         [](TClientDataSet& d) { d.First(); },
          {"BeforeCancel", "StateChange", "DataChange", "AfterCancel", "BeforeScroll", "DataChange", "AfterScroll"}},
-        {"locate found", nullptr, [](TClientDataSet& d) { d.Locate(QStringLiteral("NAME"), QStringLiteral("B")); },
+        {"locate found",
+         nullptr,
+         [](TClientDataSet& d) { d.Locate(QStringLiteral("NAME"), QStringLiteral("B")); },
          {"BeforeScroll", "DataChange", "AfterScroll"}},
-        {"locate not found", nullptr, [](TClientDataSet& d) { d.Locate(QStringLiteral("NAME"), QStringLiteral("Z")); }, {}},
-        {"assigning Data", nullptr, [](TClientDataSet& d) { d.SetData(packetOf({row("Q", 1)})); },
+        {"locate not found",
+         nullptr,
+         [](TClientDataSet& d) { d.Locate(QStringLiteral("NAME"), QStringLiteral("Z")); },
+         {}},
+        {"assigning Data",
+         nullptr,
+         [](TClientDataSet& d) { d.SetData(packetOf({row("Q", 1)})); },
          {"DataChange", "AfterScroll"}},
-        {"filtering", nullptr,
+        {"filtering",
+         nullptr,
          [](TClientDataSet& d) {
              d.SetFilter(QStringLiteral("VALUE = 2"));
              d.SetFiltered(true);
@@ -83,7 +116,8 @@ TEST_F(DataSetEvents, EachOperationFiresItsEventsInOrder) {
     }
 }
 
-TEST_F(DataSetEvents, NewRecordValuesAreNotAUserChange) {
+TEST_F(DataSetEvents, NewRecordValuesAreNotAUserChange)
+{
     ds.OnNewRecord = [](TClientDataSet* d) { d->FieldByName(QStringLiteral("VALUE"))->SetAsFloat(7); };
     ds.Insert();
     EXPECT_FALSE(ds.Modified());
@@ -103,7 +137,8 @@ struct RefusedCase {
     QString name; // NAME of the current row (or edit buffer) afterwards
 };
 
-TEST_F(DataSetEvents, ExceptionInABeforeEventLeavesTheStateAsItWas) {
+TEST_F(DataSetEvents, ExceptionInABeforeEventLeavesTheStateAsItWas)
+{
     const auto typed = [](TClientDataSet& d) {
         d.Edit();
         d.FieldByName(QStringLiteral("NAME"))->SetAsString(QStringLiteral("typed"));
@@ -115,10 +150,10 @@ TEST_F(DataSetEvents, ExceptionInABeforeEventLeavesTheStateAsItWas) {
          TDataSetState::Browse, 2, "B"},
         {"OnNewRecord", &TClientDataSet::OnNewRecord, nullptr, [](TClientDataSet& d) { d.Insert(); },
          TDataSetState::Browse, 2, "B"},
-        {"BeforeEdit", &TClientDataSet::BeforeEdit, nullptr, [](TClientDataSet& d) { d.Edit(); },
-         TDataSetState::Browse, 2, "B"},
-        {"BeforePost", &TClientDataSet::BeforePost, typed, [](TClientDataSet& d) { d.Post(); },
-         TDataSetState::Edit, 2, "typed"},
+        {"BeforeEdit", &TClientDataSet::BeforeEdit, nullptr, [](TClientDataSet& d) { d.Edit(); }, TDataSetState::Browse,
+         2, "B"},
+        {"BeforePost", &TClientDataSet::BeforePost, typed, [](TClientDataSet& d) { d.Post(); }, TDataSetState::Edit, 2,
+         "typed"},
         {"updateRecord", nullptr, typed, [](TClientDataSet& d) { d.Post(); }, TDataSetState::Edit, 2, "typed"},
         {"BeforeCancel", &TClientDataSet::BeforeCancel, typed, [](TClientDataSet& d) { d.Cancel(); },
          TDataSetState::Edit, 2, "typed"},
@@ -157,7 +192,8 @@ TEST_F(DataSetEvents, ExceptionInABeforeEventLeavesTheStateAsItWas) {
     }
 }
 
-TEST_F(DataSetEvents, EditOnAnEmptySetInserts) {
+TEST_F(DataSetEvents, EditOnAnEmptySetInserts)
+{
     ds.EmptyDataSet();
     log->events.clear();
     ds.Edit();
@@ -167,7 +203,8 @@ TEST_F(DataSetEvents, EditOnAnEmptySetInserts) {
     EXPECT_EQ(ds.RecordCount(), 1); // the pending row is shown
 }
 
-TEST_F(DataSetEvents, OperationsOutsideTheirStateRaise) {
+TEST_F(DataSetEvents, OperationsOutsideTheirStateRaise)
+{
     EXPECT_THROW(name()->SetAsString(QStringLiteral("x")), EDatabaseError);
     EXPECT_THROW(ds.Post(), EDatabaseError);
     ds.EmptyDataSet();
@@ -179,14 +216,16 @@ TEST_F(DataSetEvents, OperationsOutsideTheirStateRaise) {
     EXPECT_FALSE(closed.Active());
 }
 
-TEST_F(DataSetEvents, ReadOnlyFieldRefusesWrites) {
+TEST_F(DataSetEvents, ReadOnlyFieldRefusesWrites)
+{
     name()->ReadOnly = true;
     ds.Edit();
     EXPECT_THROW(name()->SetAsString(QStringLiteral("x")), EDatabaseError);
     EXPECT_EQ(name()->AsString(), QStringLiteral("B"));
 }
 
-TEST_F(DataSetEvents, InsertPlacesTheRowAndCancelReturnsToTheFormerRow) {
+TEST_F(DataSetEvents, InsertPlacesTheRowAndCancelReturnsToTheFormerRow)
+{
     ds.Insert();
     EXPECT_EQ(ds.RecNo(), 2);
     name()->SetAsString(QStringLiteral("N"));
@@ -204,7 +243,8 @@ TEST_F(DataSetEvents, InsertPlacesTheRowAndCancelReturnsToTheFormerRow) {
     EXPECT_EQ(names(ds), (QStringList{"A", "N", "B", "C", "Z"}));
 }
 
-TEST_F(DataSetEvents, DeleteMovesToTheNextRowOrTheNewLast) {
+TEST_F(DataSetEvents, DeleteMovesToTheNextRowOrTheNewLast)
+{
     ds.Delete();
     EXPECT_EQ(name()->AsString(), QStringLiteral("C"));
     ds.Delete();
@@ -215,7 +255,8 @@ TEST_F(DataSetEvents, DeleteMovesToTheNextRowOrTheNewLast) {
     EXPECT_TRUE(ds.Bof());
 }
 
-TEST_F(DataSetEvents, DeleteDuringAnEditSendsTheStoredRowAndARefusalKeepsTheEdit) {
+TEST_F(DataSetEvents, DeleteDuringAnEditSendsTheStoredRowAndARefusalKeepsTheEdit)
+{
     ds.Edit();
     name()->SetAsString(QStringLiteral("typed"));
     ds.BeforeDelete = [](TClientDataSet*) { Abort(); };
@@ -235,7 +276,8 @@ TEST_F(DataSetEvents, DeleteDuringAnEditSendsTheStoredRowAndARefusalKeepsTheEdit
     EXPECT_EQ(delta.rows().first().oldValues, row("B", 2));
 }
 
-TEST_F(DataSetEvents, DisabledControlsHearOneChangeAtTheEnd) {
+TEST_F(DataSetEvents, DisabledControlsHearOneChangeAtTheEnd)
+{
     ds.DisableControls();
     ds.DisableControls();
     log->linkDataSetChanged = 0;
@@ -252,7 +294,8 @@ TEST_F(DataSetEvents, DisabledControlsHearOneChangeAtTheEnd) {
     EXPECT_FALSE(ds.ControlsDisabled());
 }
 
-TEST_F(DataSetEvents, FocusControlAsksTheLinks) {
+TEST_F(DataSetEvents, FocusControlAsksTheLinks)
+{
     log->takesFocus = true;
     name()->FocusControl();
     EXPECT_EQ(log->focused, name());
@@ -261,7 +304,8 @@ TEST_F(DataSetEvents, FocusControlAsksTheLinks) {
     EXPECT_FALSE(ds.focusControl(name()));
 }
 
-TEST_F(DataSetEvents, DataSourceFollowsItsSet) {
+TEST_F(DataSetEvents, DataSourceFollowsItsSet)
+{
     TDataSource other;
     EXPECT_EQ(other.State(), TDataSetState::Inactive);
     other.SetDataSet(&ds);

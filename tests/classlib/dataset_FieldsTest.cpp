@@ -10,7 +10,8 @@ namespace {
 
 class DataSetFields : public ::testing::Test {
 public:
-    void SetUp() override {
+    void SetUp() override
+    {
         defineFields(ds);
         ds.CreateDataSet();
         ds.Append();
@@ -22,7 +23,8 @@ public:
     TClientDataSet ds;
 };
 
-TEST(FormatFloatTest, PatternsInTheApplicationLocale) {
+TEST(FormatFloatTest, PatternsInTheApplicationLocale)
+{
     const struct {
         const char* pattern;
         double value;
@@ -47,7 +49,8 @@ TEST(FormatFloatTest, PatternsInTheApplicationLocale) {
     }
 }
 
-TEST(DayCountTest, DayZeroIsTheLastDaysOf1899) {
+TEST(DayCountTest, DayZeroIsTheLastDaysOf1899)
+{
     EXPECT_EQ(dateToDays(QDate(1899, 12, 30)), 0.0);
     EXPECT_EQ(dateToDays(QDate(2024, 1, 31)), 45322.0);
     EXPECT_EQ(daysToDate(45322.75), QDate(2024, 1, 31));
@@ -55,7 +58,8 @@ TEST(DayCountTest, DayZeroIsTheLastDaysOf1899) {
     EXPECT_DOUBLE_EQ(dateTimeToDays(QDateTime(QDate(2024, 1, 31), QTime(6, 0))), 45322.25);
 }
 
-TEST_F(DataSetFields, ValuesAreConvertedToTheFieldKind) {
+TEST_F(DataSetFields, ValuesAreConvertedToTheFieldKind)
+{
     const struct {
         const char* title;
         TField* (DataSetFields::*field)();
@@ -82,7 +86,8 @@ TEST_F(DataSetFields, ValuesAreConvertedToTheFieldKind) {
     EXPECT_THROW(value()->SetValue(QStringLiteral("abc")), EDatabaseError);
 }
 
-TEST_F(DataSetFields, AsAccessors) {
+TEST_F(DataSetFields, AsAccessors)
+{
     EXPECT_EQ(name()->AsString(), QString());
     EXPECT_EQ(value()->AsFloat(), 0.0);
     EXPECT_EQ(day()->AsDateTime(), 0.0);
@@ -105,7 +110,8 @@ TEST_F(DataSetFields, AsAccessors) {
     EXPECT_EQ(name()->AsFloat(), 0.0);
 }
 
-TEST_F(DataSetFields, DefaultTexts) {
+TEST_F(DataSetFields, DefaultTexts)
+{
     value()->SetAsFloat(1234.5);
     EXPECT_EQ(value()->DisplayText(), QStringLiteral("1234,5"));
     value()->DisplayFormat = QStringLiteral("#,##0.00");
@@ -122,7 +128,8 @@ TEST_F(DataSetFields, DefaultTexts) {
     EXPECT_EQ(day()->Alignment, TAlignment::LeftJustify);
 }
 
-TEST_F(DataSetFields, TypedTexts) {
+TEST_F(DataSetFields, TypedTexts)
+{
     const struct {
         TField* (DataSetFields::*field)();
         const char* text;
@@ -165,11 +172,13 @@ TEST_F(DataSetFields, TypedTexts) {
     }
 }
 
-TEST_F(DataSetFields, TextHandlersReplaceTheDefaults) {
+TEST_F(DataSetFields, TextHandlersReplaceTheDefaults)
+{
     QStringList seen;
     name()->OnGetText = [&](TField* f, QString& text, bool display) {
         seen << text;
-        text = (display ? QStringLiteral("show ") : QStringLiteral("edit ")) + f->DataSet()->FieldByName("VALUE")->AsString();
+        text = (display ? QStringLiteral("show ") : QStringLiteral("edit "))
+               + f->DataSet()->FieldByName("VALUE")->AsString();
     };
     name()->OnSetText = [&](TField* f, const QString& text) { f->SetAsString(text.toUpper()); };
     name()->SetText(QStringLiteral("abc"));
@@ -179,7 +188,8 @@ TEST_F(DataSetFields, TextHandlersReplaceTheDefaults) {
     EXPECT_EQ(seen, (QStringList{"ABC", "ABC"}));
 }
 
-TEST_F(DataSetFields, ChangeEventsFollowEachWrite) {
+TEST_F(DataSetFields, ChangeEventsFollowEachWrite)
+{
     QStringList order;
     EventLog log(ds);
     name()->OnChange = [&](TField* f) { order << QStringLiteral("OnChange ") + f->AsString(); };
@@ -190,7 +200,8 @@ TEST_F(DataSetFields, ChangeEventsFollowEachWrite) {
     EXPECT_EQ(log.linkRecordChanged, 1);
 }
 
-TEST_F(DataSetFields, GridsReadAnyVisibleRow) {
+TEST_F(DataSetFields, GridsReadAnyVisibleRow)
+{
     ds.SetData(packetOf({row("A", 1), row("B", 2), row("C", 3)}));
     name()->OnGetText = [](TField* f, QString& text, bool) { text += f->DataSet()->FieldByName("VALUE")->AsString(); };
     QStringList painted;

@@ -13,7 +13,8 @@ namespace {
 using Op = TDeltaRow::Op;
 
 // Fields of the mirror in another order, as the screen's mirrors declare them.
-void defineMirrorFields(TClientDataSet& ds) {
+void defineMirrorFields(TClientDataSet& ds)
+{
     ds.AddField(QStringLiteral("DAY"), TFieldType::DateTime);
     ds.AddField(QStringLiteral("NAME"), TFieldType::String, 10);
     ds.AddField(QStringLiteral("VALUE"), TFieldType::Float);
@@ -29,12 +30,14 @@ struct Seen {
     bool operator==(const Seen&) const = default;
 };
 
-void PrintTo(const Seen& s, std::ostream* os) {
+void PrintTo(const Seen& s, std::ostream* os)
+{
     *os << s.count << " rows, at " << s.recNo << ", state " << int(s.state) << ", visible "
         << s.visible.join(u',').toStdString() << ", events " << s.events.join(u',').toStdString();
 }
 
-Seen look(TClientDataSet& ds, EventLog& log) {
+Seen look(TClientDataSet& ds, EventLog& log)
+{
     Seen s;
     s.data = ds.Data();
     s.count = ds.RecordCount();
@@ -48,18 +51,21 @@ Seen look(TClientDataSet& ds, EventLog& log) {
 
 class Source {
 public:
-    Source() {
+    Source()
+    {
         defineFields(ds);
         ds.SetIndexFieldNames(QStringLiteral("VALUE;NAME"));
         ds.CreateDataSet();
     }
-    void insert(const QString& n, double v) {
+    void insert(const QString& n, double v)
+    {
         ds.Insert();
         ds.FieldByName(QStringLiteral("NAME"))->SetAsString(n);
         ds.FieldByName(QStringLiteral("VALUE"))->SetAsFloat(v);
         ds.Post();
     }
-    void editAt(int recNo, double v) {
+    void editAt(int recNo, double v)
+    {
         ds.SetRecNo(recNo);
         ds.Edit();
         ds.FieldByName(QStringLiteral("VALUE"))->SetAsFloat(v);
@@ -70,7 +76,8 @@ public:
 
 // A mirror that replays, and one that is always copied afresh, see the same after every
 // kind of change to the source, with the same events.
-TEST(DataSetHistory, ReplayedCopyEqualsAFreshCopy) {
+TEST(DataSetHistory, ReplayedCopyEqualsAFreshCopy)
+{
     Source src;
     TClientDataSet mirror;
     defineMirrorFields(mirror);
@@ -113,7 +120,8 @@ TEST(DataSetHistory, ReplayedCopyEqualsAFreshCopy) {
 }
 
 // A packet read before further changes gives the rows as they were read.
-TEST(DataSetHistory, PacketKeptAcrossChangesCopiesItsOwnMoment) {
+TEST(DataSetHistory, PacketKeptAcrossChangesCopiesItsOwnMoment)
+{
     Source src;
     src.insert(QStringLiteral("A"), 1);
     TClientDataSet mirror;
@@ -139,11 +147,12 @@ TEST(DataSetHistory, PacketKeptAcrossChangesCopiesItsOwnMoment) {
 
 // Indexed searches find what the scan finds, whatever changed between them: case folding,
 // nulls, dates within their tolerance, the filter, the first match in index order.
-TEST(DataSetHistory, IndexedLocateFindsWhatTheScanFinds) {
+TEST(DataSetHistory, IndexedLocateFindsWhatTheScanFinds)
+{
     Source src;
     src.ds.SetFilter(QStringLiteral("VALUE = 2"));
     QRandomGenerator rng(11);
-    const QStringList spellings{QStringLiteral("ab"), QStringLiteral("AB"), QStringLiteral("Ab"), QString(),
+    const QStringList spellings{QStringLiteral("ab"),  QStringLiteral("AB"), QStringLiteral("Ab"), QString(),
                                 QStringLiteral("ção"), QStringLiteral("ÇÃO")};
     for (int step = 0; step < 300; ++step) {
         const int kind = int(rng.bounded(10));
@@ -166,7 +175,8 @@ TEST(DataSetHistory, IndexedLocateFindsWhatTheScanFinds) {
         }
         const QVariantList key{spellings.at(int(rng.bounded(spellings.size()))), double(rng.bounded(3)),
                                45000 + rng.bounded(2) + (rng.bounded(2) ? 1e-9 : 0.0)};
-        const TLocateOptions options = rng.bounded(2) ? TLocateOptions{TLocateOption::CaseInsensitive} : TLocateOptions{};
+        const TLocateOptions options =
+            rng.bounded(2) ? TLocateOptions{TLocateOption::CaseInsensitive} : TLocateOptions{};
         // The scan: a set that searches this key list for the first time.
         TClientDataSet scan;
         defineFields(scan);
@@ -184,7 +194,8 @@ TEST(DataSetHistory, IndexedLocateFindsWhatTheScanFinds) {
     }
 }
 
-TEST(DataSetHistory, NewestLoggedChangeAndChangesSince) {
+TEST(DataSetHistory, NewestLoggedChangeAndChangesSince)
+{
     Source src;
     TDeltaRow::Op op = Op::Insert;
     TRow old;

@@ -12,19 +12,22 @@ using Op = TDeltaRow::Op;
 
 class DataSetRows : public ::testing::Test {
 public:
-    void SetUp() override {
+    void SetUp() override
+    {
         defineFields(ds);
         ds.CreateDataSet();
         ds.SetData(packetOf({row("A", 1), row("B", 2), row("C", 3)}));
     }
     TField* name() { return ds.FieldByName(QStringLiteral("NAME")); }
     TField* value() { return ds.FieldByName(QStringLiteral("VALUE")); }
-    void editName(const QString& n) {
+    void editName(const QString& n)
+    {
         ds.Edit();
         name()->SetAsString(n);
         ds.Post();
     }
-    void appendRow(const QString& n, double v) {
+    void appendRow(const QString& n, double v)
+    {
         ds.Append();
         name()->SetAsString(n);
         value()->SetAsFloat(v);
@@ -34,8 +37,10 @@ public:
     TClientDataSet ds;
 };
 
-TEST_F(DataSetRows, DataRoundTripKeepsNulls) {
-    const TDataPacket packet = packetOf({TRow{QVariant(), 1.5, QVariant()}, TRow{QStringLiteral("x"), QVariant(), 45000.0}});
+TEST_F(DataSetRows, DataRoundTripKeepsNulls)
+{
+    const TDataPacket packet =
+        packetOf({TRow{QVariant(), 1.5, QVariant()}, TRow{QStringLiteral("x"), QVariant(), 45000.0}});
     ds.SetData(packet);
     EXPECT_EQ(ds.Data(), packet);
     EXPECT_TRUE(name()->IsNull());
@@ -47,9 +52,11 @@ TEST_F(DataSetRows, DataRoundTripKeepsNulls) {
     EXPECT_EQ(copy.State(), TDataSetState::Browse);
 }
 
-TEST_F(DataSetRows, PacketsBindByName) {
-    const TDataPacket foreign({{QStringLiteral("extra"), TFieldType::String, 5}, {QStringLiteral("name"), TFieldType::String, 10}},
-                              {TRow{QStringLiteral("e"), QStringLiteral("N1")}});
+TEST_F(DataSetRows, PacketsBindByName)
+{
+    const TDataPacket foreign(
+        {{QStringLiteral("extra"), TFieldType::String, 5}, {QStringLiteral("name"), TFieldType::String, 10}},
+        {TRow{QStringLiteral("e"), QStringLiteral("N1")}});
     ds.SetData(foreign);
     EXPECT_EQ(ds.RecordCount(), 1);
     EXPECT_EQ(name()->AsString(), QStringLiteral("N1"));
@@ -59,7 +66,8 @@ TEST_F(DataSetRows, PacketsBindByName) {
 
 // A mirror declares the same fields in another order: its packet is bound by name, and what
 // comes out again is in the set's own order. A longer text than the set's field is cut.
-TEST_F(DataSetRows, PacketsInAnotherFieldOrderReadByName) {
+TEST_F(DataSetRows, PacketsInAnotherFieldOrderReadByName)
+{
     const TFieldDefs reordered = {{QStringLiteral("DAY"), TFieldType::DateTime, 0},
                                   {QStringLiteral("NAME"), TFieldType::String, 10},
                                   {QStringLiteral("VALUE"), TFieldType::Float, 0}};
@@ -87,7 +95,8 @@ TEST_F(DataSetRows, PacketsInAnotherFieldOrderReadByName) {
     EXPECT_EQ(narrow.FieldByName(QStringLiteral("NAME"))->AsString(), QStringLiteral("abc"));
 }
 
-TEST_F(DataSetRows, DataHoldsPostedValuesOnlyAndIsACopy) {
+TEST_F(DataSetRows, DataHoldsPostedValuesOnlyAndIsACopy)
+{
     ds.SetData(packetOf({row("A", 1)}));
     const TDataPacket before = ds.Data();
     ds.Edit();
@@ -98,7 +107,8 @@ TEST_F(DataSetRows, DataHoldsPostedValuesOnlyAndIsACopy) {
     EXPECT_EQ(ds.Data().rows().at(0).at(0), QVariant(QStringLiteral("pending")));
 }
 
-TEST_F(DataSetRows, AssigningDataDiscardsAnEditAndTheLog) {
+TEST_F(DataSetRows, AssigningDataDiscardsAnEditAndTheLog)
+{
     editName(QStringLiteral("x"));
     ds.Edit();
     name()->SetAsString(QStringLiteral("y"));
@@ -108,7 +118,8 @@ TEST_F(DataSetRows, AssigningDataDiscardsAnEditAndTheLog) {
     EXPECT_EQ(names(ds), (QStringList{"Q"}));
 }
 
-TEST_F(DataSetRows, IndexOrdersRowsAndKeepsPostedRowsInPlace) {
+TEST_F(DataSetRows, IndexOrdersRowsAndKeepsPostedRowsInPlace)
+{
     ds.SetData(packetOf({row("b", 2), row("B", 1), row("a", 2), TRow{QVariant(), 5.0, 0.0}}));
     ds.SetIndexFieldNames(QStringLiteral("VALUE;NAME"));
     EXPECT_EQ(names(ds), (QStringList{"B", "a", "b", ""}));
@@ -124,7 +135,8 @@ TEST_F(DataSetRows, IndexOrdersRowsAndKeepsPostedRowsInPlace) {
     EXPECT_EQ(ds.Data().rows().at(1).at(0), QVariant(QStringLiteral("A")));
 }
 
-TEST_F(DataSetRows, FilterKeepsIndexOrderAndHidesRowsThatLeaveIt) {
+TEST_F(DataSetRows, FilterKeepsIndexOrderAndHidesRowsThatLeaveIt)
+{
     ds.SetData(packetOf({row("d", 2), row("a", 1), row("c", 2), row("b", 2)}));
     ds.SetIndexFieldNames(QStringLiteral("NAME"));
     ds.SetFilter(QStringLiteral("VALUE = 2"));
@@ -147,7 +159,8 @@ TEST_F(DataSetRows, FilterKeepsIndexOrderAndHidesRowsThatLeaveIt) {
     EXPECT_EQ(ds.RecordCount(), 5);
 }
 
-TEST_F(DataSetRows, OnlyNumberEqualityFiltersAreAccepted) {
+TEST_F(DataSetRows, OnlyNumberEqualityFiltersAreAccepted)
+{
     for (const char* bad : {"VALUE > 2", "NAME = 'A'", "VALUE = 2 AND NAME = 1", "= 2", "NOFIELD = 1"}) {
         SCOPED_TRACE(bad);
         EXPECT_THROW(ds.SetFilter(QString::fromLatin1(bad)), EDatabaseError);
@@ -156,7 +169,8 @@ TEST_F(DataSetRows, OnlyNumberEqualityFiltersAreAccepted) {
     EXPECT_NO_THROW(ds.SetFilter(QStringLiteral("  VALUE   =   12  ")));
 }
 
-TEST_F(DataSetRows, LocateComparesWholeValuesByKind) {
+TEST_F(DataSetRows, LocateComparesWholeValuesByKind)
+{
     ds.SetData(packetOf({row("Ana", 1, 45322), row("ana", 2, 45322.5), row("Bia", 2, 45323)}));
     ds.Last();
     const struct {
@@ -187,7 +201,8 @@ TEST_F(DataSetRows, LocateComparesWholeValuesByKind) {
 }
 
 // A text reads a null as the empty text, so null and "" find each other; numbers keep null apart.
-TEST_F(DataSetRows, LocateTakesANullTextAsTheEmptyText) {
+TEST_F(DataSetRows, LocateTakesANullTextAsTheEmptyText)
+{
     ds.SetData(packetOf({TRow{QVariant(), 1.0, 45000.0}, TRow{QString(""), 2.0, 45000.0},
                          TRow{QStringLiteral("x"), QVariant(), 45000.0}, TRow{QStringLiteral("y"), 0.0, 45000.0}}));
     const struct {
@@ -215,7 +230,8 @@ TEST_F(DataSetRows, LocateTakesANullTextAsTheEmptyText) {
     }
 }
 
-TEST_F(DataSetRows, LocateSearchesOnlyVisibleRows) {
+TEST_F(DataSetRows, LocateSearchesOnlyVisibleRows)
+{
     ds.SetFilter(QStringLiteral("VALUE = 3"));
     ds.SetFiltered(true);
     EXPECT_FALSE(ds.Locate(QStringLiteral("NAME"), QStringLiteral("A")));
@@ -228,11 +244,17 @@ struct DeltaCase {
     QVector<TDeltaRow> expected;
 };
 
-TEST_F(DataSetRows, DeltaFoldsTheChangesOfEachRow) {
+TEST_F(DataSetRows, DeltaFoldsTheChangesOfEachRow)
+{
     const TRow a = row("A", 1), b = row("B", 2);
     const auto first = [](DataSetRows& t) { t.ds.First(); };
     const std::vector<DeltaCase> cases = {
-        {"edit", [&](DataSetRows& t) { first(t); t.editName("A1"); }, {{Op::Update, a, row("A1", 1)}}},
+        {"edit",
+         [&](DataSetRows& t) {
+             first(t);
+             t.editName("A1");
+         },
+         {{Op::Update, a, row("A1", 1)}}},
         {"insert then edit is one insert",
          [](DataSetRows& t) {
              t.appendRow("N", 5);
@@ -287,7 +309,8 @@ TEST_F(DataSetRows, DeltaFoldsTheChangesOfEachRow) {
     }
 }
 
-TEST_F(DataSetRows, MergeForgetsTheLogAndKeepsTheRows) {
+TEST_F(DataSetRows, MergeForgetsTheLogAndKeepsTheRows)
+{
     editName(QStringLiteral("A1"));
     appendRow(QStringLiteral("N"), 4);
     ds.MergeChangeLog();
@@ -299,7 +322,8 @@ TEST_F(DataSetRows, MergeForgetsTheLogAndKeepsTheRows) {
     EXPECT_EQ(ds.GetDelta().rows().at(0).oldValues, row("A1", 1));
 }
 
-TEST_F(DataSetRows, CancelUpdatesRestoresTheOriginals) {
+TEST_F(DataSetRows, CancelUpdatesRestoresTheOriginals)
+{
     const TDataPacket original = ds.Data();
     ds.First();
     editName(QStringLiteral("A1"));
@@ -314,7 +338,8 @@ TEST_F(DataSetRows, CancelUpdatesRestoresTheOriginals) {
     EXPECT_EQ(ds.State(), TDataSetState::Browse);
 }
 
-TEST_F(DataSetRows, NavigationFlags) {
+TEST_F(DataSetRows, NavigationFlags)
+{
     ds.First();
     EXPECT_TRUE(ds.Bof());
     EXPECT_FALSE(ds.Eof());

@@ -10,25 +10,29 @@ namespace dataset_test {
 using namespace classlib;
 
 // NAME text 10, VALUE number, DAY date-time.
-inline void defineFields(TClientDataSet& ds) {
+inline void defineFields(TClientDataSet& ds)
+{
     ds.AddField(QStringLiteral("NAME"), TFieldType::String, 10);
     ds.AddField(QStringLiteral("VALUE"), TFieldType::Float);
     ds.AddField(QStringLiteral("DAY"), TFieldType::DateTime);
 }
 
-inline TDataPacket packetOf(const QVector<TRow>& rows) {
+inline TDataPacket packetOf(const QVector<TRow>& rows)
+{
     return TDataPacket({{QStringLiteral("NAME"), TFieldType::String, 10},
                         {QStringLiteral("VALUE"), TFieldType::Float, 0},
                         {QStringLiteral("DAY"), TFieldType::DateTime, 0}},
                        rows);
 }
 
-inline TRow row(const QString& name, double value, double day = 45000) {
+inline TRow row(const QString& name, double value, double day = 45000)
+{
     return TRow{name, value, day};
 }
 
 // Names of the visible rows in cursor order (walks with First/Next).
-inline QStringList names(TClientDataSet& ds) {
+inline QStringList names(TClientDataSet& ds)
+{
     QStringList out;
     for (ds.First(); !ds.Eof(); ds.Next()) {
         out << ds.FieldByName(QStringLiteral("NAME"))->AsString();
@@ -39,8 +43,11 @@ inline QStringList names(TClientDataSet& ds) {
 // Records every event of a set and of one data source bound to it.
 class EventLog : public TDataLink {
 public:
-    explicit EventLog(TClientDataSet& ds) : source(nullptr, QStringLiteral("dsTest")) {
-        auto rec = [this](const char* name) { return [this, name](TClientDataSet*) { events << QString::fromLatin1(name); }; };
+    explicit EventLog(TClientDataSet& ds) : source(nullptr, QStringLiteral("dsTest"))
+    {
+        auto rec = [this](const char* name) {
+            return [this, name](TClientDataSet*) { events << QString::fromLatin1(name); };
+        };
         ds.BeforeInsert = rec("BeforeInsert");
         ds.AfterInsert = rec("AfterInsert");
         ds.OnNewRecord = rec("OnNewRecord");
@@ -66,12 +73,14 @@ public:
 
     void dataSetChanged() override { ++linkDataSetChanged; }
     void recordChanged(TField*) override { ++linkRecordChanged; }
-    void updateRecord() override {
+    void updateRecord() override
+    {
         if (failUpdateRecord) {
             throw EDatabaseError(QStringLiteral("editor text rejected"));
         }
     }
-    bool focusControl(TField* field) override {
+    bool focusControl(TField* field) override
+    {
         focused = field;
         return takesFocus;
     }

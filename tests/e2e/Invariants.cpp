@@ -78,7 +78,8 @@ QStringList Invariants::serverCheck(const QString& database)
 {
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(QString::fromUtf8(testsupport::serverBinary()), {QStringLiteral("--check"), QStringLiteral("--database"), database});
+    p.start(QString::fromUtf8(testsupport::serverBinary()),
+            {QStringLiteral("--check"), QStringLiteral("--database"), database});
     if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit) {
         p.kill();
         p.waitForFinished(5000);
@@ -101,15 +102,16 @@ QStringList Invariants::uniqueNumbers(const QString& database)
     const struct {
         const char* number;
         const char* table;
-    } numbered[] = {{"NRSEQLALURA", "LANCPARTEA"}, {"NRSEQCONTLALURA", "CONTASLANCPARTEA"},
-                    {"NRSEQLANCLALURA", "LANCCONTLALUR"}};
+    } numbered[] = {
+        {"NRSEQLALURA", "LANCPARTEA"}, {"NRSEQCONTLALURA", "CONTASLANCPARTEA"}, {"NRSEQLANCLALURA", "LANCCONTLALUR"}};
     for (const auto& n : numbered) {
         // Names come from the table above, never from input.
         const QString sql = QStringLiteral("SELECT %1, COUNT(*) FROM %2 GROUP BY %1 HAVING COUNT(*) > 1")
                                 .arg(QLatin1String(n.number), QLatin1String(n.table));
         for (const QVariantList& row : stored(database, sql, out)) {
             out << QStringLiteral("%1 %2 appears %3 times in %4")
-                       .arg(QLatin1String(n.number), row.at(0).toString(), row.at(1).toString(), QLatin1String(n.table));
+                       .arg(QLatin1String(n.number), row.at(0).toString(), row.at(1).toString(),
+                            QLatin1String(n.table));
         }
     }
     return out;
@@ -118,18 +120,20 @@ QStringList Invariants::uniqueNumbers(const QString& database)
 QStringList Invariants::amountsAddUp(const QString& database)
 {
     QStringList out;
-    const QString lines = QStringLiteral("SELECT C.NRSEQCONTLALURA, C.VRCDCONTCTBL, (SELECT SUM(CASE WHEN E.ID = 'DB' THEN "
-                                         "-E.VRLANCAMENT ELSE E.VRLANCAMENT END) FROM LANCCONTLALUR E WHERE "
-                                         "E.NRSEQCONTLALURA = C.NRSEQCONTLALURA) FROM CONTASLANCPARTEA C");
+    const QString lines =
+        QStringLiteral("SELECT C.NRSEQCONTLALURA, C.VRCDCONTCTBL, (SELECT SUM(CASE WHEN E.ID = 'DB' THEN "
+                       "-E.VRLANCAMENT ELSE E.VRLANCAMENT END) FROM LANCCONTLALUR E WHERE "
+                       "E.NRSEQCONTLALURA = C.NRSEQCONTLALURA) FROM CONTASLANCPARTEA C");
     for (const QVariantList& row : stored(database, lines, out)) {
         if (std::fabs(row.at(1).toDouble() - row.at(2).toDouble()) >= 0.005) {
             out << QStringLiteral("account line %1 holds %2, its entries sum %3")
                        .arg(row.at(0).toString(), row.at(1).toString(), row.at(2).toString());
         }
     }
-    const QString adjustments = QStringLiteral("SELECT L.NRSEQLALURA, L.VRLANCAMENT, (SELECT SUM(C.VRCDCONTCTBL) FROM "
-                                               "CONTASLANCPARTEA C WHERE C.NRSEQLALURA = L.NRSEQLALURA) FROM LANCPARTEA L "
-                                               "WHERE L.IDRELACAO IN ('2', '3')");
+    const QString adjustments =
+        QStringLiteral("SELECT L.NRSEQLALURA, L.VRLANCAMENT, (SELECT SUM(C.VRCDCONTCTBL) FROM "
+                       "CONTASLANCPARTEA C WHERE C.NRSEQLALURA = L.NRSEQLALURA) FROM LANCPARTEA L "
+                       "WHERE L.IDRELACAO IN ('2', '3')");
     for (const QVariantList& row : stored(database, adjustments, out)) {
         if (std::fabs(row.at(1).toDouble() - std::fabs(row.at(2).toDouble())) >= 0.005) {
             out << QStringLiteral("adjustment %1 holds %2, its account lines sum %3")
@@ -152,7 +156,8 @@ Selection Invariants::loadedSelection(const TfrmLalurA* screen)
 QVariantList Invariants::freshLoad(quint16 port, const Selection& selection)
 {
     std::unique_ptr<rpc::TNetConnection> c(secondConnection(port));
-    return c->call(QStringLiteral("GetLancParteA"), {selection.company, selection.from, selection.to, selection.tax}).toList();
+    return c->call(QStringLiteral("GetLancParteA"), {selection.company, selection.from, selection.to, selection.tax})
+        .toList();
 }
 
 QVariantList Invariants::freshAccounts(quint16 port, double nrSeqLalurA)
@@ -213,13 +218,14 @@ QStringList Invariants::mirrorsMatchServer(const TfrmLalurA* screen, quint16 por
         }
         out << comparePackets(QStringLiteral("adjustments"), screen->cdsLancParteAEspelho->Data(),
                               load.value(0).value<TDataPacket>(), QStringLiteral("NRSEQLALURA"));
-        const bool detail = screen->pgcPadrao->ActivePage() == screen->tshFormulario &&
-                            screen->panRelacionamento->isVisibleTo(screen->tshFormulario);
+        const bool detail = screen->pgcPadrao->ActivePage() == screen->tshFormulario
+                            && screen->panRelacionamento->isVisibleTo(screen->tshFormulario);
         if (detail && !screen->cdsLancParteA->IsEmpty()) {
             const double nr = screen->cdsLancParteANRSEQLALURA->AsFloat();
             const QVariantList accounts = freshAccounts(port, nr);
-            out << comparePackets(QStringLiteral("account lines of %1").arg(nr, 0, 'f', 0), screen->cdsContasEspelho->Data(),
-                                  accounts.value(0).value<TDataPacket>(), QStringLiteral("NRSEQCONTLALURA"));
+            out << comparePackets(QStringLiteral("account lines of %1").arg(nr, 0, 'f', 0),
+                                  screen->cdsContasEspelho->Data(), accounts.value(0).value<TDataPacket>(),
+                                  QStringLiteral("NRSEQCONTLALURA"));
             out << comparePackets(QStringLiteral("linked entries of %1").arg(nr, 0, 'f', 0),
                                   screen->cdsLancContEspelho->Data(), accounts.value(1).value<TDataPacket>(),
                                   QStringLiteral("NRSEQLANCLALURA"));

@@ -153,9 +153,10 @@ struct KillingRelay::Impl {
             bool killed = false;
             for (qsizetype i = 0; i < pairs.size(); ++i) {
                 Pair& p = pairs[i];
-                const bool ok = killed ? false
-                                       : (!(fds[1 + 2 * i].revents & (POLLIN | POLLHUP | POLLERR)) || fromClient(p))
-                                             && (!(fds[2 + 2 * i].revents & (POLLIN | POLLHUP | POLLERR)) || fromServer(p));
+                const bool ok =
+                    killed ? false
+                           : (!(fds[1 + 2 * i].revents & (POLLIN | POLLHUP | POLLERR)) || fromClient(p))
+                                 && (!(fds[2 + 2 * i].revents & (POLLIN | POLLHUP | POLLERR)) || fromServer(p));
                 killed = killed || down;
                 if (ok && !down) {
                     kept.append(p);

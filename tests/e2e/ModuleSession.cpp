@@ -16,8 +16,8 @@ void ModuleSession::SetUp()
 {
     if (office()) {
         ASSERT_NO_THROW(m_certificate = std::make_unique<testsupport::TestCertificate>());
-        m_server.setExtraArguments({QStringLiteral("--tls-cert"), m_certificate->certFile(), QStringLiteral("--tls-key"),
-                                    m_certificate->keyFile()});
+        m_server.setExtraArguments({QStringLiteral("--tls-cert"), m_certificate->certFile(),
+                                    QStringLiteral("--tls-key"), m_certificate->keyFile()});
     }
     ASSERT_NO_THROW(m_server.start(true));
     HostSettings::reset();

@@ -111,7 +111,8 @@ void WorkingDay::linkEntryByHand(const QDate& date)
     f->cdsLancCont->Post();
 }
 
-void WorkingDay::lineWithAutomaticLinking(const QString& account, const QDate& from, const QDate& to, bool errorExpected)
+void WorkingDay::lineWithAutomaticLinking(const QString& account, const QDate& from, const QDate& to,
+                                          bool errorExpected)
 {
     TfrmLalurA* f = screen();
     f->cdsContasLancParteA->Insert();

@@ -33,7 +33,8 @@ protected:
     void linkEntryByHand(const QDate& date);
     // A new account line saved empty with the offer of automatic linking accepted for the range.
     // errorExpected: an error box is expected after the range is confirmed.
-    void lineWithAutomaticLinking(const QString& account, const QDate& from, const QDate& to, bool errorExpected = false);
+    void lineWithAutomaticLinking(const QString& account, const QDate& from, const QDate& to,
+                                  bool errorExpected = false);
     // The delete button at the level that has the focus, the question answered yes.
     void deleteFocused(QWidget* level);
     // The import dialog with the file and the table kind (0 M300A, 1 M350A), confirmed.
@@ -41,9 +42,9 @@ protected:
     // The verify command of the toolbar: the selection loads again.
     void reload();
 
-    static const QString kParteB;      // analytic account used as Part B account
-    static const QString kBrindes;     // ledger account with items most weeks
-    static const QString kEnergia;     // ledger account with one item a month
+    static const QString kParteB;  // analytic account used as Part B account
+    static const QString kBrindes; // ledger account with items most weeks
+    static const QString kEnergia; // ledger account with one item a month
     static const QString kMultas;
 };
 

@@ -28,8 +28,11 @@ TEST_P(RandomKillTest, NothingAcceptedIsLostAndTheSessionCarriesOn)
         double amount;
         bool parteB;
     };
-    const Step steps[] = {{"2.04", "4", 10.5, false}, {"2.08", "1", 20, true}, {"3.03", "4", 30, false},
-                          {"3.04", "1", 40, true},    {"2.11", "4", 50, false}};
+    const Step steps[] = {{"2.04", "4", 10.5, false},
+                          {"2.08", "1", 20, true},
+                          {"3.03", "4", 30, false},
+                          {"3.04", "1", 40, true},
+                          {"2.11", "4", 50, false}};
     std::mt19937 random(GetParam().seed);
     const int killAt = int(random() % std::size(steps));
     const bool beforeRow = random() % 2 == 0;

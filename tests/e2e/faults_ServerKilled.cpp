@@ -2,8 +2,8 @@
 // in the middle of an automatic linking; then started again on the same database and port.
 #include "Cli_fsc41500.h"
 #include "Guard.h"
-#include "Invariants.h"
 #include "HostSettings.h"
+#include "Invariants.h"
 #include "KillingRelay.h"
 #include "TDBGrid.h"
 #include "WorkingDay.h"
@@ -33,8 +33,8 @@ protected:
     // The screen told the user the connection was lost or could not be made.
     bool shownConnectionError() const
     {
-        static const QRegularExpression text(
-            QStringLiteral("Conexão com o servidor de aplicação perdida|Não foi possível conectar ao servidor de aplicação"));
+        static const QRegularExpression text(QStringLiteral(
+            "Conexão com o servidor de aplicação perdida|Não foi possível conectar ao servidor de aplicação"));
         for (const auto& shown : dlg().shown()) {
             if (shown.kind == classlib::ScriptedDialogs::Kind::Error && text.match(shown.text).hasMatch()) {
                 return true;
@@ -115,7 +115,8 @@ TEST_P(ChosenKillTest, TheUserSeesTheErrorAndTheNextSaveGoesThrough)
     }
     expectNothingPending();
     const QVariantList fresh = Invariants::freshLoad(server().port(), Invariants::loadedSelection(s));
-    expectKept(QStringLiteral("adjustments"), accepted, fresh.value(0).value<TDataPacket>(), QStringLiteral("NRSEQLALURA"));
+    expectKept(QStringLiteral("adjustments"), accepted, fresh.value(0).value<TDataPacket>(),
+               QStringLiteral("NRSEQLALURA"));
     EXPECT_TRUE(s->cdsLancParteAEspelho->Locate(QStringLiteral("NRSEQLALURA"), kept));
     expectConsistent(QStringLiteral("after the restart"));
 }
@@ -232,7 +233,8 @@ TEST_P(WalkKillTest, AcceptedEntriesStayAndPendingChangesGoWithTheNextSaves)
     relay.resume();
     // The server holds exactly what it accepted: nothing lost, nothing it never got. The
     // amounts may not add up yet: a line is saved before its entry, an adjustment before its line.
-    const QStringList store = Invariants::serverCheck(server().databasePath()) + Invariants::uniqueNumbers(server().databasePath());
+    const QStringList store =
+        Invariants::serverCheck(server().databasePath()) + Invariants::uniqueNumbers(server().databasePath());
     EXPECT_TRUE(store.isEmpty()) << store.join(u'\n').toStdString();
     const QStringList accepted = Invariants::acceptedMatchServer(s, server().port());
     EXPECT_TRUE(accepted.isEmpty()) << accepted.join(u'\n').toStdString();

@@ -86,7 +86,8 @@ TEST_F(WorkingDayTest, AdjustmentsOfEveryRelationshipLinesEntriesDeletesAndImpor
     EXPECT_TRUE(s->cdsLancParteAEspelho->Locate(QStringLiteral("NRSEQLALURA"), nr3));
 
     // The standard table imported and seen by the next load.
-    const QString file = QDir(QString::fromUtf8(testsupport::sourceDir())).filePath(QStringLiteral("data/M300A_exemplo.txt"));
+    const QString file =
+        QDir(QString::fromUtf8(testsupport::sourceDir())).filePath(QStringLiteral("data/M300A_exemplo.txt"));
     if (QFile::exists(file)) {
         importTable(file, 0);
         reload();

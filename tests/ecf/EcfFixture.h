@@ -30,5 +30,5 @@ private:
 
 // Readable names for the two drivers in test names.
 std::string driverName(const ::testing::TestParamInfo<const char*>& info);
-#define ECF_ON_BOTH_DRIVERS(Suite) \
+#define ECF_ON_BOTH_DRIVERS(Suite)                                                                                     \
     INSTANTIATE_TEST_SUITE_P(Drivers, Suite, ::testing::Values("sqlite", "postgresql"), driverName)

@@ -49,8 +49,8 @@ TEST_P(CommandTest, BadArgumentsEndWithStatusTwoAndSayWhy)
         {{QStringLiteral("check"), QStringLiteral("--database"), db, QStringLiteral("--company"), QStringLiteral("99"),
           QStringLiteral("--year"), QStringLiteral("2025")},
          "Empresa 99 não cadastrada."},
-        {{QStringLiteral("check"), QStringLiteral("--database"), db + QStringLiteral(".absent"), QStringLiteral("--company"),
-          QStringLiteral("01"), QStringLiteral("--year"), QStringLiteral("2025")},
+        {{QStringLiteral("check"), QStringLiteral("--database"), db + QStringLiteral(".absent"),
+          QStringLiteral("--company"), QStringLiteral("01"), QStringLiteral("--year"), QStringLiteral("2025")},
          "não existe"},
     };
     for (const Case& c : cases) {

@@ -14,8 +14,9 @@ class ExportCheckCommandTest : public EcfFixture {
 protected:
     QStringList args(const char* subcommand, const char* company) const
     {
-        return {QString::fromLatin1(subcommand), QStringLiteral("--database"), database, QStringLiteral("--company"),
-                QString::fromLatin1(company), QStringLiteral("--year"), QString::number(kYear)};
+        return {QString::fromLatin1(subcommand), QStringLiteral("--database"), database,
+                QStringLiteral("--company"),     QString::fromLatin1(company), QStringLiteral("--year"),
+                QString::number(kYear)};
     }
 };
 ECF_ON_BOTH_DRIVERS(ExportCheckCommandTest);
@@ -70,7 +71,7 @@ TEST_P(ExportCheckCommandTest, CheckOfTheFindingsCompanyReportsEveryRuleAndEndsW
     QTemporaryDir dir;
     const QString out = dir.filePath(QStringLiteral("bloco-m.txt"));
     const EcfRun exported = runEcf(args("export", "02") << QStringLiteral("--out") << out << QStringLiteral("--periods")
-                                                       << QStringLiteral("quarterly"));
+                                                        << QStringLiteral("quarterly"));
     EXPECT_EQ(exported.exitCode, 1);
     EXPECT_TRUE(exported.err.contains(QStringLiteral("VALOR_DETALHADO"))) << exported.err.toStdString();
     EXPECT_TRUE(QFile::exists(out));

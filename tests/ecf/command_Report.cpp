@@ -23,8 +23,9 @@ class ReportCommandTest : public EcfFixture {
 protected:
     QStringList args(const char* tax, bool detail, const char* format, const QString& path) const
     {
-        QStringList a = {QStringLiteral("report"), QStringLiteral("--database"), database, QStringLiteral("--company"),
-                         QStringLiteral("01"), QStringLiteral("--year"), QString::number(kYear)};
+        QStringList a = {QStringLiteral("report"),    QStringLiteral("--database"), database,
+                         QStringLiteral("--company"), QStringLiteral("01"),         QStringLiteral("--year"),
+                         QString::number(kYear)};
         if (tax) {
             a << QStringLiteral("--tax") << QString::fromLatin1(tax);
         }
@@ -59,8 +60,8 @@ TEST_P(ReportCommandTest, ThePdfHoldsTheRegisterOfTheTaxWithItsTotals)
         EXPECT_TRUE(text.contains(QStringLiteral("Período: 01/01/%1 a 31/12/%1").arg(kYear)));
         EXPECT_TRUE(text.contains(QStringLiteral("Lista B")));
         EXPECT_TRUE(text.contains(adjustments.first()->history.left(20)));
-        const QString totals = QStringLiteral("Total de Adições\\s+") +
-                               QRegularExpression::escape(ecf::money::displayText(additions));
+        const QString totals =
+            QStringLiteral("Total de Adições\\s+") + QRegularExpression::escape(ecf::money::displayText(additions));
         EXPECT_TRUE(text.contains(QRegularExpression(totals))) << totals.toStdString();
         const int pages = int(text.count(QLatin1Char('\f')));
         EXPECT_TRUE(text.contains(QStringLiteral("Página %1 de %1").arg(pages)));
@@ -73,7 +74,8 @@ TEST_P(ReportCommandTest, TheSpreadsheetHasTheAdjustmentsAndWithDetailTheAccount
     ASSERT_EQ(runEcf(args(nullptr, false, "--xlsx", summary)).exitCode, 0);
     const QString detailed = out.filePath(QStringLiteral("b.xlsx"));
     ASSERT_EQ(runEcf(args("IRPJ", true, "--xlsx", detailed)).exitCode, 0);
-    const QString books = output(QStringLiteral("unzip"), {QStringLiteral("-p"), summary, QStringLiteral("xl/workbook.xml")});
+    const QString books =
+        output(QStringLiteral("unzip"), {QStringLiteral("-p"), summary, QStringLiteral("xl/workbook.xml")});
     EXPECT_TRUE(books.contains(QStringLiteral("name=\"Lançamentos\"")));
     EXPECT_FALSE(books.contains(QStringLiteral("Contas e Lançamentos")));
     const QString detailBooks =

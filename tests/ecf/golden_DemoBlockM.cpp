@@ -1,8 +1,8 @@
 // The demo's block M, line by line, and the file read back by a reader of its own.
 #include "BlockMExport.h"
 #include "BlockWriter.h"
-#include "QtPrinters.h"
 #include "EcfFixture.h"
+#include "QtPrinters.h"
 
 #include <QHash>
 #include <QSqlQuery>
@@ -22,7 +22,8 @@ void numbers(Records& out, const char* record, const char* list)
 const char* const kBrindes = "000010 000011 000012 000014 000022 000034 000054 000071 000075 000086 000099 000139 "
                              "000164 000172 000196 000201 000237 000274 000300 000330 000332 000333 000384";
 const char* const kMultas = "000488 000609 000681 000686";
-const char* const kDoacoes = "000408 000443 000445 000447 000534 000561 000563 000567 000595 000611 000612 000615 000633";
+const char* const kDoacoes =
+    "000408 000443 000445 000447 000534 000561 000563 000567 000595 000611 000612 000615 000633";
 const char* const kAlimentacao =
     "000006 000047 000051 000058 000087 000143 000145 000159 000176 000194 000229 000277 000287 000311 000320 000324 "
     "000329 000339 000341 000362 000381 000386 000416 000417 000425 000428 000434 000448 000460 000468 000497 000531 "
@@ -69,7 +70,8 @@ Records expectedBlock()
     r << row({"M350", "2.02", "Brindes", "A", "2", "16208,98", "Brindes distribuídos no primeiro trimestre"})
       << row({"M360", "4.1.1.01.0004", "", "16208,98", "D"});
     numbers(r, "M362", kBrindes);
-    r << row({"M350", "2.03", "Multas não dedutíveis", "A", "3", "41363,69", "Multas de trânsito e doações do semestre"})
+    r << row(
+        {"M350", "2.03", "Multas não dedutíveis", "A", "3", "41363,69", "Multas de trânsito e doações do semestre"})
       << row({"M355", "4.1.1.01.0005", "41363,69", "D"}) << row({"M360", "4.1.1.01.0005", "", "2050,46", "D"});
     numbers(r, "M362", kMultas);
     r << row({"M360", "4.1.1.01.0006", "", "39313,23", "D"});
@@ -110,15 +112,32 @@ ParsedFile parseFile(const QByteArray& bytes)
     // What may come right after each record.
     const QHash<QString, QStringList> follows{
         {QStringLiteral("M001"), {QStringLiteral("M030"), QStringLiteral("M990")}},
-        {QStringLiteral("M030"), {QStringLiteral("M300"), QStringLiteral("M350"), QStringLiteral("M030"), QStringLiteral("M990")}},
-        {QStringLiteral("M300"), {QStringLiteral("M305"), QStringLiteral("M310"), QStringLiteral("M300"), QStringLiteral("M350"), QStringLiteral("M030"), QStringLiteral("M990")}},
-        {QStringLiteral("M305"), {QStringLiteral("M305"), QStringLiteral("M310"), QStringLiteral("M300"), QStringLiteral("M350"), QStringLiteral("M030"), QStringLiteral("M990")}},
-        {QStringLiteral("M310"), {QStringLiteral("M312"), QStringLiteral("M310"), QStringLiteral("M300"), QStringLiteral("M350"), QStringLiteral("M030"), QStringLiteral("M990")}},
-        {QStringLiteral("M312"), {QStringLiteral("M312"), QStringLiteral("M310"), QStringLiteral("M300"), QStringLiteral("M350"), QStringLiteral("M030"), QStringLiteral("M990")}},
-        {QStringLiteral("M350"), {QStringLiteral("M355"), QStringLiteral("M360"), QStringLiteral("M350"), QStringLiteral("M030"), QStringLiteral("M990")}},
-        {QStringLiteral("M355"), {QStringLiteral("M355"), QStringLiteral("M360"), QStringLiteral("M350"), QStringLiteral("M030"), QStringLiteral("M990")}},
-        {QStringLiteral("M360"), {QStringLiteral("M362"), QStringLiteral("M360"), QStringLiteral("M350"), QStringLiteral("M030"), QStringLiteral("M990")}},
-        {QStringLiteral("M362"), {QStringLiteral("M362"), QStringLiteral("M360"), QStringLiteral("M350"), QStringLiteral("M030"), QStringLiteral("M990")}},
+        {QStringLiteral("M030"),
+         {QStringLiteral("M300"), QStringLiteral("M350"), QStringLiteral("M030"), QStringLiteral("M990")}},
+        {QStringLiteral("M300"),
+         {QStringLiteral("M305"), QStringLiteral("M310"), QStringLiteral("M300"), QStringLiteral("M350"),
+          QStringLiteral("M030"), QStringLiteral("M990")}},
+        {QStringLiteral("M305"),
+         {QStringLiteral("M305"), QStringLiteral("M310"), QStringLiteral("M300"), QStringLiteral("M350"),
+          QStringLiteral("M030"), QStringLiteral("M990")}},
+        {QStringLiteral("M310"),
+         {QStringLiteral("M312"), QStringLiteral("M310"), QStringLiteral("M300"), QStringLiteral("M350"),
+          QStringLiteral("M030"), QStringLiteral("M990")}},
+        {QStringLiteral("M312"),
+         {QStringLiteral("M312"), QStringLiteral("M310"), QStringLiteral("M300"), QStringLiteral("M350"),
+          QStringLiteral("M030"), QStringLiteral("M990")}},
+        {QStringLiteral("M350"),
+         {QStringLiteral("M355"), QStringLiteral("M360"), QStringLiteral("M350"), QStringLiteral("M030"),
+          QStringLiteral("M990")}},
+        {QStringLiteral("M355"),
+         {QStringLiteral("M355"), QStringLiteral("M360"), QStringLiteral("M350"), QStringLiteral("M030"),
+          QStringLiteral("M990")}},
+        {QStringLiteral("M360"),
+         {QStringLiteral("M362"), QStringLiteral("M360"), QStringLiteral("M350"), QStringLiteral("M030"),
+          QStringLiteral("M990")}},
+        {QStringLiteral("M362"),
+         {QStringLiteral("M362"), QStringLiteral("M360"), QStringLiteral("M350"), QStringLiteral("M030"),
+          QStringLiteral("M990")}},
     };
     QString previous;
     for (int i = 0; i < lines.size(); ++i) {
@@ -151,7 +170,9 @@ ParsedFile parseFile(const QByteArray& bytes)
     if (previous != QLatin1String("M990")) {
         p.faults << QStringLiteral("the block does not end with M990");
     } else if (p.records.last().value(1) != QString::number(p.records.size())) {
-        p.faults << QStringLiteral("M990 says %1 lines, the block has %2").arg(p.records.last().value(1)).arg(p.records.size());
+        p.faults << QStringLiteral("M990 says %1 lines, the block has %2")
+                        .arg(p.records.last().value(1))
+                        .arg(p.records.size());
     }
     return p;
 }
@@ -171,11 +192,12 @@ TEST_P(GoldenTest, DemoCompanyBlockMIsExactlyTheExpectedLines)
     const Records expected = expectedBlock();
     ASSERT_EQ(parsed.records.size(), expected.size());
     for (int i = 0; i < expected.size(); ++i) {
-        EXPECT_EQ(parsed.records.at(i), expected.at(i)) << "line " << i + 1 << ": "
-                                                          << parsed.records.at(i).join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(parsed.records.at(i), expected.at(i))
+            << "line " << i + 1 << ": " << parsed.records.at(i).join(QLatin1Char('|')).toStdString();
     }
     // ISO-8859-1: "í" is the one byte 0xED, never UTF-8's two.
-    EXPECT_TRUE(file.contains("|Brindes distribu\xed" "dos no primeiro trimestre|"));
+    EXPECT_TRUE(file.contains("|Brindes distribu\xed"
+                              "dos no primeiro trimestre|"));
     EXPECT_FALSE(file.contains("\xc3\xad"));
 }
 
@@ -193,8 +215,9 @@ TEST_P(GoldenTest, AccountRecordsAgreeWithTheLedger)
         }
         const QString account = records.at(i).at(1);
         double sum = 0;
-        for (int j = i + 1; j < records.size() && (records.at(j).first() == QLatin1String("M312")
-                                                 || records.at(j).first() == QLatin1String("M362"));
+        for (int j = i + 1;
+             j < records.size()
+             && (records.at(j).first() == QLatin1String("M312") || records.at(j).first() == QLatin1String("M362"));
              ++j) {
             QSqlQuery& q = db->run(QStringLiteral("SELECT VRLANCAMENT, ID FROM LANCCONTABIL WHERE CDEMPRESA = '01' "
                                                   "AND NRLANCCONT = ? AND CDCONTCTBL = ?"),
@@ -232,10 +255,10 @@ TEST_P(GoldenTest, QuarterlyBlockHasFourPeriodsWithEachLineInItsQuarter)
             outline << QStringLiteral("CSLL");
         }
     }
-    EXPECT_EQ(outline, QStringList({QStringLiteral("M030 01012025 31032025 T01"), QStringLiteral("2.02"),
-                                    QStringLiteral("2.06"), QStringLiteral("M030 01042025 30062025 T02"),
-                                    QStringLiteral("2.03"), QStringLiteral("2.05"), QStringLiteral("3.01"),
-                                    QStringLiteral("M030 01072025 30092025 T03"), QStringLiteral("3.02"),
-                                    QStringLiteral("M030 01102025 31122025 T04"), QStringLiteral("2.12"),
-                                    QStringLiteral("5.01")}));
+    EXPECT_EQ(
+        outline,
+        QStringList({QStringLiteral("M030 01012025 31032025 T01"), QStringLiteral("2.02"), QStringLiteral("2.06"),
+                     QStringLiteral("M030 01042025 30062025 T02"), QStringLiteral("2.03"), QStringLiteral("2.05"),
+                     QStringLiteral("3.01"), QStringLiteral("M030 01072025 30092025 T03"), QStringLiteral("3.02"),
+                     QStringLiteral("M030 01102025 31122025 T04"), QStringLiteral("2.12"), QStringLiteral("5.01")}));
 }

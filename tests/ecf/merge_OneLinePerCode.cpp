@@ -60,8 +60,14 @@ Register registerOf(QVector<Adjustment> adjustments)
     reg.year = 2025;
     reg.from = QDate(2025, 1, 1);
     reg.to = QDate(2025, 12, 31);
-    reg.standardCodes.append({QStringLiteral("I"), 4, QStringLiteral("2.02"), QStringLiteral("Brindes"), QStringLiteral("A"),
-                              {}, QDate(2014, 1, 1), {}});
+    reg.standardCodes.append({QStringLiteral("I"),
+                              4,
+                              QStringLiteral("2.02"),
+                              QStringLiteral("Brindes"),
+                              QStringLiteral("A"),
+                              {},
+                              QDate(2014, 1, 1),
+                              {}});
     reg.adjustments = std::move(adjustments);
     return reg;
 }
@@ -119,11 +125,11 @@ TEST(Merge, PartBAccountsMergeByAccountAndQuartersKeepTheirOwnLines)
                            QStringLiteral("M990|6")}));
     const QStringList quarterly = fileLines(BlockBuilder::build(reg, PeriodKind::Quarterly));
     EXPECT_EQ(quarterly.mid(1, 8),
-              QStringList({QStringLiteral("M030|01012025|31032025|T01"),
-                           QStringLiteral("M300|2.02|Brindes|A|1|70,00|Janeiro"),
-                           QStringLiteral("M305|2.1.1.02.0003|30,00|D"), QStringLiteral("M305|2.3.1.01.0003|40,00|D"),
-                           QStringLiteral("M030|01042025|30062025|T02"), QStringLiteral("M300|2.02|Brindes|A|1|80,00|Abril"),
-                           QStringLiteral("M305|2.1.1.02.0003|80,00|D"), QStringLiteral("M030|01072025|30092025|T03")}));
+              QStringList(
+                  {QStringLiteral("M030|01012025|31032025|T01"), QStringLiteral("M300|2.02|Brindes|A|1|70,00|Janeiro"),
+                   QStringLiteral("M305|2.1.1.02.0003|30,00|D"), QStringLiteral("M305|2.3.1.01.0003|40,00|D"),
+                   QStringLiteral("M030|01042025|30062025|T02"), QStringLiteral("M300|2.02|Brindes|A|1|80,00|Abril"),
+                   QStringLiteral("M305|2.1.1.02.0003|80,00|D"), QStringLiteral("M030|01072025|30092025|T03")}));
     EXPECT_EQ(quarterly.last(), QStringLiteral("M990|11"));
 }
 

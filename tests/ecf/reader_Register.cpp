@@ -36,10 +36,10 @@ TEST_P(ReaderTest, ReadsTheDemoCompanyInDateCodeOrderWithItsChildren)
     for (const Adjustment& a : reg.adjustments) {
         order << a.tax + QLatin1Char(' ') + a.date.toString(QStringLiteral("MM-dd")) + QLatin1Char(' ') + a.code;
     }
-    EXPECT_EQ(order.mid(0, 8),
-              QStringList({QStringLiteral("I 03-31 2.02"), QStringLiteral("I 03-31 2.06"), QStringLiteral("I 06-30 2.03"),
-                           QStringLiteral("I 06-30 2.05"), QStringLiteral("I 06-30 3.01"), QStringLiteral("I 09-30 3.02"),
-                           QStringLiteral("I 12-31 2.12"), QStringLiteral("I 12-31 5.01")}));
+    EXPECT_EQ(order.mid(0, 8), QStringList({QStringLiteral("I 03-31 2.02"), QStringLiteral("I 03-31 2.06"),
+                                            QStringLiteral("I 06-30 2.03"), QStringLiteral("I 06-30 2.05"),
+                                            QStringLiteral("I 06-30 3.01"), QStringLiteral("I 09-30 3.02"),
+                                            QStringLiteral("I 12-31 2.12"), QStringLiteral("I 12-31 5.01")}));
     EXPECT_TRUE(order.at(8).startsWith(QLatin1String("C 03-31")));
 
     // Relationship 3: Part B account with its name and movement, two lines in account order,
@@ -185,7 +185,8 @@ TEST(ReaderFiles, NeverCreatesOrWritesASQLiteFile)
         RegisterReader::read(s);
         ADD_FAILURE() << "read a file without the schema";
     } catch (const ecf::ReadError& e) {
-        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Não foi possível ler o registro"))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Não foi possível ler o registro")))
+            << e.message().toStdString();
     }
     EXPECT_EQ(QFileInfo(s.database).size(), 0);
 }

@@ -75,7 +75,8 @@ const RuleCase kCases[] = {
          r.adjustment(adj("2.06", "A", "4", 100.0));
          r.adjustment(adj("2.06", "A", "4", 50.0));
      }},
-    {"compensation with relationship 4", "IND_RELACAO", true, [](RegisterRows& r) { r.adjustment(adj("5.01", "P", "4")); }},
+    {"compensation with relationship 4", "IND_RELACAO", true,
+     [](RegisterRows& r) { r.adjustment(adj("5.01", "P", "4")); }},
     {"compensation with relationship 1", "IND_RELACAO", false,
      [](RegisterRows& r) { withPartB(r, adj("5.01", "P", "1", 100.0, kPartB)); }},
     {"addition on a revenue account's credit", "VALOR_DETALHADO", true,
@@ -110,7 +111,9 @@ const RuleCase kCases[] = {
          r.movement(nr, a);
      }},
     {"account code starting with a letter", "NATUREZA_DESCONHECIDA", true,
-     [](RegisterRows& r) { linkedLine(r, r.adjustment(adj("2.02", "A", "2")), QStringLiteral("X.1.01"), 100.0, "DB"); }},
+     [](RegisterRows& r) {
+         linkedLine(r, r.adjustment(adj("2.02", "A", "2")), QStringLiteral("X.1.01"), 100.0, "DB");
+     }},
     {"account code of the usual chart", "NATUREZA_DESCONHECIDA", false,
      [](RegisterRows& r) { linkedLine(r, r.adjustment(adj("2.02", "A", "2")), kExpense, 100.0, "DB"); }},
     {"code not in the table", "CODIGO_INEXISTENTE", true, [](RegisterRows& r) { r.adjustment(adj("9.99", "A", "4")); }},
@@ -119,12 +122,14 @@ const RuleCase kCases[] = {
      [](RegisterRows& r) { r.adjustment(adj("2.10", "A", "4")); }},
     {"code starting after the date", "CODIGO_FORA_VIGENCIA", true,
      [](RegisterRows& r) { r.adjustment(adj("2.20", "A", "4")); }},
-    {"code valid on the date", "CODIGO_FORA_VIGENCIA", false, [](RegisterRows& r) { r.adjustment(adj("2.02", "A", "4")); }},
+    {"code valid on the date", "CODIGO_FORA_VIGENCIA", false,
+     [](RegisterRows& r) { r.adjustment(adj("2.02", "A", "4")); }},
     {"label of the table", "CODIGO_ROTULO", true, [](RegisterRows& r) { r.adjustment(adj("2.01", "R", "4")); }},
     {"adjustment of kind R", "CODIGO_ROTULO", true, [](RegisterRows& r) { r.adjustment(adj("2.02", "R", "4")); }},
     {"addition", "CODIGO_ROTULO", false, [](RegisterRows& r) { r.adjustment(adj("2.02", "A", "4")); }},
     {"computed line", "CODIGO_CALCULADO", true, [](RegisterRows& r) { r.adjustment(adj("4", "L", "4")); }},
-    {"profit line the company informs", "CODIGO_CALCULADO", false, [](RegisterRows& r) { r.adjustment(adj("1", "L", "4")); }},
+    {"profit line the company informs", "CODIGO_CALCULADO", false,
+     [](RegisterRows& r) { r.adjustment(adj("1", "L", "4")); }},
     {"line without entries for part of the account", "REGISTRO_M312_OBRIGATORIO", true,
      [](RegisterRows& r) {
          r.ledger(QStringLiteral("200"), QStringLiteral("1"), kExpense, 300.0, "DB");
@@ -185,7 +190,8 @@ const RuleCase kCases[] = {
          a.history.clear();
          r.adjustment(a);
      }},
-    {"relationship 4 with history", "HISTORICO_AUSENTE", false, [](RegisterRows& r) { r.adjustment(adj("2.02", "A", "4")); }},
+    {"relationship 4 with history", "HISTORICO_AUSENTE", false,
+     [](RegisterRows& r) { r.adjustment(adj("2.02", "A", "4")); }},
     {"three long histories of one code", "HISTORICO_CORTADO", true,
      [](RegisterRows& r) {
          for (int i = 0; i < 3; ++i) {
@@ -253,7 +259,8 @@ TEST_P(RuleFixtureTest, EachRuleFiresOnItsCaseAndOnlyThere)
         for (const ecf::Finding& f : run.findings()) {
             fired << f.rule + QStringLiteral(": ") + f.message + QStringLiteral(" [") + f.figures + QLatin1Char(']');
         }
-        const bool found = fired.filter(QRegularExpression(QStringLiteral("^%1:").arg(QLatin1String(c.rule)))).size() > 0;
+        const bool found =
+            fired.filter(QRegularExpression(QStringLiteral("^%1:").arg(QLatin1String(c.rule)))).size() > 0;
         EXPECT_EQ(found, c.fires) << c.name << ": " << c.rule << "\n" << fired.join(QLatin1Char('\n')).toStdString();
     }
 }

@@ -4,10 +4,10 @@
 #include "DemoData.h"
 #include "DemoDataFindings.h"
 #include "EcfFindingsWindow.h"
-#include "Schema.h"
 #include "HostSettings.h"
-#include "TestPaths.h"
+#include "Schema.h"
 #include "THostApplication.h"
+#include "TestPaths.h"
 
 #include <QApplication>
 #include <QComboBox>

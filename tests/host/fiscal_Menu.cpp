@@ -57,7 +57,8 @@ TEST_F(FiscalMenuTest, CheckShowsTheFindingsSortableAndADoubleClickOpensTheAdjus
 {
     dialogs->expectModal([](QWidget* form) {
         // The user's company is offered; the year is the current one.
-        EXPECT_TRUE(form->findChild<QComboBox*>(QStringLiteral("cboEmpresa"))->currentText().startsWith(QLatin1String("02")));
+        EXPECT_TRUE(
+            form->findChild<QComboBox*>(QStringLiteral("cboEmpresa"))->currentText().startsWith(QLatin1String("02")));
         click(form, "btnOk");
         return resultOf(form);
     });
@@ -91,14 +92,16 @@ TEST_F(FiscalMenuTest, CheckShowsTheFindingsSortableAndADoubleClickOpensTheAdjus
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
     QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, cell.center());
     QWidget* screen = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&]() {
-        for (QWidget* w : QApplication::allWidgets()) {
-            if (w->objectName() == QLatin1String("frmLalurA") && w->isVisible()) {
-                screen = w;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&]() {
+            for (QWidget* w : QApplication::allWidgets()) {
+                if (w->objectName() == QLatin1String("frmLalurA") && w->isVisible()) {
+                    screen = w;
+                }
             }
-        }
-        return screen != nullptr;
-    }, 10000));
+            return screen != nullptr;
+        },
+        10000));
     EXPECT_EQ(screen->findChild<classlib::TMaskEdit*>(QStringLiteral("medCdEmpresa"))->text().trimmed(),
               QStringLiteral("02"));
     auto* grid = screen->findChild<classlib::TDBGrid*>(QStringLiteral("dbgPadrao"));
@@ -116,9 +119,8 @@ TEST_F(FiscalMenuTest, CheckShowsTheFindingsSortableAndADoubleClickOpensTheAdjus
     const QPoint at = table->visualRect(table->model()->index(csll, 5)).center();
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, at);
-    ASSERT_TRUE(QTest::qWaitFor([&]() {
-        return ds->FieldByName(QStringLiteral("NRSEQLALURA"))->AsFloat() == second.nrSeqLalurA;
-    }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&]() { return ds->FieldByName(QStringLiteral("NRSEQLALURA"))->AsFloat() == second.nrSeqLalurA; }, 10000));
 }
 
 TEST_F(FiscalMenuTest, FindingsAreCopiedAndSavedAsCsv)
@@ -178,10 +180,9 @@ TEST_F(FiscalMenuTest, ExportShowsTheFindingsBeforeWritingTheFile)
     chooseMenu(menu->exportAction());
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(),
-              ecf::BlockMExport(demoSelection(QStringLiteral("02")), ecf::PeriodKind::Annual,
-                                ecf::AccountNatures::usualChart())
-                  .file());
+    EXPECT_EQ(f.readAll(), ecf::BlockMExport(demoSelection(QStringLiteral("02")), ecf::PeriodKind::Annual,
+                                             ecf::AccountNatures::usualChart())
+                               .file());
 }
 
 TEST_F(FiscalMenuTest, ExportOfACleanRegisterWritesAtOnceAndCancelWritesNothing)

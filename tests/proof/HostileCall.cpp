@@ -6,7 +6,7 @@
 bool HostileOutcome::isClearRefusal() const
 {
     return !ok && (code == rpc::InvalidParams || code == rpc::ServerRefusal) && !message.trimmed().isEmpty()
-        && !message.contains(QLatin1String("Internal error"));
+           && !message.contains(QLatin1String("Internal error"));
 }
 
 std::string HostileOutcome::describe() const

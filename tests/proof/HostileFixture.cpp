@@ -47,13 +47,14 @@ void HostileFixture::SetUp()
     const double date = proof::day(5, 15);
     net->call(QStringLiteral("setLancamento"),
               {QVariant::fromValue(proof::insertDelta(
-                  L::lancParteA(), {proof::adjustmentRow(parentAdjustment, QStringLiteral("3"), QStringLiteral("A"),
-                                                         QStringLiteral("I"), date, QStringLiteral("Pai"), 50.0,
-                                                         QStringLiteral("2.1.1.02.0003"))}))});
+                  L::lancParteA(),
+                  {proof::adjustmentRow(parentAdjustment, QStringLiteral("3"), QStringLiteral("A"), QStringLiteral("I"),
+                                        date, QStringLiteral("Pai"), 50.0, QStringLiteral("2.1.1.02.0003"))}))});
     parentLine = net->call(QStringLiteral("getProximoCodigoConta"), {}).toDouble();
     net->call(QStringLiteral("setContasLancParteA"),
               {QVariant::fromValue(proof::insertDelta(
-                  L::contasLancParteA(), {proof::lineRow(parentAdjustment, parentLine, date, QStringLiteral("4.1.1.01.0004"), -1.0)}))});
+                  L::contasLancParteA(),
+                  {proof::lineRow(parentAdjustment, parentLine, date, QStringLiteral("4.1.1.01.0004"), -1.0)}))});
     net->call(QStringLiteral("AtualizaParteB"), {QStringLiteral("01"), parentAdjustment});
     newAdjustment = net->call(QStringLiteral("getProximoCodigo"), {}).toDouble();
     newLine = net->call(QStringLiteral("getProximoCodigoConta"), {}).toDouble();
@@ -70,7 +71,8 @@ void HostileFixture::expectUntouched(const std::string& where)
     EXPECT_TRUE(after == before) << where << ": the stored data changed";
     const QStringList violations = proof::invariantViolations(*db);
     EXPECT_TRUE(violations.isEmpty()) << where << ": " << violations.join(QLatin1Char('\n')).toStdString();
-    EXPECT_NO_THROW(net->call(QStringLiteral("ValidaLancCont"), {QStringLiteral("01"), QStringLiteral("1"), QStringLiteral("1")}))
+    EXPECT_NO_THROW(
+        net->call(QStringLiteral("ValidaLancCont"), {QStringLiteral("01"), QStringLiteral("1"), QStringLiteral("1")}))
         << where << ": the server stopped serving";
 }
 

@@ -81,7 +81,8 @@ void LoadClient::session(int k)
     const QString relation = QString::number(1 + (k + m_index) % 4);
     const QString kind = QString(QLatin1Char("AEP"[k % 3]));
 
-    const QVariant loaded = call(QStringLiteral("GetLancParteA"), {QStringLiteral("01"), proof::yearStart(), proof::yearEnd(), tax});
+    const QVariant loaded =
+        call(QStringLiteral("GetLancParteA"), {QStringLiteral("01"), proof::yearStart(), proof::yearEnd(), tax});
     const QVariantList pair = loaded.toList();
     if (pair.size() != 2 || pair.at(0).metaType() != QMetaType::fromType<TDataPacket>()) {
         fail(QStringLiteral("GetLancParteA answered no packet"));
@@ -94,9 +95,9 @@ void LoadClient::session(int k)
     if (relation == QLatin1String("1") || relation == QLatin1String("3")) {
         partB = QString::fromLatin1(kPartBAccounts[(k / 2) % 2]);
     }
-    const TRow adjustment = proof::adjustmentRow(nr, relation, kind, tax, date,
-                                                 QStringLiteral("Carga c%1 s%2").arg(m_index).arg(k),
-                                                 100.0 + m_index + k % 50, partB);
+    const TRow adjustment =
+        proof::adjustmentRow(nr, relation, kind, tax, date, QStringLiteral("Carga c%1 s%2").arg(m_index).arg(k),
+                             100.0 + m_index + k % 50, partB);
     call(QStringLiteral("setLancamento"), {QVariant::fromValue(proof::insertDelta(L::lancParteA(), {adjustment}))});
     Kept kept{adjustment, 0, 0};
 
@@ -114,13 +115,15 @@ void LoadClient::session(int k)
         QVector<TRow> chosen;
         for (int j = 0; j < 3 && j < items.size(); ++j) {
             const TRow& item = items.at((k * 7 + m_index * 3 + j) % items.size());
-            const double amount = item.at(7).toString() == QLatin1String("DB") ? -item.at(6).toDouble() : item.at(6).toDouble();
+            const double amount =
+                item.at(7).toString() == QLatin1String("DB") ? -item.at(6).toDouble() : item.at(6).toDouble();
             sum += amount;
             chosen << item;
         }
         const TRow& first = chosen.first();
-        const TDataPacket found = packetOf(call(QStringLiteral("getPesqLancCont"),
-                                                {QStringLiteral("01"), classlib::daysToDate(first.at(2).toDouble()), account}));
+        const TDataPacket found =
+            packetOf(call(QStringLiteral("getPesqLancCont"),
+                          {QStringLiteral("01"), classlib::daysToDate(first.at(2).toDouble()), account}));
         if (found.isEmpty()) {
             fail(QStringLiteral("getPesqLancCont did not find the item it was given"));
         }
@@ -128,7 +131,8 @@ void LoadClient::session(int k)
             fail(QStringLiteral("ValidaLancCont refused a ledger item"));
         }
         call(QStringLiteral("setContasLancParteA"),
-             {QVariant::fromValue(proof::insertDelta(L::contasLancParteA(), {proof::lineRow(nr, nrConta, date, account, sum)}))});
+             {QVariant::fromValue(
+                 proof::insertDelta(L::contasLancParteA(), {proof::lineRow(nr, nrConta, date, account, sum)}))});
         for (const TRow& item : chosen) {
             entries << proof::entryRow(item, nrConta, call(QStringLiteral("getProximoCodigoLanc"), {}).toDouble());
         }
@@ -146,19 +150,22 @@ void LoadClient::session(int k)
         TRow changed = kept.adjustment;
         changed[6] = QStringLiteral("Alterado c%1 s%2").arg(m_index).arg(k);
         changed[7] = changed.at(7).toDouble() + 0.25;
-        call(QStringLiteral("setLancamento"), {QVariant::fromValue(proof::updateDelta(L::lancParteA(), kept.adjustment, changed))});
+        call(QStringLiteral("setLancamento"),
+             {QVariant::fromValue(proof::updateDelta(L::lancParteA(), kept.adjustment, changed))});
         call(QStringLiteral("AtualizaParteB"), {QStringLiteral("01"), nr});
         kept.adjustment = changed;
     }
 
     if (nrConta > 0 && k % 5 == 1) {
-        call(QStringLiteral("setLancConta"), {QVariant::fromValue(proof::deleteDelta(L::lancCont(), {entries.first()}))});
+        call(QStringLiteral("setLancConta"),
+             {QVariant::fromValue(proof::deleteDelta(L::lancCont(), {entries.first()}))});
         --kept.entries;
     } else if (nrConta > 0 && k % 5 == 3) {
         call(QStringLiteral("ExcluiLancamentosConta"), {nrConta});
         const QVariantList both = call(QStringLiteral("getContasLancParteA"), {nr}).toList();
         const QVector<TRow> lines = packetOf(both.value(0)).rows();
-        call(QStringLiteral("setContasLancParteA"), {QVariant::fromValue(proof::deleteDelta(L::contasLancParteA(), lines))});
+        call(QStringLiteral("setContasLancParteA"),
+             {QVariant::fromValue(proof::deleteDelta(L::contasLancParteA(), lines))});
         kept.lines = 0;
         kept.entries = 0;
     }
@@ -169,7 +176,8 @@ void LoadClient::session(int k)
     }
 
     if (k % 3 == 2) {
-        call(QStringLiteral("setLancamento"), {QVariant::fromValue(proof::deleteDelta(L::lancParteA(), {kept.adjustment}))});
+        call(QStringLiteral("setLancamento"),
+             {QVariant::fromValue(proof::deleteDelta(L::lancParteA(), {kept.adjustment}))});
         const QVariantList gone = call(QStringLiteral("getContasLancParteA"), {nr}).toList();
         if (!packetOf(gone.value(0)).isEmpty() || !packetOf(gone.value(1)).isEmpty()) {
             fail(QStringLiteral("deleting adjustment %1 left its lines or entries").arg(nr));
@@ -182,9 +190,9 @@ void LoadClient::session(int k)
 void LoadClient::contend(int k)
 {
     const double target = m_contested.at((k + m_index) % m_contested.size());
-    const QVariantList pair =
-        call(QStringLiteral("GetLancParteA"), {QStringLiteral("01"), proof::yearStart(), proof::yearEnd(), QStringLiteral("I")})
-            .toList();
+    const QVariantList pair = call(QStringLiteral("GetLancParteA"),
+                                   {QStringLiteral("01"), proof::yearStart(), proof::yearEnd(), QStringLiteral("I")})
+                                  .toList();
     TRow read;
     const TDataPacket adjustments = packetOf(pair.value(0));
     const int number = adjustments.fieldIndex(QStringLiteral("NRSEQLALURA"));
@@ -200,7 +208,8 @@ void LoadClient::contend(int k)
     // Leave the others time to read the same row before this one writes it.
     QThread::usleep(200 + 100 * (m_index % 5));
     TRow changed = read;
-    changed[adjustments.fieldIndex(QStringLiteral("DSHISTLANC"))] = QStringLiteral("Disputa c%1 s%2").arg(m_index).arg(k);
+    changed[adjustments.fieldIndex(QStringLiteral("DSHISTLANC"))] =
+        QStringLiteral("Disputa c%1 s%2").arg(m_index).arg(k);
     try {
         call(QStringLiteral("setLancamento"),
              {QVariant::fromValue(proof::updateDelta(server::layouts::lancParteA(), read, changed))});
@@ -219,7 +228,8 @@ void LoadClient::verify()
     QHash<double, TRow> stored;
     for (const QString& tax : {QStringLiteral("I"), QStringLiteral("C")}) {
         const QVariantList pair =
-            call(QStringLiteral("GetLancParteA"), {QStringLiteral("01"), proof::yearStart(), proof::yearEnd(), tax}).toList();
+            call(QStringLiteral("GetLancParteA"), {QStringLiteral("01"), proof::yearStart(), proof::yearEnd(), tax})
+                .toList();
         const TDataPacket adjustments = packetOf(pair.value(0));
         const int number = adjustments.fieldIndex(QStringLiteral("NRSEQLALURA"));
         for (const TRow& row : adjustments.rows()) {
@@ -236,7 +246,8 @@ void LoadClient::verify()
             fail(QStringLiteral("adjustment %1 reads back other values").arg(it.key()));
         }
         const QVariantList both = call(QStringLiteral("getContasLancParteA"), {it.key()}).toList();
-        if (packetOf(both.value(0)).rows().size() != it->lines || packetOf(both.value(1)).rows().size() != it->entries) {
+        if (packetOf(both.value(0)).rows().size() != it->lines
+            || packetOf(both.value(1)).rows().size() != it->entries) {
             fail(QStringLiteral("adjustment %1 reads back other lines or entries").arg(it.key()));
         }
     }

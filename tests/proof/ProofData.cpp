@@ -41,15 +41,30 @@ static QVariant textOrNull(const QString& s)
 TRow adjustmentRow(double nr, const QString& relation, const QString& kind, const QString& tax, double date,
                    const QString& history, double amount, const QString& partB)
 {
-    return {QStringLiteral("01"), date,        QStringLiteral("2.12"), QStringLiteral("Outras adições"),
-            kind,                 relation,    history,                amount,
-            textOrNull(partB),    tax,         nr};
+    return {QStringLiteral("01"),
+            date,
+            QStringLiteral("2.12"),
+            QStringLiteral("Outras adições"),
+            kind,
+            relation,
+            history,
+            amount,
+            textOrNull(partB),
+            tax,
+            nr};
 }
 
 TRow lineRow(double nrLalurA, double nrConta, double date, const QString& account, double amount)
 {
-    return {QStringLiteral("01"), date,   QStringLiteral("2.12"), account, QStringLiteral("Conta do ajuste"),
-            amount, amount < 0 ? QStringLiteral("D") : QStringLiteral("C"), nrLalurA, nrConta};
+    return {QStringLiteral("01"),
+            date,
+            QStringLiteral("2.12"),
+            account,
+            QStringLiteral("Conta do ajuste"),
+            amount,
+            amount < 0 ? QStringLiteral("D") : QStringLiteral("C"),
+            nrLalurA,
+            nrConta};
 }
 
 TRow entryRow(const TRow& item, double nrConta, double nrLanc)
@@ -141,9 +156,9 @@ QStringList dumpTables(const QString& database)
 QStringList dumpTables(server::Database& db)
 {
     static const QStringList tables{
-        QStringLiteral("EMPRESA"),       QStringLiteral("CONTCTBL"),         QStringLiteral("LANCCONTABIL"),
-        QStringLiteral("TABELAPADRAO"),  QStringLiteral("LANCPARTEA"),       QStringLiteral("CONTASLANCPARTEA"),
-        QStringLiteral("LANCCONTLALUR"), QStringLiteral("MOVPARTEB"),        QStringLiteral("SALDOPARTEB"),
+        QStringLiteral("EMPRESA"),       QStringLiteral("CONTCTBL"),     QStringLiteral("LANCCONTABIL"),
+        QStringLiteral("TABELAPADRAO"),  QStringLiteral("LANCPARTEA"),   QStringLiteral("CONTASLANCPARTEA"),
+        QStringLiteral("LANCCONTLALUR"), QStringLiteral("MOVPARTEB"),    QStringLiteral("SALDOPARTEB"),
         QStringLiteral("SEQUENCIA"),     QStringLiteral("VERSAOESQUEMA")};
     QStringList out;
     for (const QString& table : tables) {
@@ -157,7 +172,7 @@ QStringList dumpTables(server::Database& db)
                 values << q.value(i);
             }
             rows << table + QLatin1Char(' ')
-                    + QString::fromUtf8(QJsonDocument::fromVariant(values).toJson(QJsonDocument::Compact));
+                        + QString::fromUtf8(QJsonDocument::fromVariant(values).toJson(QJsonDocument::Compact));
         }
         q.finish();
         rows.sort();

@@ -38,14 +38,16 @@ protected:
             {QStringLiteral("ValidaLancCont"), {company, QStringLiteral("000001"), QStringLiteral("1")}},
             {QStringLiteral("AtualizaParteB"), {company, parentAdjustment}},
             {QStringLiteral("ApagaParteB"), {company, parentAdjustment}},
-            {QStringLiteral("AtualizaSaldoParteB"), {company, parentAdjustment, QStringLiteral("S"), QStringLiteral("2.1.1.02.0003")}},
+            {QStringLiteral("AtualizaSaldoParteB"),
+             {company, parentAdjustment, QStringLiteral("S"), QStringLiteral("2.1.1.02.0003")}},
         };
     }
 
     QVariant storedRowValue(const QString& column, int line)
     {
-        return storedScalar(QStringLiteral("SELECT %1 FROM TABELAPADRAO WHERE IDTRIBUTO = 'I' AND LINHA = ?").arg(column),
-                            {double(line)});
+        return storedScalar(
+            QStringLiteral("SELECT %1 FROM TABELAPADRAO WHERE IDTRIBUTO = 'I' AND LINHA = ?").arg(column),
+            {double(line)});
     }
 
     // A lookup answered for a hostile key finds nothing (no pattern matching, no injection).
@@ -70,7 +72,8 @@ TEST_P(HostileArgumentTest, EveryArgumentGetsAPlainAnswerOrAClearRefusal)
             for (const HostileText& h : hostileTexts()) {
                 QVariantList args = m.args;
                 args[position] = h.value;
-                const std::string where = m.name.toStdString() + " argument " + std::to_string(position + 1) + " " + h.name;
+                const std::string where =
+                    m.name.toStdString() + " argument " + std::to_string(position + 1) + " " + h.name;
                 const HostileOutcome out = HostileOutcome::of(*net, m.name, args);
                 if (out.ok) {
                     expectNothingFound(m, position, out, where);
@@ -96,9 +99,9 @@ TEST_P(HostileArgumentTest, HostileMethodNamesAreUnknownMethods)
 TEST_P(HostileArgumentTest, HostileTableTextsAreStoredAsSent)
 {
     // The table as stored, to put back afterwards.
-    const QVariantList loaded =
-        net->call(QStringLiteral("GetLancParteA"), {QStringLiteral("01"), proof::yearStart(), proof::yearEnd(), QStringLiteral("I")})
-            .toList();
+    const QVariantList loaded = net->call(QStringLiteral("GetLancParteA"), {QStringLiteral("01"), proof::yearStart(),
+                                                                            proof::yearEnd(), QStringLiteral("I")})
+                                    .toList();
     const int rowCount = loaded.at(1).value<TDataPacket>().rows().size();
     QVector<classlib::TRow> original;
     for (int line = 1; line <= rowCount; ++line) {
@@ -114,15 +117,18 @@ TEST_P(HostileArgumentTest, HostileTableTextsAreStoredAsSent)
             const std::string where = "setTabelas " + fields.at(field).name.toStdString() + " " + h.name;
             classlib::TRow row = original.first();
             row[field] = h.value;
-            const HostileOutcome out = HostileOutcome::of(
-                *net, QStringLiteral("setTabelas"), {QVariant::fromValue(TDataPacket(fields, {row})), QStringLiteral("0")});
+            const HostileOutcome out =
+                HostileOutcome::of(*net, QStringLiteral("setTabelas"),
+                                   {QVariant::fromValue(TDataPacket(fields, {row})), QStringLiteral("0")});
             if (h.value.size() > fields.at(field).size) {
                 EXPECT_TRUE(out.isClearRefusal()) << where << ": " << out.describe();
             } else if (out.ok) {
-                EXPECT_EQ(storedRowValue(fields.at(field).name, 1).toString(), h.value) << where << ": stored otherwise";
-                ASSERT_TRUE(HostileOutcome::of(*net, QStringLiteral("setTabelas"),
-                                               {QVariant::fromValue(TDataPacket(fields, original)), QStringLiteral("0")})
-                                .ok);
+                EXPECT_EQ(storedRowValue(fields.at(field).name, 1).toString(), h.value)
+                    << where << ": stored otherwise";
+                ASSERT_TRUE(
+                    HostileOutcome::of(*net, QStringLiteral("setTabelas"),
+                                       {QVariant::fromValue(TDataPacket(fields, original)), QStringLiteral("0")})
+                        .ok);
             } else {
                 EXPECT_TRUE(out.isClearRefusal()) << where << ": " << out.describe();
             }

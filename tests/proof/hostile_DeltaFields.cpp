@@ -25,14 +25,22 @@ protected:
     {
         const double date = proof::day(5, 15);
         if (table == QLatin1String("LANCPARTEA")) {
-            return proof::adjustmentRow(newAdjustment, QStringLiteral("4"), QStringLiteral("A"), QStringLiteral("I"), date,
-                                        QStringLiteral("Novo"), 10.0, {});
+            return proof::adjustmentRow(newAdjustment, QStringLiteral("4"), QStringLiteral("A"), QStringLiteral("I"),
+                                        date, QStringLiteral("Novo"), 10.0, {});
         }
         if (table == QLatin1String("CONTASLANCPARTEA")) {
             return proof::lineRow(parentAdjustment, newLine, date, QStringLiteral("4.1.1.01.0004"), -1.0);
         }
-        return {QStringLiteral("01"), QStringLiteral("4.1.1.01.0004"), date, QStringLiteral("900123"), QStringLiteral("1"),
-                QStringLiteral("Brindes"), 1.0, QStringLiteral("DB"), parentLine, newEntry};
+        return {QStringLiteral("01"),
+                QStringLiteral("4.1.1.01.0004"),
+                date,
+                QStringLiteral("900123"),
+                QStringLiteral("1"),
+                QStringLiteral("Brindes"),
+                1.0,
+                QStringLiteral("DB"),
+                parentLine,
+                newEntry};
     }
 
     // Inserts the row; when accepted, the column must read back as sent and the row must
@@ -41,7 +49,8 @@ protected:
     {
         const auto& layout = t.layout;
         const QString method = QString::fromLatin1(t.method);
-        const HostileOutcome put = HostileOutcome::of(*net, method, {QVariant::fromValue(proof::insertDelta(layout.columns, {row}))});
+        const HostileOutcome put =
+            HostileOutcome::of(*net, method, {QVariant::fromValue(proof::insertDelta(layout.columns, {row}))});
         if (mustRefuse || !put.ok) {
             EXPECT_TRUE(put.isClearRefusal()) << where << ": " << put.describe();
         } else {
@@ -52,7 +61,8 @@ protected:
             } else {
                 EXPECT_EQ(stored.toDouble(), row.at(field).toDouble()) << where << ": stored otherwise";
             }
-            const HostileOutcome del = HostileOutcome::of(*net, method, {QVariant::fromValue(proof::deleteDelta(layout.columns, {row}))});
+            const HostileOutcome del =
+                HostileOutcome::of(*net, method, {QVariant::fromValue(proof::deleteDelta(layout.columns, {row}))});
             EXPECT_TRUE(del.ok) << where << ": cannot delete it again by its values: " << del.describe();
         }
         expectUntouched(where);
@@ -78,7 +88,8 @@ TEST_P(HostileDeltaTest, TextFieldsAreRefusedClearlyOrStoredAsSent)
             for (const HostileText& h : texts) {
                 TRow row = baseRow(t.layout.table);
                 row[field] = h.value;
-                const std::string where = std::string(t.method) + " " + columns.at(field).name.toStdString() + " " + h.name;
+                const std::string where =
+                    std::string(t.method) + " " + columns.at(field).name.toStdString() + " " + h.name;
                 tryRow(t, row, field, h.value.size() > size, where);
             }
         }
@@ -87,16 +98,17 @@ TEST_P(HostileDeltaTest, TextFieldsAreRefusedClearlyOrStoredAsSent)
 
 TEST_P(HostileDeltaTest, HostileOriginalValuesMeetTheConflictRefusal)
 {
-    const TRow parent = proof::adjustmentRow(parentAdjustment, QStringLiteral("3"), QStringLiteral("A"), QStringLiteral("I"),
-                                             proof::day(5, 15), QStringLiteral("Pai"), 50.0, QStringLiteral("2.1.1.02.0003"));
+    const TRow parent =
+        proof::adjustmentRow(parentAdjustment, QStringLiteral("3"), QStringLiteral("A"), QStringLiteral("I"),
+                             proof::day(5, 15), QStringLiteral("Pai"), 50.0, QStringLiteral("2.1.1.02.0003"));
     for (const HostileText& h : hostileTexts()) {
         TRow old = parent;
         old[6] = h.value; // DSHISTLANC as if read so
         TRow changed = parent;
         changed[6] = QStringLiteral("Trocado");
-        const HostileOutcome out = HostileOutcome::of(
-            *net, QStringLiteral("setLancamento"),
-            {QVariant::fromValue(proof::updateDelta(server::layouts::lancParteA(), old, changed))});
+        const HostileOutcome out =
+            HostileOutcome::of(*net, QStringLiteral("setLancamento"),
+                               {QVariant::fromValue(proof::updateDelta(server::layouts::lancParteA(), old, changed))});
         EXPECT_TRUE(out.isClearRefusal()) << h.name << ": " << out.describe();
         expectUntouched(h.name);
     }
@@ -140,8 +152,8 @@ TEST_P(HostileDeltaTest, KeysNotDrawnFromTheSequenceKeepTheNumbersUnique)
         TRow row = baseRow(t.layout.table);
         row[keyField] = key;
         const std::string where = "NRSEQLALURA " + QString::number(key, 'g', 17).toStdString();
-        const HostileOutcome put =
-            HostileOutcome::of(*net, QStringLiteral("setLancamento"), {QVariant::fromValue(proof::insertDelta(t.layout.columns, {row}))});
+        const HostileOutcome put = HostileOutcome::of(
+            *net, QStringLiteral("setLancamento"), {QVariant::fromValue(proof::insertDelta(t.layout.columns, {row}))});
         if (!put.ok) {
             EXPECT_TRUE(put.isClearRefusal()) << where << ": " << put.describe();
             expectUntouched(where);

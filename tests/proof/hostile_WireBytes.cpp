@@ -2,8 +2,8 @@
 // answer, the connection stays usable and nothing stored changes.
 #include "HostileFixture.h"
 
-#include <QJsonDocument>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QTcpSocket>
 #include <set>
@@ -57,7 +57,9 @@ TEST_P(HostileWireTest, EachLineGetsItsErrorAndTheConnectionCarriesOn)
         {"SQL in the method name", request("'; DROP TABLE EMPRESA; --", "[]"), {-32601}},
         {"id object", R"({"jsonrpc":"2.0","id":{"a":1},"method":"ValidaLancCont","params":["01","1","1"]})", {-32600}},
         {"params object", R"({"jsonrpc":"2.0","id":6,"method":"ValidaLancCont","params":{"a":1}})", {-32600}},
-        {"tagged date with extra member", request("getPesqLancCont", R"(["01",{"$date":"2026-01-01","x":1},"1"])"), {-32602}},
+        {"tagged date with extra member",
+         request("getPesqLancCont", R"(["01",{"$date":"2026-01-01","x":1},"1"])"),
+         {-32602}},
         {"impossible date", request("getPesqLancCont", R"(["01",{"$date":"2026-02-30"},"1"])"), {-32602}},
     };
     QTcpSocket socket;
@@ -68,12 +70,13 @@ TEST_P(HostileWireTest, EachLineGetsItsErrorAndTheConnectionCarriesOn)
         const QJsonObject answer = exchange(socket, c.line);
         ASSERT_FALSE(answer.isEmpty()) << c.name << ": no answer; the connection was dropped";
         if (answer.contains(QLatin1String("result"))) {
-            EXPECT_TRUE(c.codes.count(0)) << c.name << ": "
-                                                                  << QJsonDocument(answer).toJson().left(300).toStdString();
+            EXPECT_TRUE(c.codes.count(0)) << c.name << ": " << QJsonDocument(answer).toJson().left(300).toStdString();
         } else {
             const int code = answer.value(QLatin1String("error")).toObject().value(QLatin1String("code")).toInt();
-            EXPECT_TRUE(c.codes.count(code)) << c.name << ": " << QJsonDocument(answer).toJson().left(300).toStdString();
-            EXPECT_FALSE(answer.value(QLatin1String("error")).toObject().value(QLatin1String("message")).toString().isEmpty());
+            EXPECT_TRUE(c.codes.count(code))
+                << c.name << ": " << QJsonDocument(answer).toJson().left(300).toStdString();
+            EXPECT_FALSE(
+                answer.value(QLatin1String("error")).toObject().value(QLatin1String("message")).toString().isEmpty());
         }
         const QJsonObject after = exchange(socket, request("ValidaLancCont", R"(["01","1","1"])"));
         EXPECT_TRUE(after.contains(QLatin1String("result"))) << c.name << ": the connection stopped answering";
@@ -87,12 +90,12 @@ TEST_P(HostileWireTest, HostileModuleNamesAreRefusedAndLeaveTheConnectionUnopene
         QTcpSocket socket;
         socket.connectToHost(QHostAddress::LocalHost, server.port());
         ASSERT_TRUE(socket.waitForConnected(10000));
-        const QJsonObject open = exchange(
-            socket, QJsonDocument(QJsonObject{{QStringLiteral("jsonrpc"), QStringLiteral("2.0")},
-                                              {QStringLiteral("id"), 1},
-                                              {QStringLiteral("method"), QStringLiteral("rpc.open")},
-                                              {QStringLiteral("params"), QJsonArray{h.value}}})
-                        .toJson(QJsonDocument::Compact));
+        const QJsonObject open =
+            exchange(socket, QJsonDocument(QJsonObject{{QStringLiteral("jsonrpc"), QStringLiteral("2.0")},
+                                                       {QStringLiteral("id"), 1},
+                                                       {QStringLiteral("method"), QStringLiteral("rpc.open")},
+                                                       {QStringLiteral("params"), QJsonArray{h.value}}})
+                                 .toJson(QJsonDocument::Compact));
         EXPECT_EQ(open.value(QLatin1String("error")).toObject().value(QLatin1String("code")).toInt(), -32000) << h.name;
         const QJsonObject call = exchange(socket, request("ValidaLancCont", R"(["01","1","1"])"));
         EXPECT_EQ(call.value(QLatin1String("error")).toObject().value(QLatin1String("code")).toInt(), -32600) << h.name;

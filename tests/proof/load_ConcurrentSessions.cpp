@@ -10,8 +10,8 @@
 
 #include <QElapsedTimer>
 #include <QUuid>
-#include <gtest/gtest.h>
 #include <cstdio>
+#include <gtest/gtest.h>
 #include <thread>
 
 namespace {
@@ -44,14 +44,15 @@ protected:
         // An office set-up: every client logs in over TLS.
         if (param.endsWith(QLatin1String("_users_tls"))) {
             certificate = std::make_unique<testsupport::TestCertificate>();
-            server.setExtraArguments({QStringLiteral("--tls-cert"), certificate->certFile(), QStringLiteral("--tls-key"),
-                                      certificate->keyFile()});
+            server.setExtraArguments({QStringLiteral("--tls-cert"), certificate->certFile(),
+                                      QStringLiteral("--tls-key"), certificate->keyFile()});
         }
         server.start(true, database);
         database = server.databasePath();
         if (certificate) {
             server.addUser(QStringLiteral("carga"), QStringLiteral("senha-de-carga"), QStringLiteral("01"));
-            proof::setClientAccess({QStringLiteral("carga"), QStringLiteral("senha-de-carga"), certificate->certFile()});
+            proof::setClientAccess(
+                {QStringLiteral("carga"), QStringLiteral("senha-de-carga"), certificate->certFile()});
         }
     }
 
@@ -85,7 +86,8 @@ TEST_P(LoadTest, SessionsKeepTheDataConsistentAndOnlyConflictsAreRefused)
     std::atomic<bool> stop{false};
     std::vector<std::unique_ptr<LoadClient>> clients;
     for (int i = 0; i < kClients; ++i) {
-        clients.push_back(std::make_unique<LoadClient>(server.port(), i, i < kContenders ? contested : QVector<double>{}, stop));
+        clients.push_back(
+            std::make_unique<LoadClient>(server.port(), i, i < kContenders ? contested : QVector<double>{}, stop));
     }
     const double seconds = loadSeconds();
     QElapsedTimer clock;
@@ -127,7 +129,8 @@ TEST_P(LoadTest, SessionsKeepTheDataConsistentAndOnlyConflictsAreRefused)
     EXPECT_EQ(proof::checkCommand(database, &output), 0) << output.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Drivers, LoadTest, ::testing::Values("sqlite", "postgresql", "sqlite_users_tls", "postgresql_users_tls"),
+INSTANTIATE_TEST_SUITE_P(Drivers, LoadTest,
+                         ::testing::Values("sqlite", "postgresql", "sqlite_users_tls", "postgresql_users_tls"),
                          [](const auto& info) { return std::string(info.param); });
 
 } // namespace

@@ -57,11 +57,11 @@ TEST(OfficeSetUp, TwoUsersReachTheirOwnCompanyOverTls)
     QTemporaryDir dir;
     const QString key = dir.filePath(QStringLiteral("lalur-key.pem"));
     const QString cert = dir.filePath(QStringLiteral("lalur-cert.pem"));
-    run(QStringLiteral("openssl"), {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
-                                    QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-days"),
-                                    QStringLiteral("825"), QStringLiteral("-subj"), QStringLiteral("/CN=servidor"),
-                                    QStringLiteral("-addext"), QStringLiteral("subjectAltName=DNS:servidor"),
-                                    QStringLiteral("-keyout"), key, QStringLiteral("-out"), cert});
+    run(QStringLiteral("openssl"),
+        {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+         QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("825"), QStringLiteral("-subj"),
+         QStringLiteral("/CN=servidor"), QStringLiteral("-addext"), QStringLiteral("subjectAltName=DNS:servidor"),
+         QStringLiteral("-keyout"), key, QStringLiteral("-out"), cert});
 
     testsupport::TestServer server;
     server.start(true, database); // --init-demo, then a first start on loopback
@@ -75,23 +75,26 @@ TEST(OfficeSetUp, TwoUsersReachTheirOwnCompanyOverTls)
     server.setExtraArguments({QStringLiteral("--listen"), QStringLiteral("0.0.0.0"), QStringLiteral("--tls-cert"), cert,
                               QStringLiteral("--tls-key"), key});
     server.restart();
-    const QString printed = run(QStringLiteral("openssl"), {QStringLiteral("x509"), QStringLiteral("-in"), cert,
-                                                            QStringLiteral("-noout"), QStringLiteral("-fingerprint"),
-                                                            QStringLiteral("-sha256")});
+    const QString printed =
+        run(QStringLiteral("openssl"), {QStringLiteral("x509"), QStringLiteral("-in"), cert, QStringLiteral("-noout"),
+                                        QStringLiteral("-fingerprint"), QStringLiteral("-sha256")});
     const auto match = QRegularExpression(QStringLiteral("=([0-9A-Fa-f:]+)")).match(printed);
     ASSERT_TRUE(match.hasMatch()) << printed.toStdString();
     const QString fingerprint = match.captured(1);
 
-    EXPECT_EQ(load(QStringLiteral("ana"), QStringLiteral("senha-da-ana"), server.port(), fingerprint, QStringLiteral("01")),
-              QStringLiteral("8 lançamentos"));
-    EXPECT_TRUE(load(QStringLiteral("ana"), QStringLiteral("senha-da-ana"), server.port(), fingerprint, QStringLiteral("02"))
-                    .contains(QStringLiteral("não tem acesso à empresa 02")));
+    EXPECT_EQ(
+        load(QStringLiteral("ana"), QStringLiteral("senha-da-ana"), server.port(), fingerprint, QStringLiteral("01")),
+        QStringLiteral("8 lançamentos"));
+    EXPECT_TRUE(
+        load(QStringLiteral("ana"), QStringLiteral("senha-da-ana"), server.port(), fingerprint, QStringLiteral("02"))
+            .contains(QStringLiteral("não tem acesso à empresa 02")));
     EXPECT_EQ(load(QStringLiteral("bruno"), QStringLiteral("senha-do-bruno"), server.port(), fingerprint,
                    QStringLiteral("02")),
               QStringLiteral("0 lançamentos"));
     EXPECT_TRUE(load(QStringLiteral("bruno"), QStringLiteral("senha-do-bruno"), server.port(), fingerprint,
                      QStringLiteral("01"))
                     .contains(QStringLiteral("não tem acesso à empresa 01")));
-    EXPECT_EQ(load(QStringLiteral("bruno"), QStringLiteral("senha-da-ana"), server.port(), fingerprint, QStringLiteral("02")),
-              QStringLiteral("Usuário ou senha inválidos."));
+    EXPECT_EQ(
+        load(QStringLiteral("bruno"), QStringLiteral("senha-da-ana"), server.port(), fingerprint, QStringLiteral("02")),
+        QStringLiteral("Usuário ou senha inválidos."));
 }

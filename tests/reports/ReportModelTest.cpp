@@ -55,9 +55,9 @@ const QList<Case>& cases()
         {"only_labels", company(labels()), ReportKind::Detailed, "AATTT", 0, 0, 0},
         {"mixed_summary", mixed(), ReportKind::Summary, "AAATTT", 1500.00, 250.10, 99.99},
         {"mixed_detailed", mixed(), ReportKind::Detailed, "ABHLhEEsLhEsSAHLSATTT", 1500.00, 250.10, 99.99},
-        {"cents", company({adjustment(QDate(2026, 2, 1), "2", "A", "4", 0.1),
-                           adjustment(QDate(2026, 2, 2), "2", "A", "4", 0.2),
-                           adjustment(QDate(2026, 2, 3), "7", "L", "4", 5000)}),
+        {"cents",
+         company({adjustment(QDate(2026, 2, 1), "2", "A", "4", 0.1), adjustment(QDate(2026, 2, 2), "2", "A", "4", 0.2),
+                  adjustment(QDate(2026, 2, 3), "7", "L", "4", 5000)}),
          ReportKind::Summary, "AAATTT", 0.30, 0, 0},
     };
     return list;
@@ -100,10 +100,10 @@ TEST(ReportModel, SubtotalsAreSignedSumsShownWithTheirSide)
     EXPECT_EQ(subtotals, QStringList({QStringLiteral("1.000,00 DB"), QStringLiteral("500,00 DB"),
                                       QStringLiteral("1.500,00 DB"), QStringLiteral("250,10 CR")}));
     const QStringList adjustmentCells = m.cells(m.rows().first());
-    EXPECT_EQ(adjustmentCells, QStringList({QStringLiteral("31/03/2026"), QStringLiteral("2"),
-                                            QStringLiteral("Descrição do código 2"), QStringLiteral("Adição"),
-                                            QStringLiteral("3 - Conta Parte B e Conta Contábil"),
-                                            QStringLiteral("Multas indedutíveis"), QStringLiteral("1.500,00")}));
+    EXPECT_EQ(adjustmentCells,
+              QStringList({QStringLiteral("31/03/2026"), QStringLiteral("2"), QStringLiteral("Descrição do código 2"),
+                           QStringLiteral("Adição"), QStringLiteral("3 - Conta Parte B e Conta Contábil"),
+                           QStringLiteral("Multas indedutíveis"), QStringLiteral("1.500,00")}));
     EXPECT_EQ(m.cells(m.rows().at(1)).value(0), QStringLiteral("Conta da Parte B: 9.9.1.01.0001"));
 }
 
@@ -156,9 +156,9 @@ TEST(ReportModel, LongTextsWrapAndMakeTheRowTaller)
 {
     const ReportLayout layout;
     const QString history = QStringLiteral("Despesa com brindes distribuídos a clientes ").repeated(6);
-    const ReportModel m = ReportModel::build(
-        company({adjustment(QDate(2026, 2, 1), "2", "A", "4", 1, history.toUtf8().constData())}), ReportKind::Summary,
-        layout);
+    const ReportModel m =
+        ReportModel::build(company({adjustment(QDate(2026, 2, 1), "2", "A", "4", 1, history.toUtf8().constData())}),
+                           ReportKind::Summary, layout);
     const ReportColumn& historyColumn = layout.columns(RowKind::Adjustment).at(5);
     const QStringList lines = layout.wrap(history, historyColumn.width, false);
     EXPECT_GT(lines.size(), 2);

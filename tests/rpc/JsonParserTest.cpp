@@ -2,8 +2,8 @@
 #include "JsonParser.h"
 #include "WireValue.h"
 
-#include <gtest/gtest.h>
 #include <cmath>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -46,8 +46,8 @@ TEST(JsonParser, ReadsNumbersTextsAndMembersAsJsonMeansThem)
     rpc::JsonParser parser;
     simdjson::dom::element root;
     QString problem;
-    ASSERT_TRUE(parser.parse(R"([123456789012345678901234567890,-0.0,1e-400,18446744073709551615,"\u0000\ud83d\ude00"])",
-                             &root, &problem))
+    ASSERT_TRUE(parser.parse(
+        R"([123456789012345678901234567890,-0.0,1e-400,18446744073709551615,"\u0000\ud83d\ude00"])", &root, &problem))
         << problem.toStdString();
     const QVariantList values = rpc::wire::read(root).toList();
     ASSERT_EQ(values.size(), 5);

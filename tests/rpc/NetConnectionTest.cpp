@@ -68,7 +68,8 @@ TEST_F(NetConnectionTest, WritesByReferenceResultsBackIntoTheArguments)
 {
     QVariantList args{QStringLiteral("01"), 12.0, QStringLiteral("S"), QStringLiteral("1.01")};
     EXPECT_EQ(net.call(QStringLiteral("AtualizaSaldoParteB"), args), QVariant(true));
-    EXPECT_EQ(args, (QVariantList{QStringLiteral("01"), 12.0, QStringLiteral("S"), QStringLiteral("1.01-recalculado")}));
+    EXPECT_EQ(args,
+              (QVariantList{QStringLiteral("01"), 12.0, QStringLiteral("S"), QStringLiteral("1.01-recalculado")}));
 }
 
 TEST_F(NetConnectionTest, RaisesServerErrorsWithTheirCodeAndText)
@@ -106,13 +107,15 @@ TEST_F(NetConnectionTest, ReconnectsAfterTheServerComesBack)
     const rpc::RpcError lost = failure([&] { net.call(QStringLiteral("echo"), {2}); });
     EXPECT_EQ(lost.code(), rpc::TransportError);
     // Portuguese throughout: the socket's own English wording is for the trace only.
-    EXPECT_EQ(lost.Message(), QStringLiteral("Conexão com o servidor de aplicação perdida: o servidor encerrou a conexão"))
+    EXPECT_EQ(lost.Message(),
+              QStringLiteral("Conexão com o servidor de aplicação perdida: o servidor encerrou a conexão"))
         << lost.what();
     EXPECT_FALSE(net.Connected());
 
     const rpc::RpcError refused = failure([&] { net.call(QStringLiteral("echo"), {3}); });
     EXPECT_EQ(refused.Message(),
-              QStringLiteral("Não foi possível conectar ao servidor de aplicação em 127.0.0.1:%1: o servidor recusou a conexão")
+              QStringLiteral(
+                  "Não foi possível conectar ao servidor de aplicação em 127.0.0.1:%1: o servidor recusou a conexão")
                   .arg(port))
         << refused.what();
 
@@ -126,7 +129,8 @@ TEST_F(NetConnectionTest, ConnectFailureNamesTheAddress)
     net.Port = freePort();
     const rpc::RpcError e = failure([&] { net.Open(); });
     EXPECT_EQ(e.code(), rpc::TransportError);
-    EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Não foi possível conectar ao servidor de aplicação em 127.0.0.1:%1: ").arg(net.Port)));
+    EXPECT_TRUE(e.Message().startsWith(
+        QStringLiteral("Não foi possível conectar ao servidor de aplicação em 127.0.0.1:%1: ").arg(net.Port)));
     EXPECT_FALSE(net.Connected());
 }
 

@@ -44,7 +44,12 @@ public:
         return readAnswer();
     }
 
-    void open() { ASSERT_EQ(request(R"({"jsonrpc":"2.0","id":1,"method":"rpc.open","params":["FSC41500.rdmLalurA"]})").value("result"), QJsonValue(true)); }
+    void open()
+    {
+        ASSERT_EQ(
+            request(R"({"jsonrpc":"2.0","id":1,"method":"rpc.open","params":["FSC41500.rdmLalurA"]})").value("result"),
+            QJsonValue(true));
+    }
 
     bool closedByServer()
     {
@@ -91,7 +96,8 @@ TEST_F(RpcServerTest, SendsByReferenceArgumentsBack)
 {
     RawClient c(server->port());
     c.open();
-    const QJsonObject a = c.request(R"({"jsonrpc":"2.0","id":2,"method":"AtualizaSaldoParteB","params":["01",12,"S","1.01"]})");
+    const QJsonObject a =
+        c.request(R"({"jsonrpc":"2.0","id":2,"method":"AtualizaSaldoParteB","params":["01",12,"S","1.01"]})");
     const QJsonObject r = a.value("result").toObject();
     EXPECT_EQ(r.value("$value"), QJsonValue(true));
     EXPECT_EQ(r.value("$byref").toObject(), (QJsonObject{{"3", "1.01-recalculado"}}));
@@ -109,26 +115,42 @@ TEST_F(RpcServerTest, AnswersFaultsWithTheirCodesAndKeepsTheConnection)
 {
     const std::vector<ErrorCase> cases = {
         {"parse error", R"({"jsonrpc":"2.0","id":3,"method":)", rpc::ParseError, "Parse error", true},
-        {"invalid UTF-8", "{\"jsonrpc\":\"2.0\",\"id\":3,\"method\":\"echo\",\"params\":[\"\xC3\x28\"]}", rpc::ParseError, "Parse error", true},
-        {"UTF-8 of a surrogate", "{\"jsonrpc\":\"2.0\",\"id\":3,\"method\":\"echo\",\"params\":[\"\xED\xA0\x80\"]}", rpc::ParseError, "Parse error", true},
-        {"raw control character in a string", "{\"jsonrpc\":\"2.0\",\"id\":3,\"method\":\"echo\",\"params\":[\"a\tb\"]}", rpc::ParseError, "Parse error", true},
-        {"bad escape", R"({"jsonrpc":"2.0","id":3,"method":"echo","params":["\x41"]})", rpc::ParseError, "Parse error", true},
-        {"number out of range", R"({"jsonrpc":"2.0","id":3,"method":"echo","params":[1e400]})", rpc::ParseError, "Parse error", true},
-        {"trailing garbage", R"({"jsonrpc":"2.0","id":3,"method":"echo","params":[]} x)", rpc::ParseError, "Parse error", true},
-        {"nesting without end", "{\"jsonrpc\":\"2.0\",\"id\":3,\"method\":\"echo\",\"params\":[" + QByteArray(100000, '[') + "]}", rpc::ParseError, "Parse error", true},
-        {"syntax error after a malformed value", R"({"jsonrpc":"2.0","id":3,"method":"echo","params":[{"$date":"ontem"},])", rpc::ParseError, "Parse error", true},
+        {"invalid UTF-8", "{\"jsonrpc\":\"2.0\",\"id\":3,\"method\":\"echo\",\"params\":[\"\xC3\x28\"]}",
+         rpc::ParseError, "Parse error", true},
+        {"UTF-8 of a surrogate", "{\"jsonrpc\":\"2.0\",\"id\":3,\"method\":\"echo\",\"params\":[\"\xED\xA0\x80\"]}",
+         rpc::ParseError, "Parse error", true},
+        {"raw control character in a string",
+         "{\"jsonrpc\":\"2.0\",\"id\":3,\"method\":\"echo\",\"params\":[\"a\tb\"]}", rpc::ParseError, "Parse error",
+         true},
+        {"bad escape", R"({"jsonrpc":"2.0","id":3,"method":"echo","params":["\x41"]})", rpc::ParseError, "Parse error",
+         true},
+        {"number out of range", R"({"jsonrpc":"2.0","id":3,"method":"echo","params":[1e400]})", rpc::ParseError,
+         "Parse error", true},
+        {"trailing garbage", R"({"jsonrpc":"2.0","id":3,"method":"echo","params":[]} x)", rpc::ParseError,
+         "Parse error", true},
+        {"nesting without end",
+         "{\"jsonrpc\":\"2.0\",\"id\":3,\"method\":\"echo\",\"params\":[" + QByteArray(100000, '[') + "]}",
+         rpc::ParseError, "Parse error", true},
+        {"syntax error after a malformed value",
+         R"({"jsonrpc":"2.0","id":3,"method":"echo","params":[{"$date":"ontem"},])", rpc::ParseError, "Parse error",
+         true},
         {"not an object", R"([1,2])", rpc::InvalidRequest, "Invalid request", true},
         {"no id", R"({"jsonrpc":"2.0","method":"echo","params":[]})", rpc::InvalidRequest, "id", true},
-        {"wrong version", R"({"jsonrpc":"1.0","id":3,"method":"echo","params":[]})", rpc::InvalidRequest, "jsonrpc", false},
+        {"wrong version", R"({"jsonrpc":"1.0","id":3,"method":"echo","params":[]})", rpc::InvalidRequest, "jsonrpc",
+         false},
         {"no method", R"({"jsonrpc":"2.0","id":3,"params":[]})", rpc::InvalidRequest, "method", false},
-        {"params not an array", R"({"jsonrpc":"2.0","id":3,"method":"echo","params":{"a":1}})", rpc::InvalidRequest, "params", false},
-        {"unknown method", R"({"jsonrpc":"2.0","id":3,"method":"GetNada","params":[]})", rpc::MethodNotFound, "GetNada", false},
-        {"malformed argument", R"({"jsonrpc":"2.0","id":3,"method":"echo","params":[{"$date":"ontem"}]})", rpc::InvalidParams, "Argument 0", false},
+        {"params not an array", R"({"jsonrpc":"2.0","id":3,"method":"echo","params":{"a":1}})", rpc::InvalidRequest,
+         "params", false},
+        {"unknown method", R"({"jsonrpc":"2.0","id":3,"method":"GetNada","params":[]})", rpc::MethodNotFound, "GetNada",
+         false},
+        {"malformed argument", R"({"jsonrpc":"2.0","id":3,"method":"echo","params":[{"$date":"ontem"}]})",
+         rpc::InvalidParams, "Argument 0", false},
         {"refusal", R"({"jsonrpc":"2.0","id":3,"method":"refuse","params":[]})", rpc::ServerRefusal,
          QStringLiteral("Lançamento alterado por outro usuário"), false},
-        {"std exception", R"({"jsonrpc":"2.0","id":3,"method":"boom","params":[]})", rpc::InternalError, "Internal error: disco cheio", false},
-        {"class library exception", R"({"jsonrpc":"2.0","id":3,"method":"classlibBoom","params":[]})", rpc::InternalError,
-         QStringLiteral("Internal error: Campo obrigatório"), false},
+        {"std exception", R"({"jsonrpc":"2.0","id":3,"method":"boom","params":[]})", rpc::InternalError,
+         "Internal error: disco cheio", false},
+        {"class library exception", R"({"jsonrpc":"2.0","id":3,"method":"classlibBoom","params":[]})",
+         rpc::InternalError, QStringLiteral("Internal error: Campo obrigatório"), false},
     };
     RawClient c(server->port());
     c.open();
@@ -154,7 +176,8 @@ TEST_F(RpcServerTest, ReadsEveryJsonSpellingOfAValue)
     const QByteArray fields = R"("fields" : [ {"type":"string","size":10,"name":"A"} , {"name":"V","type":"float"} ])";
     const std::vector<std::pair<const char*, QByteArray>> cases = {
         {"fields before rows", "{\"$packet\":{" + fields + R"(,"rows":[["a\"b\\c\n\u00e7\ud83d\ude00",1.5e2]]}})"},
-        {"rows before fields", R"({"$packet":{ "rows" : [ [ "a\"b\\c\n\u00e7\ud83d\ude00" , 150 ] ] ,)" + fields + "}}"},
+        {"rows before fields",
+         R"({"$packet":{ "rows" : [ [ "a\"b\\c\n\u00e7\ud83d\ude00" , 150 ] ] ,)" + fields + "}}"},
         {"escaped member names", R"({"\u0024packet":{"rows":[["a\"b\\c\n\u00e7\ud83d\ude00",15E+1]],)" + fields + "}}"},
     };
     RawClient c(server->port());
@@ -176,7 +199,8 @@ TEST_F(RpcServerTest, RefusesCallsBeforeOpenAndForeignModules)
     EXPECT_EQ(errorCode(before), rpc::InvalidRequest);
     EXPECT_TRUE(errorText(before).contains("rpc.open"));
 
-    const QJsonObject foreign = c.request(R"({"jsonrpc":"2.0","id":2,"method":"rpc.open","params":["FSC99999.rdmOutro"]})");
+    const QJsonObject foreign =
+        c.request(R"({"jsonrpc":"2.0","id":2,"method":"rpc.open","params":["FSC99999.rdmOutro"]})");
     EXPECT_EQ(errorCode(foreign), rpc::ServerRefusal);
     EXPECT_TRUE(errorText(foreign).contains("FSC99999.rdmOutro"));
     EXPECT_EQ(errorCode(c.request(R"({"jsonrpc":"2.0","id":3,"method":"echo","params":[1]})")), rpc::InvalidRequest);
@@ -200,7 +224,8 @@ TEST_F(RpcServerTest, OversizedLineClosesOnlyThatConnection)
     EXPECT_EQ(errorCode(refusal), rpc::InvalidRequest);
     EXPECT_TRUE(big.closedByServer());
 
-    EXPECT_EQ(other.request(R"({"jsonrpc":"2.0","id":2,"method":"echo","params":["ok"]})").value("result").toString(), "ok");
+    EXPECT_EQ(other.request(R"({"jsonrpc":"2.0","id":2,"method":"echo","params":["ok"]})").value("result").toString(),
+              "ok");
 }
 
 TEST_F(RpcServerTest, UnendedOversizedInputClosesTheConnection)
@@ -220,8 +245,10 @@ TEST_F(RpcServerTest, SessionLivesAndDiesOnItsConnectionThread)
         a.open();
         RawClient b(server->port());
         b.open();
-        EXPECT_EQ(a.request(R"({"jsonrpc":"2.0","id":2,"method":"echo","params":[1]})").value("result").toDouble(), 1.0);
-        EXPECT_EQ(b.request(R"({"jsonrpc":"2.0","id":2,"method":"echo","params":[1]})").value("result").toDouble(), 1.0);
+        EXPECT_EQ(a.request(R"({"jsonrpc":"2.0","id":2,"method":"echo","params":[1]})").value("result").toDouble(),
+                  1.0);
+        EXPECT_EQ(b.request(R"({"jsonrpc":"2.0","id":2,"method":"echo","params":[1]})").value("result").toDouble(),
+                  1.0);
         EXPECT_EQ(stats.created.load(), 2);
     }
     EXPECT_TRUE(eventually([this] { return stats.destroyed.load() == 2; }));
@@ -235,7 +262,8 @@ TEST_F(RpcServerTest, AnswersPipelinedRequestsWithoutMoreInput)
     constexpr int kRequests = 300;
     const QByteArray payload(1500, 'p');
     auto requestLine = [&](int id) {
-        return R"({"jsonrpc":"2.0","id":)" + QByteArray::number(id) + R"(,"method":"echo","params":[")" + payload + "\"]}\n";
+        return R"({"jsonrpc":"2.0","id":)" + QByteArray::number(id) + R"(,"method":"echo","params":[")" + payload
+               + "\"]}\n";
     };
     for (const bool oneWrite : {false, true}) {
         SCOPED_TRACE(oneWrite ? "one write" : "a write per request");

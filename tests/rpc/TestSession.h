@@ -3,8 +3,8 @@
 // A small served module for the protocol tests, and a server fixture around it.
 #include "RpcServer.h"
 
-#include <QThread>
 #include <QTcpServer>
+#include <QThread>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -118,7 +118,8 @@ inline quint16 freePort()
 }
 
 // Waits (bounded) until pred holds; for effects that happen on server threads.
-template <class Pred> bool eventually(Pred pred, std::chrono::milliseconds limit = std::chrono::seconds(10))
+template <class Pred>
+bool eventually(Pred pred, std::chrono::milliseconds limit = std::chrono::seconds(10))
 {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (!pred()) {
@@ -144,7 +145,8 @@ protected:
         rpc::ServerOptions options;
         options.port = port;
         options.maxMessageBytes = maxMessageBytes;
-        server = std::make_unique<rpc::RpcServer>(options, [this] { return std::make_unique<TestSession>(stats, gate); });
+        server =
+            std::make_unique<rpc::RpcServer>(options, [this] { return std::make_unique<TestSession>(stats, gate); });
         ASSERT_TRUE(server->listen()) << server->errorString().toStdString();
         ASSERT_NE(server->port(), 0);
     }

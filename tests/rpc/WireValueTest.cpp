@@ -54,16 +54,16 @@ struct RoundTrip {
 
 std::vector<RoundTrip> roundTrips()
 {
-    const QString fieldsJson = QStringLiteral(
-        R"([{"name":"CDEMPRESA","size":2,"type":"string"},{"name":"DTLANCAMENT","type":"datetime"},)"
-        R"({"name":"VRLANCAMENT","type":"float"},{"name":"DSHISTORICO","size":100,"type":"string"}])");
+    const QString fieldsJson =
+        QStringLiteral(R"([{"name":"CDEMPRESA","size":2,"type":"string"},{"name":"DTLANCAMENT","type":"datetime"},)"
+                       R"({"name":"VRLANCAMENT","type":"float"},{"name":"DSHISTORICO","size":100,"type":"string"}])");
     const TRow full{QStringLiteral("01"), days(2026, 3, 31), 1500.0, QStringLiteral("Adição de provisão — ç")};
     const TRow nulls{QVariant(), QVariant(), QVariant(), QVariant()};
     const TRow noon{QStringLiteral("02"), days(2026, 12, 31) + 0.5, -0.01, QString()};
     const TDataPacket packet(lancFields(), {full, nulls, noon});
-    const TDelta delta(lancFields(), {TDeltaRow{TDeltaRow::Op::Insert, {}, full},
-                                      TDeltaRow{TDeltaRow::Op::Update, full, noon},
-                                      TDeltaRow{TDeltaRow::Op::Delete, nulls, {}}});
+    const TDelta delta(lancFields(),
+                       {TDeltaRow{TDeltaRow::Op::Insert, {}, full}, TDeltaRow{TDeltaRow::Op::Update, full, noon},
+                        TDeltaRow{TDeltaRow::Op::Delete, nulls, {}}});
     const QDateTime withTime(QDate(2026, 3, 31), QTime(14, 5, 9, 123));
 
     return {
@@ -81,20 +81,21 @@ std::vector<RoundTrip> roundTrips()
         {"midnight date-time takes the date form", QDateTime(QDate(2026, 3, 31), QTime(0, 0)), QDate(2026, 3, 31),
          "[{\"$date\":\"2026-03-31\"}]"},
         {"date-time", withTime, withTime, "[{\"$date\":\"2026-03-31T14:05:09.123\"}]"},
-        {"nested list with a date", QVariantList{QVariantList{QDate(2026, 2, 28)}}, QVariantList{QVariantList{QDate(2026, 2, 28)}},
-         "[[[{\"$date\":\"2026-02-28\"}]]]"},
+        {"nested list with a date", QVariantList{QVariantList{QDate(2026, 2, 28)}},
+         QVariantList{QVariantList{QDate(2026, 2, 28)}}, "[[[{\"$date\":\"2026-02-28\"}]]]"},
         {"packet with nulls, accents and a time", QVariant::fromValue(packet), QVariant::fromValue(packet),
-         (QStringLiteral(R"([{"$packet":{"fields":)") + fieldsJson +
-          QStringLiteral(R"(,"rows":[["01","2026-03-31",1500,"Adição de provisão — ç"],[null,null,null,null],)"
-                         R"(["02","2026-12-31T12:00:00.000",-0.01,""]]}}])"))
+         (QStringLiteral(R"([{"$packet":{"fields":)") + fieldsJson
+          + QStringLiteral(R"(,"rows":[["01","2026-03-31",1500,"Adição de provisão — ç"],[null,null,null,null],)"
+                           R"(["02","2026-12-31T12:00:00.000",-0.01,""]]}}])"))
              .toUtf8()},
         {"empty packet", QVariant::fromValue(TDataPacket(lancFields())), QVariant::fromValue(TDataPacket(lancFields())),
          (QStringLiteral(R"([{"$packet":{"fields":)") + fieldsJson + QStringLiteral(R"(,"rows":[]}}])")).toUtf8()},
         {"delta with each op", QVariant::fromValue(delta), QVariant::fromValue(delta),
-         (QStringLiteral(R"([{"$delta":{"fields":)") + fieldsJson +
-          QStringLiteral(R"(,"rows":[{"new":["01","2026-03-31",1500,"Adição de provisão — ç"],"op":"insert"},)"
-                         R"({"new":["02","2026-12-31T12:00:00.000",-0.01,""],"old":["01","2026-03-31",1500,"Adição de provisão — ç"],"op":"update"},)"
-                         R"({"old":[null,null,null,null],"op":"delete"}]}}])"))
+         (QStringLiteral(R"([{"$delta":{"fields":)") + fieldsJson
+          + QStringLiteral(
+              R"(,"rows":[{"new":["01","2026-03-31",1500,"Adição de provisão — ç"],"op":"insert"},)"
+              R"({"new":["02","2026-12-31T12:00:00.000",-0.01,""],"old":["01","2026-03-31",1500,"Adição de provisão — ç"],"op":"update"},)"
+              R"({"old":[null,null,null,null],"op":"delete"}]}}])"))
              .toUtf8()},
     };
 }
@@ -135,7 +136,8 @@ TEST(WireValue, KeepsEveryCharacterOfAText)
 
 TEST(WireValue, KeepsNumbersExactly)
 {
-    const double numbers[] = {0.1, 1.0 / 3.0, -1234567.891, 1e-300, 1.7976931348623157e308, 9007199254740993.0, 1e15, -0.0, 123456789012.34};
+    const double numbers[] = {0.1,  1.0 / 3.0, -1234567.891,   1e-300, 1.7976931348623157e308, 9007199254740993.0,
+                              1e15, -0.0,      123456789012.34};
     for (double d : numbers) {
         SCOPED_TRACE(d);
         const QVariant back = fromWireText(wireText(d));
@@ -161,7 +163,8 @@ struct Malformed {
 
 TEST(WireValue, RefusesMalformedValuesAsInvalidParams)
 {
-    const QByteArray f = R"("fields":[{"name":"A","type":"string","size":2},{"name":"V","type":"float"},{"name":"D","type":"datetime"}])";
+    const QByteArray f =
+        R"("fields":[{"name":"A","type":"string","size":2},{"name":"V","type":"float"},{"name":"D","type":"datetime"}])";
     const std::vector<Malformed> cases = {
         {"unknown object", R"({"foo":1})"},
         {"empty object", R"({})"},
@@ -178,7 +181,8 @@ TEST(WireValue, RefusesMalformedValuesAsInvalidParams)
         {"unknown field type", R"({"$packet":{"fields":[{"name":"A","type":"integer"}],"rows":[]}})"},
         {"field without name", R"({"$packet":{"fields":[{"type":"float"}],"rows":[]}})"},
         {"field with empty name", R"({"$packet":{"fields":[{"name":"","type":"float"}],"rows":[]}})"},
-        {"duplicate field", R"({"$packet":{"fields":[{"name":"A","type":"float"},{"name":"a","type":"float"}],"rows":[]}})"},
+        {"duplicate field",
+         R"({"$packet":{"fields":[{"name":"A","type":"float"},{"name":"a","type":"float"}],"rows":[]}})"},
         {"negative size", R"({"$packet":{"fields":[{"name":"A","type":"string","size":-1}],"rows":[]}})"},
         {"fractional size", R"({"$packet":{"fields":[{"name":"A","type":"string","size":1.5}],"rows":[]}})"},
         {"row too short", "{\"$packet\":{" + f + R"(,"rows":[["01",1]]}})"},
@@ -192,7 +196,8 @@ TEST(WireValue, RefusesMalformedValuesAsInvalidParams)
         {"unknown delta op", "{\"$delta\":{" + f + R"(,"rows":[{"op":"upsert","new":["01",1,null]}]}})"},
         {"delta row without op", "{\"$delta\":{" + f + R"(,"rows":[{"new":["01",1,null]}]}})"},
         {"update without old", "{\"$delta\":{" + f + R"(,"rows":[{"op":"update","new":["01",1,null]}]}})"},
-        {"insert with old", "{\"$delta\":{" + f + R"(,"rows":[{"op":"insert","old":["01",1,null],"new":["01",1,null]}]}})"},
+        {"insert with old",
+         "{\"$delta\":{" + f + R"(,"rows":[{"op":"insert","old":["01",1,null],"new":["01",1,null]}]}})"},
         {"delete row of wrong length", "{\"$delta\":{" + f + R"(,"rows":[{"op":"delete","old":["01"]}]}})"},
         {"delta row not an object", "{\"$delta\":{" + f + R"(,"rows":[["01",1,null]]}})"},
         {"malformed value inside a list", R"([1,{"$date":"x"}])"},
@@ -215,8 +220,10 @@ TEST(WireValue, RefusesValuesTheProtocolCannotCarry)
         {"map", QVariantMap{{QStringLiteral("a"), 1}}},
         {"not a number", std::numeric_limits<double>::quiet_NaN()},
         {"infinity", std::numeric_limits<double>::infinity()},
-        {"text in a float column", QVariant::fromValue(TDataPacket({{QStringLiteral("V"), TFieldType::Float, 0}}, {{QStringLiteral("x")}}))},
-        {"row of wrong length", QVariant::fromValue(TDataPacket({{QStringLiteral("V"), TFieldType::Float, 0}}, {{1.0, 2.0}}))},
+        {"text in a float column",
+         QVariant::fromValue(TDataPacket({{QStringLiteral("V"), TFieldType::Float, 0}}, {{QStringLiteral("x")}}))},
+        {"row of wrong length",
+         QVariant::fromValue(TDataPacket({{QStringLiteral("V"), TFieldType::Float, 0}}, {{1.0, 2.0}}))},
         // Strict readers refuse the escape of a lone surrogate, so it is refused before sending.
         {"lone surrogate", QString(QChar(0xD800)) + QStringLiteral("x")},
         {"lone surrogate in a row",

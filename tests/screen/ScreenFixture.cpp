@@ -1,9 +1,9 @@
 #include "ScreenFixture.h"
 
 #include "HostSettings.h"
+#include "TDBGrid.h"
 #include "TForm.h"
 #include "TPanel.h"
-#include "TDBGrid.h"
 
 #include <QApplication>
 

@@ -79,9 +79,8 @@ TEST_F(AutoLinkTest, ARangeWithoutItemsSavesTheLineEmpty)
     EXPECT_EQ(count(QStringLiteral("setLancConta")), 0);
     // The range reached the server as whole days.
     const auto& log = f->netLalurA->callLog();
-    auto it = std::find_if(log.begin(), log.end(), [](const rpc::CallLogEntry& e) {
-        return e.method == QLatin1String("getLancContAut");
-    });
+    auto it = std::find_if(log.begin(), log.end(),
+                           [](const rpc::CallLogEntry& e) { return e.method == QLatin1String("getLancContAut"); });
     ASSERT_NE(it, log.end());
     EXPECT_EQ(it->args.value(0).toString(), QStringLiteral("01"));
     EXPECT_EQ(it->args.value(1).toString(), kContaC);
@@ -151,9 +150,9 @@ TEST_F(AutoLinkTest, WalkSkipsLinkedRowsAndStopsAtARefusedOne)
     EXPECT_FALSE(boReplica);
     EXPECT_FALSE(lalurAUnit.replicando);
     EXPECT_FALSE(BusyIndicator::isActive());
-    EXPECT_EQ(count(QStringLiteral("setLancConta")), 1);           // C2 only
+    EXPECT_EQ(count(QStringLiteral("setLancConta")), 1); // C2 only
     EXPECT_DOUBLE_EQ(f->cdsContasLancParteAVRCDCONTCTBL->AsFloat(), before + 20);
-    EXPECT_EQ(f->cdsLancCont->State(), TDataSetState::Insert);     // X9 waits unposted
+    EXPECT_EQ(f->cdsLancCont->State(), TDataSetState::Insert); // X9 waits unposted
     EXPECT_EQ(f->cdsLancContNRLANCCONT->AsString(), QStringLiteral("X9"));
     EXPECT_FALSE(f->cdsLancContEspelho->Locate(QStringLiteral("NRLANCCONT"), QStringLiteral("C3")));
     // The total shown is the one of the entries saved before the refusal: -10 + 20.

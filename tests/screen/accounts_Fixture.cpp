@@ -34,11 +34,11 @@ void AccountsFixture::SetUp()
         double amount;
         const char* side;
     } items[] = {
-        {"A1", kContaA, day(3, 10), 100, "DB"}, {"A2", kContaA, day(3, 11), 100, "CR"},
+        {"A1", kContaA, day(3, 10), 100, "DB"},    {"A2", kContaA, day(3, 11), 100, "CR"},
         {"A3", kContaA, day(3, 12), 10.005, "CR"}, {"A4", kContaA, day(3, 13), 110, "DB"},
-        {"B1", kContaB, day(3, 10), 50, "DB"},  {"B2", kContaB, day(3, 11), 30, "CR"},
-        {"B3", kContaB, day(3, 12), 40, "DB"},  {"C1", kContaC, day(4, 1), 10, "DB"},
-        {"C2", kContaC, day(4, 2), 20, "CR"},   {"C3", kContaC, day(4, 3), 5, "CR"},
+        {"B1", kContaB, day(3, 10), 50, "DB"},     {"B2", kContaB, day(3, 11), 30, "CR"},
+        {"B3", kContaB, day(3, 12), 40, "DB"},     {"C1", kContaC, day(4, 1), 10, "DB"},
+        {"C2", kContaC, day(4, 2), 20, "CR"},      {"C3", kContaC, day(4, 3), 5, "CR"},
     };
     for (const auto& it : items) {
         exec(QStringLiteral("INSERT INTO LANCCONTABIL (CDEMPRESA, NRLANCCONT, NRSEQLANC, DTLANCCONT, CDCONTCTBL, "

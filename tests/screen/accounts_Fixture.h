@@ -9,9 +9,9 @@
 
 class AccountsFixture : public ScreenFixture {
 protected:
-    static const QString kContaA;   // analytic, items A1..A4
-    static const QString kContaB;   // analytic, items B1..B3
-    static const QString kContaC;   // analytic, items C1..C3 in April, for the automatic linking
+    static const QString kContaA;    // analytic, items A1..A4
+    static const QString kContaB;    // analytic, items B1..B3
+    static const QString kContaC;    // analytic, items C1..C3 in April, for the automatic linking
     static const QString kSintetica; // synthetic: not accepted for a line
     static constexpr double kAjuste = 900001;
 

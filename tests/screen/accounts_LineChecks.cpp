@@ -100,8 +100,9 @@ TEST_F(LineChecksTest, AnAccountIsUsedOnceByNewLinesOnly)
                                          "IDCONTCCUS, IDTIPOCOME) VALUES (?, ?, '5', 'A', 'N', 'N')");
     exec(conta, {upper, QStringLiteral("Conta AB")});
     exec(conta, {lower, QStringLiteral("Conta ab")});
-    exec(QStringLiteral("INSERT INTO LANCCONTABIL (CDEMPRESA, NRLANCCONT, NRSEQLANC, DTLANCCONT, CDCONTCTBL, DSHISTLANC, "
-                        "VRLANCAMENT, ID) VALUES ('01', 'Z1', '1', ?, ?, 'Partida Z1', 25, 'CR')"),
+    exec(QStringLiteral(
+             "INSERT INTO LANCCONTABIL (CDEMPRESA, NRLANCCONT, NRSEQLANC, DTLANCCONT, CDCONTCTBL, DSHISTLANC, "
+             "VRLANCAMENT, ID) VALUES ('01', 'Z1', '1', ?, ?, 'Partida Z1', 25, 'CR')"),
          {classlib::dateToDays(day(3, 10)), upper});
     openAdjustment();
     TfrmLalurA* f = screen();
@@ -211,7 +212,7 @@ TEST_F(LineChecksTest, OnlyTheCodeColumnIsEditable)
         classlib::TField* column;
         bool editing;
     } steps[] = {
-        {f->cdsContasLancParteACDCONTCTBL, true}, {f->cdsContasLancParteANMCONTCTBL, false},
+        {f->cdsContasLancParteACDCONTCTBL, true},    {f->cdsContasLancParteANMCONTCTBL, false},
         {f->cdsContasLancParteAVRCDCONTCTBL, false}, {f->cdsContasLancParteAID, false},
         {f->cdsContasLancParteACDCONTCTBL, true},
     };

@@ -54,8 +54,8 @@ TEST_F(RangeDialogTest, ConfirmChecksTheDatesInOrder)
             (c.focusOnStart ? d->depDataFin : d->depDataIni)->SetFocus();
             dlg().expectError(c.error);
             EXPECT_THROW(d->sbtConfirmaClick(d->sbtConfirma), classlib::EAbort);
-            EXPECT_EQ(d->ActiveControl(), c.focusOnStart ? static_cast<QWidget*>(d->depDataIni)
-                                                         : static_cast<QWidget*>(d->depDataFin));
+            EXPECT_EQ(d->ActiveControl(),
+                      c.focusOnStart ? static_cast<QWidget*>(d->depDataIni) : static_cast<QWidget*>(d->depDataFin));
             EXPECT_EQ(d->dtDataIni, 0);
             EXPECT_EQ(d->dtDataFin, 0);
             return mrCancel;

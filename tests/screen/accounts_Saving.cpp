@@ -49,7 +49,7 @@ TEST_F(SavingTest, DeletingALineLeavesTheRemainingLinesAmount)
         double before, after;
     } cases[] = {
         {"same side", {kContaA, day(3, 13)}, {kContaB, day(3, 12)}, 150, 110}, // 110 DB, 40 DB
-        {"other side", {kContaA, day(3, 10)}, {kContaB, day(3, 11)}, 70, 100},  // 100 DB, 30 CR
+        {"other side", {kContaA, day(3, 10)}, {kContaB, day(3, 11)}, 70, 100}, // 100 DB, 30 CR
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -19,8 +19,8 @@ public:
     double day(int month, int d) const { return classlib::dateToDays(QDate(year(), month, d)); }
 
     // Inserts a row (the new-row defaults run) and fills it as a user would have.
-    void newRow(const QString& code, const QString& relacao, double amount, const QString& history = QStringLiteral("Histórico"),
-                const QString& parteB = {})
+    void newRow(const QString& code, const QString& relacao, double amount,
+                const QString& history = QStringLiteral("Histórico"), const QString& parteB = {})
     {
         TfrmLalurA* s = screen();
         s->cdsLancParteA->Insert();

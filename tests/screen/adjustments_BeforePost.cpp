@@ -9,9 +9,9 @@ struct Refusal {
     const char* name;
     std::function<void(TfrmLalurA*, double first, double last)> breakRow; // on a valid type-4 row
     QString text;
-    QString focus;         // field in the grid, or the control's name
+    QString focus; // field in the grid, or the control's name
     bool detailPage;
-    QStringList calls;     // server calls made by the refused post
+    QStringList calls; // server calls made by the refused post
 };
 
 class BeforePostRefusals : public AdjustmentTest, public ::testing::WithParamInterface<Refusal> {};
@@ -45,15 +45,18 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Refusal{"NoDate", [](F* s, double, double) { s->cdsLancParteADTLANCAMENT->Clear(); },
                 u"Data do lançamento deve ser informada."_qs, "DTLANCAMENT", false, none},
-        Refusal{"DayBeforePeriod", [](F* s, double first, double) { s->cdsLancParteADTLANCAMENT->SetAsDateTime(first - 1); },
+        Refusal{"DayBeforePeriod",
+                [](F* s, double first, double) { s->cdsLancParteADTLANCAMENT->SetAsDateTime(first - 1); },
                 u"Data do lançamento fora do intervalo informado."_qs, "DTLANCAMENT", false, none},
-        Refusal{"DayAfterPeriod", [](F* s, double, double last) { s->cdsLancParteADTLANCAMENT->SetAsDateTime(last + 1); },
+        Refusal{"DayAfterPeriod",
+                [](F* s, double, double last) { s->cdsLancParteADTLANCAMENT->SetAsDateTime(last + 1); },
                 u"Data do lançamento fora do intervalo informado."_qs, "DTLANCAMENT", false, none},
         Refusal{"NoCode", [](F* s, double, double) { s->cdsLancParteACDLANCAMENT->Clear(); },
                 u"Código do lançamento deve ser informado."_qs, "CDLANCAMENT", false, none},
         Refusal{"NoRelationship", [](F* s, double, double) { s->cdsLancParteAIDRELACAO->Clear(); },
                 u"Tipo do relacionamento deve ser informado."_qs, "IDRELACAO", false, none},
-        Refusal{"NoHistory", [](F* s, double, double) { s->cdsLancParteADSHISTLANC->SetAsString(QStringLiteral("  ")); },
+        Refusal{"NoHistory",
+                [](F* s, double, double) { s->cdsLancParteADSHISTLANC->SetAsString(QStringLiteral("  ")); },
                 u"Descrição do histórico deve ser informada."_qs, "DSHISTLANC", false, none},
         Refusal{"DuplicateOfSavedRow",
                 [](F* s, double, double) {
@@ -61,24 +64,29 @@ INSTANTIATE_TEST_SUITE_P(
                     s->cdsLancParteADTLANCAMENT->SetAsQDate(QDate(QDate::currentDate().year(), 3, 31));
                 },
                 u"Lançamento já cadastrado."_qs, "CDLANCAMENT", false, none},
-        Refusal{"Type1WithoutPartB", [](F* s, double, double) { s->cdsLancParteAIDRELACAO->SetAsString(QStringLiteral("1")); },
-                u"Para lançamentos com o relacionamento do tipo 1 ou 3, é preciso informar a conta contábil utilizada na parte B do Lalur."_qs,
-                "dbeContaParteB", true, none},
+        Refusal{
+            "Type1WithoutPartB",
+            [](F* s, double, double) { s->cdsLancParteAIDRELACAO->SetAsString(QStringLiteral("1")); },
+            u"Para lançamentos com o relacionamento do tipo 1 ou 3, é preciso informar a conta contábil utilizada na parte B do Lalur."_qs,
+            "dbeContaParteB", true, none},
         Refusal{"Type3SyntheticPartB",
                 [](F* s, double, double) {
                     s->cdsLancParteAIDRELACAO->SetAsString(QStringLiteral("3"));
                     s->cdsLancParteACDCONTCTBLB->SetAsString(QStringLiteral("2.1.1.02"));
                 },
                 u"Conta Contábil não cadastrada."_qs, "dbeContaParteB", true, detalhe},
-        Refusal{"ZeroType2", [](F* s, double, double) {
-                    s->cdsLancParteAIDRELACAO->SetAsString(QStringLiteral("2"));
-                    s->cdsLancParteAVRLANCAMENT->SetAsFloat(0);
-                },
-                u"Os valores que compõem este lançamento devem ser informados na aba \"Detalhamento do Lançamento\"."_qs,
-                "VRLANCAMENT", false, none},
+        Refusal{
+            "ZeroType2",
+            [](F* s, double, double) {
+                s->cdsLancParteAIDRELACAO->SetAsString(QStringLiteral("2"));
+                s->cdsLancParteAVRLANCAMENT->SetAsFloat(0);
+            },
+            u"Os valores que compõem este lançamento devem ser informados na aba \"Detalhamento do Lançamento\"."_qs,
+            "VRLANCAMENT", false, none},
         Refusal{"ZeroType4", [](F* s, double, double) { s->cdsLancParteAVRLANCAMENT->SetAsFloat(0); },
                 u"Valor do lançamento deve ser diferente de 0."_qs, "VRLANCAMENT", false, none},
-        Refusal{"ZeroType1", [](F* s, double, double) {
+        Refusal{"ZeroType1",
+                [](F* s, double, double) {
                     s->cdsLancParteAIDRELACAO->SetAsString(QStringLiteral("1"));
                     s->cdsLancParteACDCONTCTBLB->SetAsString(QStringLiteral("2.1.1.02.0003"));
                     s->cdsLancParteAVRLANCAMENT->SetAsFloat(0);

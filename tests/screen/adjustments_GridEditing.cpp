@@ -14,14 +14,13 @@ protected:
     void loadWithLetterCodes()
     {
         TfrmLalurA* s = screen();
-        const classlib::TFieldDefs fields{{"CDLANCAMENT", classlib::TFieldType::String, 10},
-                                          {"DSLANCAMENT", classlib::TFieldType::String, 300},
-                                          {"DTINICIO", classlib::TFieldType::String, 10},
-                                          {"DTFIM", classlib::TFieldType::String, 10},
-                                          {"DSFORMULA", classlib::TFieldType::String, 200},
-                                          {"IDTIPOLANC", classlib::TFieldType::String, 1}};
-        const classlib::TDataPacket table(fields, {{"AD.01", u"Adição de teste"_qs, "01/01/2014", QVariant(), QVariant(), "A"},
-                                                   {"EX.01", u"Exclusão de teste"_qs, QVariant(), QVariant(), QVariant(), "E"}});
+        const classlib::TFieldDefs fields{
+            {"CDLANCAMENT", classlib::TFieldType::String, 10}, {"DSLANCAMENT", classlib::TFieldType::String, 300},
+            {"DTINICIO", classlib::TFieldType::String, 10},    {"DTFIM", classlib::TFieldType::String, 10},
+            {"DSFORMULA", classlib::TFieldType::String, 200},  {"IDTIPOLANC", classlib::TFieldType::String, 1}};
+        const classlib::TDataPacket table(
+            fields, {{"AD.01", u"Adição de teste"_qs, "01/01/2014", QVariant(), QVariant(), "A"},
+                     {"EX.01", u"Exclusão de teste"_qs, QVariant(), QVariant(), QVariant(), "E"}});
         s->netLalurA->call(QStringLiteral("setTabelas"), {QVariant::fromValue(table), QStringLiteral("0")});
         load();
     }

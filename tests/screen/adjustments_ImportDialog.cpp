@@ -4,10 +4,10 @@
 #include "Cli_fsc41510.h"
 #include "DataPacket.h"
 #include "TBtnPesquisa.h"
+#include "THostApplication.h"
 #include "TMaskEdit.h"
 #include "TRadioGroup.h"
 #include "TSpeedButton.h"
-#include "THostApplication.h"
 #include "TestPaths.h"
 
 #include <QFile>
@@ -115,19 +115,18 @@ TEST_P(ImportDialogFiles, AcceptedWholeOrNotSentAtAll)
 
 INSTANTIATE_TEST_SUITE_P(
     Format, ImportDialogFiles,
-    ::testing::Values(FileCase{"TwoRows", "1|A|01012026||||||F|A\n2|B|||||||F|E\n", true, 2},
-                      FileCase{"NoFinalBreak", "1|A|||||||F|A", true, 1},
-                      FileCase{"CrOnly", "1|A|||||||F|A\r2|B|||||||F|E\r", true, 2},
-                      FileCase{"MixedLineEnds", "1|A|||||||F|A\r\n2|B|||||||F|E\r3|C|||||||F|E\n", true, 3},
-                      FileCase{"BlankLineInTheMiddle", "1|A|||||||F|A\n\n2|B|||||||F|E\n", false, 0,
-                               u"linha 3: 0 separadores, são necessários 9"_qs},
-                      FileCase{"BlankLineAtTheEnd", "1|A|||||||F|A\n\n", false, 0,
-                               u"linha 3: 0 separadores, são necessários 9"_qs},
-                      FileCase{"BlankLineBetweenCrs", "1|A|||||||F|A\r\r", false, 0,
-                               u"linha 3: 0 separadores, são necessários 9"_qs},
-                      FileCase{"EightBars", "1|A||||||F|A\n", false, 0, u"linha 2: 8 separadores, são necessários 9"_qs},
-                      FileCase{"BadLineAfterGoodOnes", "1|A|||||||F|A\n2|B|||||||F|E\n3|B|C\n", false, 0,
-                               u"linha 4: 2 separadores, são necessários 9"_qs}),
+    ::testing::Values(
+        FileCase{"TwoRows", "1|A|01012026||||||F|A\n2|B|||||||F|E\n", true, 2},
+        FileCase{"NoFinalBreak", "1|A|||||||F|A", true, 1},
+        FileCase{"CrOnly", "1|A|||||||F|A\r2|B|||||||F|E\r", true, 2},
+        FileCase{"MixedLineEnds", "1|A|||||||F|A\r\n2|B|||||||F|E\r3|C|||||||F|E\n", true, 3},
+        FileCase{"BlankLineInTheMiddle", "1|A|||||||F|A\n\n2|B|||||||F|E\n", false, 0,
+                 u"linha 3: 0 separadores, são necessários 9"_qs},
+        FileCase{"BlankLineAtTheEnd", "1|A|||||||F|A\n\n", false, 0, u"linha 3: 0 separadores, são necessários 9"_qs},
+        FileCase{"BlankLineBetweenCrs", "1|A|||||||F|A\r\r", false, 0, u"linha 3: 0 separadores, são necessários 9"_qs},
+        FileCase{"EightBars", "1|A||||||F|A\n", false, 0, u"linha 2: 8 separadores, são necessários 9"_qs},
+        FileCase{"BadLineAfterGoodOnes", "1|A|||||||F|A\n2|B|||||||F|E\n3|B|C\n", false, 0,
+                 u"linha 4: 2 separadores, são necessários 9"_qs}),
     [](const ::testing::TestParamInfo<FileCase>& info) { return std::string(info.param.name); });
 
 // An import without rows would leave the tax without its standard table: it is not sent.

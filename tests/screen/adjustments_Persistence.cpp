@@ -16,7 +16,9 @@ protected:
     double mirrorAmount(double nr)
     {
         TfrmLalurA* s = screen();
-        return s->cdsLancParteAEspelho->Locate(QStringLiteral("NRSEQLALURA"), nr) ? s->cdsLancParteAEspelhoVRLANCAMENT->AsFloat() : -1;
+        return s->cdsLancParteAEspelho->Locate(QStringLiteral("NRSEQLALURA"), nr)
+                   ? s->cdsLancParteAEspelhoVRLANCAMENT->AsFloat()
+                   : -1;
     }
 
     // A second user changes the history of the adjustment with that number on the server.
@@ -26,9 +28,11 @@ protected:
         other.ServerName = QStringLiteral("FSC41500.rdmLalurA");
         other.Host = QStringLiteral("127.0.0.1");
         other.Port = server().port();
-        const QVariantList got = other.call(QStringLiteral("GetLancParteA"),
-                                            {QStringLiteral("01"), QDate(year(), 1, 1), QDate(year(), 12, 31), QStringLiteral("I")})
-                                     .toList();
+        const QVariantList got =
+            other
+                .call(QStringLiteral("GetLancParteA"),
+                      {QStringLiteral("01"), QDate(year(), 1, 1), QDate(year(), 12, 31), QStringLiteral("I")})
+                .toList();
         const auto packet = got.value(0).value<classlib::TDataPacket>();
         const int nrCol = packet.fieldIndex(QStringLiteral("NRSEQLALURA"));
         const int histCol = packet.fieldIndex(QStringLiteral("DSHISTLANC"));
@@ -97,7 +101,8 @@ TEST_F(PersistenceTest, ARefusedSendStaysInTheChangeLogAndGoesWithTheNextSave)
     mark();
     ASSERT_FALSE(postRefused());
     const auto log = s->netLalurA->callLog();
-    const auto sent = std::find_if(log.crbegin(), log.crend(), [](const auto& c) { return c.method == "setLancamento"; });
+    const auto sent =
+        std::find_if(log.crbegin(), log.crend(), [](const auto& c) { return c.method == "setLancamento"; });
     ASSERT_NE(sent, log.crend());
     const auto delta = sent->args.value(0).value<classlib::TDelta>();
     EXPECT_EQ(delta.rows().size(), 2);
@@ -144,7 +149,8 @@ TEST_F(PersistenceTest, TotalsCountOnlyAdditionsAndExclusions)
     const int kind = empty.fieldIndex(QStringLiteral("IDTIPOLANC"));
     const int amount = empty.fieldIndex(QStringLiteral("VRLANCAMENT"));
     QVector<classlib::TRow> rows;
-    const QList<QPair<const char*, double>> saved{{"A", 100}, {"A", 50}, {"E", 30}, {"P", 20}, {"e", 7}, {"R", 3}, {"", 1}};
+    const QList<QPair<const char*, double>> saved{{"A", 100}, {"A", 50}, {"E", 30}, {"P", 20},
+                                                  {"e", 7},   {"R", 3},  {"", 1}};
     for (const auto& [k, v] : saved) {
         classlib::TRow row(empty.fields().size());
         row[kind] = QString::fromLatin1(k);

@@ -18,7 +18,10 @@ struct LineCase {
     QString tipo = {};
 };
 
-QString rep(QChar c, int n) { return QString(n, c); }
+QString rep(QChar c, int n)
+{
+    return QString(n, c);
+}
 
 class ImportLineFormat : public ::testing::TestWithParam<LineCase> {};
 
@@ -42,19 +45,18 @@ const QVariant null;
 
 INSTANTIATE_TEST_SUITE_P(
     Format, ImportLineFormat,
-    ::testing::Values(
-        LineCase{"NineBars", u"93.01|Provisões|01012014||x|y|z|w|F1|A"_qs, true, "93.01", u"Provisões"_qs, "01/01/2014", null, "F1", "A"},
-        LineCase{"NineBarsNothingAfter", "1|D|||||||F|", true, "1", "D", null, null, "F", ""},
-        LineCase{"MoreThanNineBars", "1|D|||||||F|Exx|yy|zz", true, "1", "D", null, null, "F", "E"},
-        LineCase{"LeadingBarShifts", "|1|D|||||||F|P", true, "", "1", QVariant("D//"), null, "", "F"},
-        LineCase{"LastDayOfYear", "1|D||31122026|||||F|L", true, "1", "D", null, "31/12/2026", "F", "L"},
-        LineCase{"BlankDateIsNull", "1|D|   |  |||||F|R", true, "1", "D", null, null, "F", "R"},
-        LineCase{"SpacesKept", " 1 | D ||||||| F | E", true, " 1 ", " D ", null, null, " F ", " "},
-        LineCase{"CutLengths", "12345678901|" + rep('d', 350) + "|||||||" + rep('f', 250) + "|A", true,
-                 "1234567890", rep('d', 300), null, null, rep('f', 200), "A"},
-        LineCase{"EightBars", "1|D|||||||F", false},
-        LineCase{"EmptyLine", "", false},
-        LineCase{"NoBars", "1 Descricao A", false}),
+    ::testing::Values(LineCase{"NineBars", u"93.01|Provisões|01012014||x|y|z|w|F1|A"_qs, true, "93.01", u"Provisões"_qs,
+                               "01/01/2014", null, "F1", "A"},
+                      LineCase{"NineBarsNothingAfter", "1|D|||||||F|", true, "1", "D", null, null, "F", ""},
+                      LineCase{"MoreThanNineBars", "1|D|||||||F|Exx|yy|zz", true, "1", "D", null, null, "F", "E"},
+                      LineCase{"LeadingBarShifts", "|1|D|||||||F|P", true, "", "1", QVariant("D//"), null, "", "F"},
+                      LineCase{"LastDayOfYear", "1|D||31122026|||||F|L", true, "1", "D", null, "31/12/2026", "F", "L"},
+                      LineCase{"BlankDateIsNull", "1|D|   |  |||||F|R", true, "1", "D", null, null, "F", "R"},
+                      LineCase{"SpacesKept", " 1 | D ||||||| F | E", true, " 1 ", " D ", null, null, " F ", " "},
+                      LineCase{"CutLengths", "12345678901|" + rep('d', 350) + "|||||||" + rep('f', 250) + "|A", true,
+                               "1234567890", rep('d', 300), null, null, rep('f', 200), "A"},
+                      LineCase{"EightBars", "1|D|||||||F", false}, LineCase{"EmptyLine", "", false},
+                      LineCase{"NoBars", "1 Descricao A", false}),
     [](const ::testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
 
 TEST(ImportLineReader, CountsOneForEachFieldFollowedByABar)
@@ -85,18 +87,18 @@ TEST_P(ImportFileLines, SplitsRowsAfterTheHeader)
     EXPECT_EQ(rows, c.rows);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lines, ImportFileLines,
-    ::testing::Values(FileCase{"Empty", "", {}}, FileCase{"HeaderOnly", "H\n", {}},
-                      FileCase{"HeaderNoBreak", "H", {}}, FileCase{"FinalBreakIsNoRow", "H\na\nb\n", {"a", "b"}},
-                      FileCase{"SecondFinalBreakIsBlankRow", "H\na\n\n", {"a", ""}},
-                      FileCase{"BlankInTheMiddle", "H\na\n\nb", {"a", "", "b"}},
-                      FileCase{"CrLf", "H\r\na\r\nb\r\n", {"a", "b"}},
-                      FileCase{"CrAlone", "H\ra\rb\r", {"a", "b"}},
-                      FileCase{"CrAloneBlankRow", "H\ra\r\rb", {"a", "", "b"}},
-                      FileCase{"MixedEnds", "H\r\na\rb\nc\r\n", {"a", "b", "c"}},
-                      FileCase{"LfThenCrIsTwoBreaks", "H\na\n\rb", {"a", "", "b"}}),
-    [](const ::testing::TestParamInfo<FileCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Lines, ImportFileLines,
+                         ::testing::Values(FileCase{"Empty", "", {}}, FileCase{"HeaderOnly", "H\n", {}},
+                                           FileCase{"HeaderNoBreak", "H", {}},
+                                           FileCase{"FinalBreakIsNoRow", "H\na\nb\n", {"a", "b"}},
+                                           FileCase{"SecondFinalBreakIsBlankRow", "H\na\n\n", {"a", ""}},
+                                           FileCase{"BlankInTheMiddle", "H\na\n\nb", {"a", "", "b"}},
+                                           FileCase{"CrLf", "H\r\na\r\nb\r\n", {"a", "b"}},
+                                           FileCase{"CrAlone", "H\ra\rb\r", {"a", "b"}},
+                                           FileCase{"CrAloneBlankRow", "H\ra\r\rb", {"a", "", "b"}},
+                                           FileCase{"MixedEnds", "H\r\na\rb\nc\r\n", {"a", "b", "c"}},
+                                           FileCase{"LfThenCrIsTwoBreaks", "H\na\n\rb", {"a", "", "b"}}),
+                         [](const ::testing::TestParamInfo<FileCase>& info) { return std::string(info.param.name); });
 
 TEST(ImportFile, ReadsUtf8WhenValidAndWindows1252Otherwise)
 {
@@ -112,7 +114,8 @@ TEST(ImportFile, ReadsUtf8WhenValidAndWindows1252Otherwise)
 
     // Decided per line: one Windows-1252 row in a UTF-8 file garbles nothing else.
     ImportFile mixed;
-    ASSERT_TRUE(mixed.loadBytes(QByteArray("Cabe\xC3\xA7\x61lho\n1|Adi\xC3\xA7\xC3\xA3o|||||||F|A\r\n2|Exclus\xE3o|||||||F|E\n")));
+    ASSERT_TRUE(mixed.loadBytes(
+        QByteArray("Cabe\xC3\xA7\x61lho\n1|Adi\xC3\xA7\xC3\xA3o|||||||F|A\r\n2|Exclus\xE3o|||||||F|E\n")));
     EXPECT_FALSE(mixed.wasUtf8());
     EXPECT_EQ(mixed.lines(), (QStringList{u"Cabeçalho"_qs, u"1|Adição|||||||F|A"_qs, u"2|Exclusão|||||||F|E"_qs}));
 
@@ -133,10 +136,10 @@ TEST(ImportFile, FieldLengthsCountCharactersNotBytes)
 
 TEST(ImportFile, RejectsMalformedUtf8AsUtf8)
 {
-    EXPECT_FALSE(ImportFile::isValidUtf8("\xC0\xAF"));         // overlong
-    EXPECT_FALSE(ImportFile::isValidUtf8("\xED\xA0\x80"));     // surrogate
-    EXPECT_FALSE(ImportFile::isValidUtf8("\xE2\x82"));         // cut short
-    EXPECT_TRUE(ImportFile::isValidUtf8("\xF0\x9F\x98\x80"));  // four bytes
+    EXPECT_FALSE(ImportFile::isValidUtf8("\xC0\xAF"));        // overlong
+    EXPECT_FALSE(ImportFile::isValidUtf8("\xED\xA0\x80"));    // surrogate
+    EXPECT_FALSE(ImportFile::isValidUtf8("\xE2\x82"));        // cut short
+    EXPECT_TRUE(ImportFile::isValidUtf8("\xF0\x9F\x98\x80")); // four bytes
 }
 
 TEST(ImportFile, ANulByteMeansNotText)

@@ -35,7 +35,10 @@ protected:
         driver().pressKey(Qt::Key_Home);
         driver().typeText(digits);
     }
-    int linesOf2_02() { return storedCount(QStringLiteral("SELECT COUNT(*) FROM CONTASLANCPARTEA WHERE NRSEQLALURA = 4")); }
+    int linesOf2_02()
+    {
+        return storedCount(QStringLiteral("SELECT COUNT(*) FROM CONTASLANCPARTEA WHERE NRSEQLALURA = 4"));
+    }
     int entriesOf2_02()
     {
         return storedCount(QStringLiteral("SELECT COUNT(*) FROM LANCCONTLALUR WHERE NRSEQCONTLALURA IN "
@@ -44,8 +47,8 @@ protected:
     QStringList checkerProblems()
     {
         QProcess check;
-        check.start(QString::fromUtf8(testsupport::serverBinary()), {QStringLiteral("--check"), QStringLiteral("--database"),
-                                                                server().databasePath()});
+        check.start(QString::fromUtf8(testsupport::serverBinary()),
+                    {QStringLiteral("--check"), QStringLiteral("--database"), server().databasePath()});
         check.waitForFinished(30000);
         const QString out = QString::fromUtf8(check.readAllStandardOutput());
         if (check.exitCode() == 0) {
@@ -98,7 +101,8 @@ TEST_F(UserPathTest, APostingLinkedToTheLineCannotBeLinkedAgain)
     ASSERT_TRUE(driver().focus(s->dbgLancContas));
     driver().pressKey(Qt::Key_Insert);
     ASSERT_EQ(s->cdsLancCont->State(), TDataSetState::Insert);
-    EXPECT_EQ(s->cdsLancContCDCONTCTBL->AsString(), QStringLiteral("4.1.1.01.0004")) << "a new entry names its line's account";
+    EXPECT_EQ(s->cdsLancContCDCONTCTBL->AsString(), QStringLiteral("4.1.1.01.0004"))
+        << "a new entry names its line's account";
     typeDate(s->dbgLancContas, QStringLiteral("DTLANCCONT"), day);
     ASSERT_TRUE(driver().selectColumn(s->dbgLancContas, QStringLiteral("NRLANCCONT")));
     ASSERT_EQ(s->cdsLancContDTLANCCONT->AsDateTime(), day);
@@ -120,9 +124,11 @@ TEST_F(UserPathTest, APostingLinkedToTheLineCannotBeLinkedAgain)
 
     EXPECT_EQ(s->cdsLancCont->State(), TDataSetState::Insert);
     EXPECT_EQ(storedCount(QStringLiteral("SELECT COUNT(*) FROM LANCCONTLALUR WHERE NRSEQCONTLALURA = 1")), 23);
-    EXPECT_DOUBLE_EQ(stored(QStringLiteral("SELECT VRCDCONTCTBL FROM CONTASLANCPARTEA WHERE NRSEQCONTLALURA = 1")).toDouble(),
-                     -16208.98);
-    EXPECT_DOUBLE_EQ(stored(QStringLiteral("SELECT VRLANCAMENT FROM LANCPARTEA WHERE NRSEQLALURA = 4")).toDouble(), 16208.98);
+    EXPECT_DOUBLE_EQ(
+        stored(QStringLiteral("SELECT VRCDCONTCTBL FROM CONTASLANCPARTEA WHERE NRSEQCONTLALURA = 1")).toDouble(),
+        -16208.98);
+    EXPECT_DOUBLE_EQ(stored(QStringLiteral("SELECT VRLANCAMENT FROM LANCPARTEA WHERE NRSEQLALURA = 4")).toDouble(),
+                     16208.98);
 }
 
 // Demo adjustment 2.02 (relationship 2, one line, 23 entries) retyped as relationship 4: a save
@@ -157,7 +163,8 @@ TEST_F(UserPathTest, ASaveTheServerRefusesKeepsTheAccountLinesAndEntries)
     load();
     TfrmLalurA* s = screen();
     clickAdjustment(QStringLiteral("2.02"));
-    changeStored(QStringLiteral("UPDATE LANCPARTEA SET DSHISTLANC = 'Alterado por outro usuário' WHERE NRSEQLALURA = 4"));
+    changeStored(
+        QStringLiteral("UPDATE LANCPARTEA SET DSHISTLANC = 'Alterado por outro usuário' WHERE NRSEQLALURA = 4"));
     driver().click(s->sbtAlterar);
     driver().typeIntoCell(s->dbgPadrao, QStringLiteral("IDRELACAO"), QStringLiteral("4"));
     dlg().expectError(QStringLiteral("foi alterado ou excluído por outro usuário"));
@@ -178,7 +185,8 @@ TEST_F(UserPathTest, ARefusedDeletionKeepsThePartBBalance)
                                          "CDCONTCTBLB = '2.1.1.02.0003' AND IDTRIBUTO = 'I'");
     ASSERT_DOUBLE_EQ(stored(saldo).toDouble(), 13300.0);
     clickAdjustment(QStringLiteral("3.01"));
-    changeStored(QStringLiteral("UPDATE LANCPARTEA SET DSHISTLANC = 'Alterado por outro usuário' WHERE NRSEQLALURA = 2"));
+    changeStored(
+        QStringLiteral("UPDATE LANCPARTEA SET DSHISTLANC = 'Alterado por outro usuário' WHERE NRSEQLALURA = 2"));
     dlg().expectMessage(classlib::mrYes);
     dlg().expectError(QStringLiteral("foi alterado ou excluído por outro usuário"));
     driver().click(s->sbtExcluir);
@@ -195,7 +203,8 @@ TEST_F(UserPathTest, ARefusedDeletionKeepsTheAccountLinesAndEntries)
     load();
     TfrmLalurA* s = screen();
     clickAdjustment(QStringLiteral("2.02"));
-    changeStored(QStringLiteral("UPDATE LANCPARTEA SET DSHISTLANC = 'Alterado por outro usuário' WHERE NRSEQLALURA = 4"));
+    changeStored(
+        QStringLiteral("UPDATE LANCPARTEA SET DSHISTLANC = 'Alterado por outro usuário' WHERE NRSEQLALURA = 4"));
     dlg().expectMessage(classlib::mrYes);
     dlg().expectError(QStringLiteral("foi alterado ou excluído por outro usuário"));
     driver().click(s->sbtExcluir);

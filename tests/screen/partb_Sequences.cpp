@@ -16,7 +16,8 @@ public:
     double saldo(const QString& conta)
     {
         return server()
-            .query(QStringLiteral("SELECT VRSALDO FROM SALDOPARTEB WHERE CDEMPRESA = ? AND CDCONTCTBLB = ? AND IDTRIBUTO = ?"),
+            .query(QStringLiteral(
+                       "SELECT VRSALDO FROM SALDOPARTEB WHERE CDEMPRESA = ? AND CDCONTCTBLB = ? AND IDTRIBUTO = ?"),
                    {QStringLiteral("01"), conta, QStringLiteral("I")})
             .value(0)
             .value(0)
@@ -58,51 +59,64 @@ void post(P* t, F* s)
     s->cdsLancParteA->Post();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, PartBSequencesTest,
-    ::testing::Values(
-        Sequence{"NewType1",
-                 [](P* t, F* s) {
-                     t->newRow(QStringLiteral("2.06"), QStringLiteral("1"), 1000, QStringLiteral("Nova provisão"), kProvisoes);
-                     post(t, s);
-                 },
-                 {"setLancamento", "ExcluiLancLalur", "AtualizaParteB"}, 14300.0, -12000.0},
-        Sequence{"AccountChanged",
-                 [](P* t, F* s) {
-                     t->editRow(QStringLiteral("2.06"));
-                     s->cdsLancParteACDCONTCTBLB->SetAsString(kPrejuizos);
-                     post(t, s);
-                 },
-                 {"AtualizaSaldoParteB", "setLancamento", "ExcluiLancLalur", "AtualizaParteB"}, -4200.0, 5500.0},
-        Sequence{"AccountUnchanged",
-                 [](P* t, F* s) {
-                     t->editRow(QStringLiteral("2.06"));
-                     s->cdsLancParteAVRLANCAMENT->SetAsFloat(17000);
-                     post(t, s);
-                 },
-                 {"setLancamento", "ExcluiLancLalur", "AtualizaParteB"}, 12800.0, -12000.0},
-        Sequence{"Type1To2",
-                 [](P* t, F* s) {
-                     t->editRow(QStringLiteral("2.06"));
-                     s->cdsLancParteAIDRELACAO->SetAsString(QStringLiteral("2"));
-                     post(t, s);
-                 },
-                 {"setLancamento", "ApagaParteB"}, -4200.0, -12000.0},
-        Sequence{"AccountAndTypeChanged",
-                 [](P* t, F* s) {
-                     t->editRow(QStringLiteral("2.06"));
-                     s->cdsLancParteACDCONTCTBLB->SetAsString(kPrejuizos);
-                     s->cdsLancParteAIDRELACAO->SetAsString(QStringLiteral("2"));
-                     post(t, s);
-                 },
-                 {"setLancamento", "ApagaParteB"}, -4200.0, -12000.0},
-        Sequence{"Type1Deleted",
-                 [](P* t, F* s) {
-                     ASSERT_TRUE(s->cdsLancParteA->Locate(QStringLiteral("CDLANCAMENT"), QStringLiteral("3.01")));
-                     t->mark();
-                     s->cdsLancParteA->Delete();
-                 },
-                 {"ApagaParteB", "setLancamento"}, 17500.0, -12000.0}),
-    [](const ::testing::TestParamInfo<Sequence>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, PartBSequencesTest,
+                         ::testing::Values(Sequence{"NewType1",
+                                                    [](P* t, F* s) {
+                                                        t->newRow(QStringLiteral("2.06"), QStringLiteral("1"), 1000,
+                                                                  QStringLiteral("Nova provisão"), kProvisoes);
+                                                        post(t, s);
+                                                    },
+                                                    {"setLancamento", "ExcluiLancLalur", "AtualizaParteB"},
+                                                    14300.0,
+                                                    -12000.0},
+                                           Sequence{"AccountChanged",
+                                                    [](P* t, F* s) {
+                                                        t->editRow(QStringLiteral("2.06"));
+                                                        s->cdsLancParteACDCONTCTBLB->SetAsString(kPrejuizos);
+                                                        post(t, s);
+                                                    },
+                                                    {"AtualizaSaldoParteB", "setLancamento", "ExcluiLancLalur",
+                                                     "AtualizaParteB"},
+                                                    -4200.0,
+                                                    5500.0},
+                                           Sequence{"AccountUnchanged",
+                                                    [](P* t, F* s) {
+                                                        t->editRow(QStringLiteral("2.06"));
+                                                        s->cdsLancParteAVRLANCAMENT->SetAsFloat(17000);
+                                                        post(t, s);
+                                                    },
+                                                    {"setLancamento", "ExcluiLancLalur", "AtualizaParteB"},
+                                                    12800.0,
+                                                    -12000.0},
+                                           Sequence{"Type1To2",
+                                                    [](P* t, F* s) {
+                                                        t->editRow(QStringLiteral("2.06"));
+                                                        s->cdsLancParteAIDRELACAO->SetAsString(QStringLiteral("2"));
+                                                        post(t, s);
+                                                    },
+                                                    {"setLancamento", "ApagaParteB"},
+                                                    -4200.0,
+                                                    -12000.0},
+                                           Sequence{"AccountAndTypeChanged",
+                                                    [](P* t, F* s) {
+                                                        t->editRow(QStringLiteral("2.06"));
+                                                        s->cdsLancParteACDCONTCTBLB->SetAsString(kPrejuizos);
+                                                        s->cdsLancParteAIDRELACAO->SetAsString(QStringLiteral("2"));
+                                                        post(t, s);
+                                                    },
+                                                    {"setLancamento", "ApagaParteB"},
+                                                    -4200.0,
+                                                    -12000.0},
+                                           Sequence{"Type1Deleted",
+                                                    [](P* t, F* s) {
+                                                        ASSERT_TRUE(s->cdsLancParteA->Locate(
+                                                            QStringLiteral("CDLANCAMENT"), QStringLiteral("3.01")));
+                                                        t->mark();
+                                                        s->cdsLancParteA->Delete();
+                                                    },
+                                                    {"ApagaParteB", "setLancamento"},
+                                                    17500.0,
+                                                    -12000.0}),
+                         [](const ::testing::TestParamInfo<Sequence>& info) { return std::string(info.param.name); });
 
 } // namespace

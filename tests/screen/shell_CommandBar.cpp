@@ -75,8 +75,8 @@ struct PageCase {
 TEST_F(CommandBarTest, DetailPageFollowsRelationshipAndKind)
 {
     const PageCase cases[] = {
-        {"1", "A", true, true, false},  {"2", "E", true, false, true}, {"3", "A", true, true, true},
-        {"4", "A", false, false, false}, {"", "A", false, false, false}, {"1", "R", false, false, false},
+        {"1", "A", true, true, false},   {"2", "E", true, false, true},   {"3", "A", true, true, true},
+        {"4", "A", false, false, false}, {"", "A", false, false, false},  {"1", "R", false, false, false},
         {"2", "R", false, false, false}, {"3", "R", false, false, false},
     };
     TfrmLalurA* s = screen();

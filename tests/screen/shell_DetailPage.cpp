@@ -2,9 +2,9 @@
 #include "ScreenFixture.h"
 
 #include "TAction.h"
-#include "TMessages.h"
 #include "TDBGrid.h"
 #include "TMaskEdit.h"
+#include "TMessages.h"
 #include "TPageControl.h"
 #include "TSpeedButton.h"
 #include "TTabSheet.h"

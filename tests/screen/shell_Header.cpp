@@ -130,19 +130,18 @@ TEST_P(HeaderRefusalTest, RefusesWithTextAndFocus)
 
 const int kYear = QDate::currentDate().year();
 
-INSTANTIATE_TEST_SUITE_P(
-    Header, HeaderRefusalTest,
-    ::testing::Values(
-        Refusal{"UnknownCompany", "99", QDate(kYear, 1, 1), QDate(kYear, 12, 31), "Empresa não cadastrada.",
-                "medCdEmpresa"},
-        Refusal{"EmptyCompany", "", QDate(kYear, 1, 1), QDate(kYear, 12, 31), "Empresa deve ser informada.",
-                "medCdEmpresa"},
-        Refusal{"EmptyStart", "01", QDate(), QDate(kYear, 12, 31), "Data inicial deve ser informada.",
-                "depInicial"},
-        Refusal{"EmptyEnd", "01", QDate(kYear, 1, 1), QDate(), "Data final deve ser informada.", "depFinal"},
-        Refusal{"StartAfterEnd", "01", QDate(kYear, 6, 2), QDate(kYear, 6, 1),
-                "Data final deve ser maior ou igual à data inicial.", "depFinal"}),
-    [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Header, HeaderRefusalTest,
+                         ::testing::Values(Refusal{"UnknownCompany", "99", QDate(kYear, 1, 1), QDate(kYear, 12, 31),
+                                                   "Empresa não cadastrada.", "medCdEmpresa"},
+                                           Refusal{"EmptyCompany", "", QDate(kYear, 1, 1), QDate(kYear, 12, 31),
+                                                   "Empresa deve ser informada.", "medCdEmpresa"},
+                                           Refusal{"EmptyStart", "01", QDate(), QDate(kYear, 12, 31),
+                                                   "Data inicial deve ser informada.", "depInicial"},
+                                           Refusal{"EmptyEnd", "01", QDate(kYear, 1, 1), QDate(),
+                                                   "Data final deve ser informada.", "depFinal"},
+                                           Refusal{"StartAfterEnd", "01", QDate(kYear, 6, 2), QDate(kYear, 6, 1),
+                                                   "Data final deve ser maior ou igual à data inicial.", "depFinal"}),
+                         [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
 
 TEST_F(HeaderTest, EqualDatesLoad)
 {

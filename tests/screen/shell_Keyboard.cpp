@@ -4,9 +4,9 @@
 
 #include "TBtnPesquisa.h"
 #include "TDBEdit.h"
-#include "TDateEditPlus.h"
 #include "TDBGrid.h"
 #include "TDBNavigator.h"
+#include "TDateEditPlus.h"
 #include "TPageControl.h"
 #include "TPanel.h"
 #include "TSpeedButton.h"
@@ -142,9 +142,10 @@ TEST_F(KeyboardTest, TypingIntoTheDetailGridsMaskedCells)
         const char* field;
         const char* clicked; // another cell of the grid, clicked to give it the focus
         const char* typed;
-        const char* stored;  // the field's text after Tab
+        const char* stored; // the field's text after Tab
     } cases[] = {
-        {"account code of a new line", s->dbgContasLancParteA, "CDCONTCTBL", "NMCONTCTBL", "411010005", "4.1.1.01.0005"},
+        {"account code of a new line", s->dbgContasLancParteA, "CDCONTCTBL", "NMCONTCTBL", "411010005",
+         "4.1.1.01.0005"},
         {"date of a new entry", s->dbgLancContas, "DTLANCCONT", "NRLANCCONT", "10032026", "10/03/2026"},
     };
     for (const auto& c : cases) {
@@ -181,16 +182,45 @@ TEST_F(KeyboardTest, HidingTheFocusedControlNeitherEntersTheHeaderNorReloads)
         const char* activeAfter; // "": no active control, the focus rests on a container
         const char* qtFocusAfter;
     } cases[] = {
-        {"account lines, navigator next to relationship 1", 4,
+        {"account lines, navigator next to relationship 1",
+         4,
          [&] { ASSERT_TRUE(driver().selectCell(s->dbgContasLancParteA, 0, QStringLiteral("CDCONTCTBL"))); },
-         [&] { driver().click(s->dbnPadrao->Button(TDBNavigator::nbNext)); }, 1, 8, {}, true, "", "tshFormulario"},
-        {"entries, navigator prior to relationship 1", 6,
+         [&] { driver().click(s->dbnPadrao->Button(TDBNavigator::nbNext)); },
+         1,
+         8,
+         {},
+         true,
+         "",
+         "tshFormulario"},
+        {"entries, navigator prior to relationship 1",
+         6,
          [&] { ASSERT_TRUE(driver().selectCell(s->dbgLancContas, 0, QStringLiteral("DTLANCCONT"))); },
-         [&] { driver().click(s->dbnPadrao->Button(TDBNavigator::nbPrior)); }, 1, 8, {}, true, "", "tshFormulario"},
-        {"Part B account, Verify", 1, [&] { ASSERT_TRUE(focus(s->dbeContaParteB)); },
-         [&] { driver().click(s->sbtVerificar); }, 4, 8, {QStringLiteral("GetLancParteA")}, true, "", "tshFormulario"},
-        {"Part B account, Include", 1, [&] { ASSERT_TRUE(focus(s->dbeContaParteB)); },
-         [&] { driver().click(s->sbtIncluir); }, 17, 9, {QStringLiteral("getProximoCodigo")}, false, "dbgPadrao",
+         [&] { driver().click(s->dbnPadrao->Button(TDBNavigator::nbPrior)); },
+         1,
+         8,
+         {},
+         true,
+         "",
+         "tshFormulario"},
+        {"Part B account, Verify",
+         1,
+         [&] { ASSERT_TRUE(focus(s->dbeContaParteB)); },
+         [&] { driver().click(s->sbtVerificar); },
+         4,
+         8,
+         {QStringLiteral("GetLancParteA")},
+         true,
+         "",
+         "tshFormulario"},
+        {"Part B account, Include",
+         1,
+         [&] { ASSERT_TRUE(focus(s->dbeContaParteB)); },
+         [&] { driver().click(s->sbtIncluir); },
+         17,
+         9,
+         {QStringLiteral("getProximoCodigo")},
+         false,
+         "dbgPadrao",
          "dbgPadrao"},
     };
     for (const auto& c : cases) {
@@ -205,7 +235,8 @@ TEST_F(KeyboardTest, HidingTheFocusedControlNeitherEntersTheHeaderNorReloads)
         EXPECT_EQ(rows(), c.rowsAfter) << "the list was not emptied";
         EXPECT_EQ(s->cdsLancParteANRSEQLALURA->AsFloat(), c.currentAfter);
         EXPECT_EQ(s->pgcPadrao->ActivePage() == s->tshFormulario, c.detailPage);
-        EXPECT_FALSE(s->panEmpresa->isAncestorOf(QApplication::focusWidget())) << "focus " << qtFocusName().toStdString();
+        EXPECT_FALSE(s->panEmpresa->isAncestorOf(QApplication::focusWidget()))
+            << "focus " << qtFocusName().toStdString();
         EXPECT_EQ(focusedName().toStdString(), c.activeAfter);
         EXPECT_EQ(qtFocusName().toStdString(), c.qtFocusAfter);
         if (s->cdsLancParteA->State() == TDataSetState::Insert) {
@@ -256,7 +287,8 @@ TEST_F(KeyboardTest, OpeningTheMenuKeepsTheRowBeingTyped)
     driver().pressTab();
     ASSERT_EQ(s->cdsLancParteA->State(), TDataSetState::Insert);
     driver().pressKey(Qt::Key_R, Qt::AltModifier);
-    EXPECT_TRUE(testsupport::ScreenDriver::waitUntil([] { return QApplication::activePopupWidget() != nullptr; }, 2000));
+    EXPECT_TRUE(
+        testsupport::ScreenDriver::waitUntil([] { return QApplication::activePopupWidget() != nullptr; }, 2000));
     if (QWidget* popup = QApplication::activePopupWidget()) {
         QTest::keyClick(popup, Qt::Key_Escape);
         QTest::keyClick(popup->isVisible() ? popup : static_cast<QWidget*>(s->mnuPadrao), Qt::Key_Escape);

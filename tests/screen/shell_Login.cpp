@@ -21,8 +21,8 @@ protected:
     void SetUp() override
     {
         ScreenFixture::SetUp();
-        server().setExtraArguments({QStringLiteral("--tls-cert"), certificate.certFile(), QStringLiteral("--tls-key"),
-                                    certificate.keyFile()});
+        server().setExtraArguments(
+            {QStringLiteral("--tls-cert"), certificate.certFile(), QStringLiteral("--tls-key"), certificate.keyFile()});
         ASSERT_NO_THROW(server().start(true));
         ASSERT_NO_THROW(server().addUser(QStringLiteral("ana"), QStringLiteral("senha-da-ana"), QStringLiteral("01")));
         HostSettings::setWebPort(server().port());
@@ -75,7 +75,8 @@ TEST_F(LoginTest, TheUserTypesThePasswordAndTheScreenLoads)
     ASSERT_EQ(reasons.size(), 2);
     EXPECT_EQ(reasons.at(0), QStringLiteral("O servidor exige usuário e senha."));
     EXPECT_EQ(reasons.at(1), QStringLiteral("Usuário ou senha inválidos."));
-    EXPECT_EQ(names, QStringList({QStringLiteral("ana"), QStringLiteral("ana")})) << "the INI's user pre-fills the name";
+    EXPECT_EQ(names, QStringList({QStringLiteral("ana"), QStringLiteral("ana")}))
+        << "the INI's user pre-fills the name";
     load();
     EXPECT_EQ(screen()->cdsLancParteA->RecordCount(), 8);
 

@@ -9,9 +9,9 @@
 #include "TSpeedButton.h"
 #include "TTabSheet.h"
 
-#include <QKeySequence>
 #include "TfrmPadrao.h"
 #include "TfrmRotiGeral.h"
+#include <QKeySequence>
 
 #include <QAction>
 #include <QMenu>
@@ -90,7 +90,7 @@ TEST_F(FrmPadraoTest, ToolbarButtonAndMenuEntryShareEnabledState)
     struct Case {
         classlib::TSpeedButton* button;
         const char* caption;
-    } cases[] = {{form->sbtIncluir, "Incluir"}, {form->sbtExcluir, "Excluir"}, {form->sbtConfirmar, "Confirmar"},
+    } cases[] = {{form->sbtIncluir, "Incluir"}, {form->sbtExcluir, "Excluir"},     {form->sbtConfirmar, "Confirmar"},
                  {form->sbtListaA, "Lista A"},  {form->sbtLocalizar, "Localizar"}, {form->sbtImprimir, "Imprimir"}};
     for (const auto& c : cases) {
         QAction* entry = menuEntry(form.get(), c.caption);

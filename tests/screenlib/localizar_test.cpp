@@ -31,7 +31,8 @@ public:
         dbgPadrao->AddColumn("CODIGO");
         dbgPadrao->AddColumn("NOME");
         dbgPadrao->AddColumn("NOTA")->SetVisible(false);
-        const char* rows[][3] = {{"1", "Ação Social", "oculta"}, {"2", "Conta Corrente", ""}, {"3", "AÇÃO judicial", ""}};
+        const char* rows[][3] = {
+            {"1", "Ação Social", "oculta"}, {"2", "Conta Corrente", ""}, {"3", "AÇÃO judicial", ""}};
         for (const auto& r : rows) {
             cds->Append();
             cds->FieldByName("CODIGO")->SetAsString(QString::fromUtf8(r[0]));

@@ -50,7 +50,7 @@ TEST(RoutinesTest, RoundDecRoundsDecimalHalvesAwayFromZero)
         int places;
         double expected;
     } cases[] = {
-        {10.005, 2, 10.01}, {-10.005, 2, -10.01}, {1.005, 2, 1.01}, {2.675, 2, 2.68}, {0.125, 2, 0.13},
+        {10.005, 2, 10.01}, {-10.005, 2, -10.01}, {1.005, 2, 1.01}, {2.675, 2, 2.68},    {0.125, 2, 0.13},
         {10.004, 2, 10.0},  {1234.5, 0, 1235.0},  {-0.5, 0, -1.0},  {1.23456, 3, 1.235}, {99.995, 2, 100.0},
     };
     for (const auto& c : cases) {
@@ -64,8 +64,8 @@ TEST(RoutinesTest, EmptyStringTreatsBlankAndEmptyMaskTextAsEmpty)
         QString text;
         bool empty;
     } cases[] = {
-        {"", true},       {"   ", true},      {"  /  /    ", true}, {"__/__/____", true}, {" . . .  .    ", true},
-        {"0", false},     {" a ", false},     {"01/01/2026", false}, {"1.1.1.01.0001", false},
+        {"", true},   {"   ", true},  {"  /  /    ", true},  {"__/__/____", true},     {" . . .  .    ", true},
+        {"0", false}, {" a ", false}, {"01/01/2026", false}, {"1.1.1.01.0001", false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(EmptyString(c.text), c.empty) << c.text.toStdString();
@@ -96,7 +96,8 @@ TEST_F(DateSetTextTest, StoresTypedDateAndClearsOnEmptyMask)
 TEST_F(DateSetTextTest, InvalidDateRaisesAndKeepsTheValue)
 {
     DateSetText(field, "01/02/2026");
-    for (const QString& text : {QStringLiteral("31/02/2026"), QStringLiteral("12/13/2026"), QStringLiteral("1a/02/2026")}) {
+    for (const QString& text :
+         {QStringLiteral("31/02/2026"), QStringLiteral("12/13/2026"), QStringLiteral("1a/02/2026")}) {
         try {
             DateSetText(field, text);
             ADD_FAILURE() << "accepted " << text.toStdString();
@@ -116,12 +117,12 @@ TEST(RoutinesTest, ValidExAcceptsOnlyCodesFillingTheWholePicture)
         QString normalized;
     } cases[] = {
         {"1.1.1.01.0001", true, "1.1.1.01.0001"},
-        {"111010001", true, "1.1.1.01.0001"},   // typed without the literals
-        {"1.1.1.01.000_", false, {}},           // a position left empty
-        {"1.1.1.01", false, {}},                // too short
-        {"1.1.1.01.00011", false, {}},          // too long
-        {"1.1.A.01.0001", false, {}},           // a letter in a digit position
-        {"1-1-1-01-0001", false, {}},           // wrong literals
+        {"111010001", true, "1.1.1.01.0001"}, // typed without the literals
+        {"1.1.1.01.000_", false, {}},         // a position left empty
+        {"1.1.1.01", false, {}},              // too short
+        {"1.1.1.01.00011", false, {}},        // too long
+        {"1.1.A.01.0001", false, {}},         // a letter in a digit position
+        {"1-1-1-01-0001", false, {}},         // wrong literals
         {"", false, {}},
     };
     for (const auto& c : cases) {

@@ -103,7 +103,8 @@ protected:
     }
     void fill()
     {
-        for (auto [cd, nm] : {std::pair{"01", "Empresa Demonstração Ltda."}, std::pair{"02", "Comércio Exemplo S.A."}}) {
+        for (auto [cd, nm] :
+             {std::pair{"01", "Empresa Demonstração Ltda."}, std::pair{"02", "Comércio Exemplo S.A."}}) {
             cds.Append();
             cds.FieldByName("CDEMPRESA")->SetAsString(cd);
             cds.FieldByName("NMEMPRESA")->SetAsString(nm);
@@ -186,7 +187,8 @@ TEST(BusyIndicatorTest, VisibleWhileActiveAndHarmlessWhenNot)
     ActiveShowAvi(&main, 6, "Carregando lançamentos...");
     EXPECT_TRUE(BusyIndicator::isActive());
     EXPECT_EQ(BusyIndicator::lastText(), "Carregando lançamentos...");
-    EXPECT_EQ(QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : Qt::ArrowCursor, Qt::WaitCursor);
+    EXPECT_EQ(QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : Qt::ArrowCursor,
+              Qt::WaitCursor);
     auto* overlay = main.findChild<QLabel*>("busyIndicator");
     ASSERT_NE(overlay, nullptr);
     EXPECT_TRUE(overlay->isVisible());

@@ -56,7 +56,9 @@ QList<Method> methods()
     const QString p01 = QStringLiteral("01");
     return {
         {"GetLancParteA", false, Other::Refused, -1,
-         [=] { return QVariantList{p01, day(1, 1), day(12, 31), QStringLiteral("I")}; }},
+         [=] {
+             return QVariantList{p01, day(1, 1), day(12, 31), QStringLiteral("I")};
+         }},
         {"getContasLancParteA", false, Other::Hidden, 0, [] { return QVariantList{6.0}; }},
         {"getProximoCodigo", true, Other::Works, -1, [] { return QVariantList{}; }},
         {"getProximoCodigoConta", true, Other::Works, -1, [] { return QVariantList{}; }},
@@ -77,15 +79,29 @@ QList<Method> methods()
              return QVariantList{QVariant::fromValue(table), QStringLiteral("1")};
          }},
         {"getLancContAut", false, Other::Refused, -1,
-         [=] { return QVariantList{p01, QStringLiteral("4.1.1.01.0004"), day(1, 1), day(3, 31)}; }},
+         [=] {
+             return QVariantList{p01, QStringLiteral("4.1.1.01.0004"), day(1, 1), day(3, 31)};
+         }},
         {"getPesqLancCont", false, Other::Refused, -1,
-         [=] { return QVariantList{p01, day(3, 2), QStringLiteral("1.1.1.01.0001")}; }},
+         [=] {
+             return QVariantList{p01, day(3, 2), QStringLiteral("1.1.1.01.0001")};
+         }},
         {"ValidaLancCont", false, Other::Refused, -1,
-         [=] { return QVariantList{p01, QStringLiteral("000001"), QStringLiteral("1")}; }},
-        {"AtualizaParteB", true, Other::Refused, -1, [=] { return QVariantList{p01, 1.0}; }},
-        {"ApagaParteB", true, Other::Refused, -1, [=] { return QVariantList{p01, 9.0}; }},
+         [=] {
+             return QVariantList{p01, QStringLiteral("000001"), QStringLiteral("1")};
+         }},
+        {"AtualizaParteB", true, Other::Refused, -1,
+         [=] {
+             return QVariantList{p01, 1.0};
+         }},
+        {"ApagaParteB", true, Other::Refused, -1,
+         [=] {
+             return QVariantList{p01, 9.0};
+         }},
         {"AtualizaSaldoParteB", true, Other::Refused, -1,
-         [=] { return QVariantList{p01, 2.0, QStringLiteral("S"), QStringLiteral("2.1.1.02.0003")}; }},
+         [=] {
+             return QVariantList{p01, 2.0, QStringLiteral("S"), QStringLiteral("2.1.1.02.0003")};
+         }},
     };
 }
 
@@ -114,7 +130,9 @@ int rawCall(QTcpSocket& socket, int id, const QString& method, const QVariantLis
         }
     }
     const QJsonObject answer = QJsonDocument::fromJson(socket.readLine()).object();
-    return answer.contains(QStringLiteral("error")) ? answer.value(QStringLiteral("error"))[QStringLiteral("code")].toInt() : 0;
+    return answer.contains(QStringLiteral("error"))
+               ? answer.value(QStringLiteral("error"))[QStringLiteral("code")].toInt()
+               : 0;
 }
 
 class AccessTable : public ::testing::TestWithParam<const char*> {
@@ -156,7 +174,8 @@ protected:
             QSqlQuery& q = db->run(QStringLiteral("SELECT * FROM %1").arg(QLatin1String(table)));
             QStringList rows;
             while (q.next()) {
-                rows << QString::fromUtf8(QJsonDocument(server::Audit::rowObject(q.record())).toJson(QJsonDocument::Compact));
+                rows << QString::fromUtf8(
+                    QJsonDocument(server::Audit::rowObject(q.record())).toJson(QJsonDocument::Compact));
             }
             q.finish();
             rows.sort();
@@ -208,12 +227,15 @@ TEST_P(AccessTable, EveryMethodChecksTheUserTheCompanyAndWrites)
             EXPECT_EQ(rawCall(raw, 1, name, m.args()), rpc::Unauthenticated);
             EXPECT_EQ(rawCall(raw, 2, QStringLiteral("rpc.open"), {kModule}), rpc::Unauthenticated);
             EXPECT_EQ(rawCall(raw, 3, name, m.args()), rpc::Unauthenticated);
-            EXPECT_EQ(rawCall(raw, 4, QStringLiteral("rpc.open"), {kModule, QStringLiteral("ana"), QStringLiteral("errada")}),
-                      rpc::Unauthenticated);
+            EXPECT_EQ(
+                rawCall(raw, 4, QStringLiteral("rpc.open"), {kModule, QStringLiteral("ana"), QStringLiteral("errada")}),
+                rpc::Unauthenticated);
             EXPECT_EQ(rawCall(raw, 5, name, m.args()), rpc::Unauthenticated);
         }
-        EXPECT_EQ(errorOf(*client(QStringLiteral("ana"), QStringLiteral("errada")), name, m.args()), rpc::Unauthenticated);
-        EXPECT_EQ(errorOf(*client(QStringLiteral("ninguem"), QStringLiteral("x")), name, m.args()), rpc::Unauthenticated);
+        EXPECT_EQ(errorOf(*client(QStringLiteral("ana"), QStringLiteral("errada")), name, m.args()),
+                  rpc::Unauthenticated);
+        EXPECT_EQ(errorOf(*client(QStringLiteral("ninguem"), QStringLiteral("x")), name, m.args()),
+                  rpc::Unauthenticated);
         EXPECT_EQ(state(), before) << "written without a login";
 
         // A user without company 01.
@@ -254,9 +276,10 @@ TEST_P(AccessTable, EveryMethodChecksTheUserTheCompanyAndWrites)
             const qint64 now = db->scalar(QStringLiteral("SELECT COUNT(*) FROM AUDITORIA")).toLongLong();
             if (m.writes) {
                 EXPECT_GT(now, audited) << "a write without audit rows";
-                EXPECT_EQ(db->scalar(QStringLiteral("SELECT NMUSUARIO FROM AUDITORIA ORDER BY NRSEQAUDITORIA DESC LIMIT 1"))
-                              .toString(),
-                          QStringLiteral("ana"));
+                EXPECT_EQ(
+                    db->scalar(QStringLiteral("SELECT NMUSUARIO FROM AUDITORIA ORDER BY NRSEQAUDITORIA DESC LIMIT 1"))
+                        .toString(),
+                    QStringLiteral("ana"));
             } else {
                 EXPECT_EQ(now, audited);
             }
@@ -267,12 +290,15 @@ TEST_P(AccessTable, EveryMethodChecksTheUserTheCompanyAndWrites)
 TEST_P(AccessTable, RepeatedFailuresFromOneAddressAreAnsweredLate)
 {
     for (int i = 0; i < 5; ++i) {
-        EXPECT_EQ(errorOf(*client(QStringLiteral("ana"), QStringLiteral("errada")), QStringLiteral("getProximoCodigo"), {}),
-                  rpc::Unauthenticated);
+        EXPECT_EQ(
+            errorOf(*client(QStringLiteral("ana"), QStringLiteral("errada")), QStringLiteral("getProximoCodigo"), {}),
+            rpc::Unauthenticated);
     }
     QElapsedTimer clock;
     clock.start();
-    EXPECT_EQ(errorOf(*client(QStringLiteral("ana"), QStringLiteral("senha-da-ana")), QStringLiteral("getProximoCodigo"), {}), 0);
+    EXPECT_EQ(
+        errorOf(*client(QStringLiteral("ana"), QStringLiteral("senha-da-ana")), QStringLiteral("getProximoCodigo"), {}),
+        0);
     EXPECT_GE(clock.elapsed(), 900) << "the sixth attempt was not held back";
     // The success forgot the failures.
     clock.restart();

@@ -54,9 +54,10 @@ protected:
     {
         server::Database db(settings);
         QList<AuditRow> out;
-        QSqlQuery& q = db.run(QStringLiteral("SELECT NMUSUARIO, DSENDERECO, NMMETODO, NMTABELA, DSCHAVE, DSOPERACAO, "
-                                             "DSVALORNOVO FROM AUDITORIA WHERE NRSEQAUDITORIA > ? ORDER BY NRSEQAUDITORIA"),
-                              {double(from)});
+        QSqlQuery& q =
+            db.run(QStringLiteral("SELECT NMUSUARIO, DSENDERECO, NMMETODO, NMTABELA, DSCHAVE, DSOPERACAO, "
+                                  "DSVALORNOVO FROM AUDITORIA WHERE NRSEQAUDITORIA > ? ORDER BY NRSEQAUDITORIA"),
+                   {double(from)});
         while (q.next()) {
             out.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
                         q.value(4).toString(), q.value(5).toString(),
@@ -120,15 +121,18 @@ TEST_F(AuditTrail, RowsOfAScriptedSessionAreTheWritesOfItsCallLog)
             {QVariant::fromValue(insertDelta(server::layouts::contasLancParteA(), {lineValues}))});
     const double entry = c->call(QStringLiteral("getProximoCodigoLanc"), {}).toDouble();
     const TRow entryValues = entryRow(line, entry, 120.0);
-    c->call(QStringLiteral("setLancConta"), {QVariant::fromValue(insertDelta(server::layouts::lancCont(), {entryValues}))});
+    c->call(QStringLiteral("setLancConta"),
+            {QVariant::fromValue(insertDelta(server::layouts::lancCont(), {entryValues}))});
     TRow changed = adjustment;
     changed[7] = 150.0;
     c->call(QStringLiteral("setLancamento"),
             {QVariant::fromValue(TDelta(adjustments, {TDeltaRow{TDeltaRow::Op::Update, adjustment, changed}}))});
     c->call(QStringLiteral("AtualizaParteB"), {QStringLiteral("01"), nr});
-    c->call(QStringLiteral("GetLancParteA"), {QStringLiteral("01"), QDate(2000, 1, 1), QDate(2100, 1, 1), QStringLiteral("I")});
+    c->call(QStringLiteral("GetLancParteA"),
+            {QStringLiteral("01"), QDate(2000, 1, 1), QDate(2100, 1, 1), QStringLiteral("I")});
     c->call(QStringLiteral("setLancConta"),
-            {QVariant::fromValue(TDelta(server::layouts::lancCont(), {TDeltaRow{TDeltaRow::Op::Delete, entryValues, {}}}))});
+            {QVariant::fromValue(
+                TDelta(server::layouts::lancCont(), {TDeltaRow{TDeltaRow::Op::Delete, entryValues, {}}}))});
     c->call(QStringLiteral("setLancamento"),
             {QVariant::fromValue(TDelta(adjustments, {TDeltaRow{TDeltaRow::Op::Delete, changed, {}}}))});
 
@@ -210,7 +214,8 @@ TEST_F(AuditTrail, AKillInTheMiddleOfAChangeSetLeavesNeitherRowsNorAudit)
     QTcpSocket raw;
     raw.connectToHost(QStringLiteral("127.0.0.1"), server.port());
     ASSERT_TRUE(raw.waitForConnected(5000));
-    raw.write("{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"rpc.open\",\"params\":[\"FSC41500.rdmLalurA\",\"ana\",\"senha-da-ana\"]}\n");
+    raw.write(
+        "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"rpc.open\",\"params\":[\"FSC41500.rdmLalurA\",\"ana\",\"senha-da-ana\"]}\n");
     ASSERT_TRUE(raw.waitForReadyRead(10000));
     ASSERT_TRUE(raw.readLine().contains("\"result\":true"));
     raw.write(line);
@@ -220,8 +225,10 @@ TEST_F(AuditTrail, AKillInTheMiddleOfAChangeSetLeavesNeitherRowsNorAudit)
     server.restart();
 
     server::Database db(settings);
-    const int stored = db.scalar(QStringLiteral("SELECT COUNT(*) FROM LANCCONTLALUR WHERE NRSEQLANCLALURA >= ?"), {kFirst}).toInt();
-    const int audited = db.scalar(QStringLiteral("SELECT COUNT(*) FROM AUDITORIA WHERE NMMETODO = 'setLancConta'")).toInt();
+    const int stored =
+        db.scalar(QStringLiteral("SELECT COUNT(*) FROM LANCCONTLALUR WHERE NRSEQLANCLALURA >= ?"), {kFirst}).toInt();
+    const int audited =
+        db.scalar(QStringLiteral("SELECT COUNT(*) FROM AUDITORIA WHERE NMMETODO = 'setLancConta'")).toInt();
     EXPECT_TRUE(stored == 0 || stored == kRows) << stored;
     EXPECT_EQ(audited, stored);
     std::printf("[audit-kill] rows after the kill: %d of %d\n", stored, kRows);

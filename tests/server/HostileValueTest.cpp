@@ -44,8 +44,8 @@ TEST_P(HostileValueTest, TextsTheDatabaseCannotKeepAreRefusedOnWriteAndFindNothi
             EXPECT_EQ(e.code(), rpc::ServerRefusal) << u.name;
             EXPECT_TRUE(e.Message().contains(QStringLiteral("DSHISTLANC"))) << u.name << ": " << e.what();
         }
-        const TDataPacket table(L::tabelaImportada(), {{QStringLiteral("2.01"), u.text, QVariant(), QVariant(), QVariant(),
-                                                        QStringLiteral("A")}});
+        const TDataPacket table(L::tabelaImportada(), {{QStringLiteral("2.01"), u.text, QVariant(), QVariant(),
+                                                        QVariant(), QStringLiteral("A")}});
         EXPECT_THROW(service->setTabelas(table, QStringLiteral("0")), rpc::RpcError) << u.name;
         EXPECT_EQ(adjustments(*db), before) << u.name;
 
@@ -67,9 +67,16 @@ TEST_P(HostileValueTest, KeysTheClientChoseKeepLaterDrawsUnique)
     const struct {
         double key;
         bool accepted;
-    } cases[] = {{0.5, false}, {0.0, false}, {-1.0, false}, {1e15, false}, {1e300, false},
+    } cases[] = {{0.5, false},
+                 {0.0, false},
+                 {-1.0, false},
+                 {1e15, false},
+                 {1e300, false},
                  // Not drawn and above what a client may choose: kept for the draws.
-                 {999999999999999.0, false}, {1e12, false}, {5000000.0, true}, {999999999999.0, true}};
+                 {999999999999999.0, false},
+                 {1e12, false},
+                 {5000000.0, true},
+                 {999999999999.0, true}};
     for (const auto& c : cases) {
         const std::string where = QString::number(c.key, 'g', 17).toStdString();
         const TRow row = adjustmentRow(c.key, "4", 1.0);
@@ -101,8 +108,9 @@ TEST_P(HostileValueTest, PartBWritersAtOnceKeepEachBalanceTheSumOfItsMovements)
                 server::LalurService s(own);
                 for (int i = 0; i < kEach; ++i) {
                     const double nr = s.getProximoCodigo();
-                    s.setLancamento(insertDelta(L::lancParteA(), {adjustmentRow(nr, "1", 10.0 + t, account,
-                                                                                i % 2 ? QStringLiteral("E") : QStringLiteral("A"))}));
+                    s.setLancamento(insertDelta(L::lancParteA(),
+                                                {adjustmentRow(nr, "1", 10.0 + t, account,
+                                                               i % 2 ? QStringLiteral("E") : QStringLiteral("A"))}));
                     s.AtualizaParteB(QStringLiteral("01"), nr);
                     s.AtualizaParteB(QStringLiteral("01"), nr);
                 }
@@ -124,11 +132,12 @@ TEST_P(HostileValueTest, PartBWritersAtOnceKeepEachBalanceTheSumOfItsMovements)
     for (int t = 0; t < kWriters; ++t) {
         expected += 10.0 + t;
     }
-    EXPECT_DOUBLE_EQ(db->scalar(QStringLiteral("SELECT VRSALDO FROM SALDOPARTEB WHERE CDEMPRESA = '01' AND CDCONTCTBLB = ? "
-                                               "AND IDTRIBUTO = 'I'"),
-                                {account})
-                         .toDouble(),
-                     expected);
+    EXPECT_DOUBLE_EQ(
+        db->scalar(QStringLiteral("SELECT VRSALDO FROM SALDOPARTEB WHERE CDEMPRESA = '01' AND CDCONTCTBLB = ? "
+                                  "AND IDTRIBUTO = 'I'"),
+                   {account})
+            .toDouble(),
+        expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, HostileValueTest, ::testing::Values("sqlite", "postgresql"),

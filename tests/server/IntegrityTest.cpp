@@ -27,8 +27,9 @@ protected:
     TRow demoAdjustment(double nr)
     {
         const int year = QDate::currentDate().year();
-        const TDataPacket p = service->GetLancParteA(QStringLiteral("01"), server::values::daysOf(QDate(year, 1, 1)),
-                                                     server::values::daysOf(QDate(year, 12, 31)), QStringLiteral("I"))
+        const TDataPacket p = service
+                                  ->GetLancParteA(QStringLiteral("01"), server::values::daysOf(QDate(year, 1, 1)),
+                                                  server::values::daysOf(QDate(year, 12, 31)), QStringLiteral("I"))
                                   .at(0)
                                   .value<TDataPacket>();
         for (const TRow& row : p.rows()) {
@@ -113,8 +114,9 @@ TEST_P(IntegrityTest, CheckerFindsAdjustmentsWhoseMovementIsMissingOrWrong)
     EXPECT_TRUE(found.contains(QStringLiteral("Lançamento 2 (relação 1, conta da parte B 2.1.1.02.0003) sem o seu "
                                               "movimento da parte B.")))
         << found.toStdString();
-    EXPECT_TRUE(found.contains(QStringLiteral("Movimento da parte B do lançamento 3 (01, 2.3.1.01.0003, I, 1.00) difere "
-                                              "do lançamento (01, 2.3.1.01.0003, I, -12000.00).")))
+    EXPECT_TRUE(
+        found.contains(QStringLiteral("Movimento da parte B do lançamento 3 (01, 2.3.1.01.0003, I, 1.00) difere "
+                                      "do lançamento (01, 2.3.1.01.0003, I, -12000.00).")))
         << found.toStdString();
     EXPECT_TRUE(found.contains(QStringLiteral("Movimento da parte B do lançamento 9, que não tem relação 1 ou 3")))
         << found.toStdString();
@@ -144,13 +146,16 @@ TEST_P(IntegrityTest, AmountsBeyondTheTaxReturnsFieldAreRefused)
         const char* name;
         double value;
         bool accepted;
-    } cases[] = {{"below the bound", 99999999999999984.0, true}, {"the bound", 1e17, false},
-                 {"minus the bound", -1e17, false}, {"a cent", 0.01, true}};
+    } cases[] = {{"below the bound", 99999999999999984.0, true},
+                 {"the bound", 1e17, false},
+                 {"minus the bound", -1e17, false},
+                 {"a cent", 0.01, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const double nr = service->getProximoCodigo();
         const TDelta adjustment = insertDelta(L::lancParteA(), {adjustmentRow(nr, "4", c.value)});
-        const TDelta lines = insertDelta(L::contasLancParteA(), {lineRow(4, service->getProximoCodigoConta(), c.value)});
+        const TDelta lines =
+            insertDelta(L::contasLancParteA(), {lineRow(4, service->getProximoCodigoConta(), c.value)});
         const TDelta entries = insertDelta(L::lancCont(), {entryRow(1, service->getProximoCodigoLanc(), c.value)});
         if (c.accepted) {
             EXPECT_NO_THROW(service->setLancamento(adjustment));
@@ -167,8 +172,9 @@ TEST_P(IntegrityTest, CheckerFlagsNonFiniteAndOversizedStoredValues)
 {
     ASSERT_EQ(problems(), QString());
     const QString infinity = db->isPostgres() ? QStringLiteral("'Infinity'::float8") : QStringLiteral("9e999");
-    db->run(QStringLiteral("UPDATE SALDOPARTEB SET VRSALDO = %1 WHERE CDCONTCTBLB = '2.1.1.02.0003' AND IDTRIBUTO = 'I'")
-                .arg(infinity));
+    db->run(
+        QStringLiteral("UPDATE SALDOPARTEB SET VRSALDO = %1 WHERE CDCONTCTBLB = '2.1.1.02.0003' AND IDTRIBUTO = 'I'")
+            .arg(infinity));
     db->run(QStringLiteral("UPDATE MOVPARTEB SET VRMOVIMENTO = %1 WHERE NRSEQLALURA = 1").arg(infinity));
     db->run(QStringLiteral("UPDATE LANCPARTEA SET VRLANCAMENT = 2e17 WHERE NRSEQLALURA = 8"));
     const QString found = problems();
@@ -197,7 +203,8 @@ TEST_P(IntegrityTest, DrawsNeverHandOutANumberAChangeSetRefuses)
     } catch (const rpc::RpcError& e) {
         EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("se esgotaram"))) << e.what();
     }
-    EXPECT_EQ(db->scalar(QStringLiteral("SELECT NRULTIMO FROM SEQUENCIA WHERE NMSEQUENCIA = 'NRSEQLALURA'")).toDouble(), max);
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT NRULTIMO FROM SEQUENCIA WHERE NMSEQUENCIA = 'NRSEQLALURA'")).toDouble(),
+              max);
     EXPECT_EQ(problems(), QString());
 }
 
@@ -221,7 +228,8 @@ TEST_P(IntegrityTest, EntriesArePostingsOfTheirLinesAccount)
         service->setContasLancParteA(TDelta(L::contasLancParteA(), {TDeltaRow{TDeltaRow::Op::Update, line, moved}}));
         ADD_FAILURE() << "the account of a line with entries was changed";
     } catch (const rpc::RpcError& e) {
-        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("Exclua os lançamentos vinculados"))) << e.what();
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("Exclua os lançamentos vinculados")))
+            << e.what();
     }
     // Without entries the account may change.
     const double free = service->getProximoCodigoConta();
@@ -246,7 +254,8 @@ TEST_P(IntegrityTest, CheckerFindsEntriesOfAnotherAccountThanTheirLine)
               23)
         << found.join(u'\n').toStdString();
     db->run(QStringLiteral("UPDATE LANCCONTLALUR SET CDCONTCTBL = '4.1.1.01.0004' WHERE NRSEQCONTLALURA = 2"));
-    EXPECT_EQ(server::InvariantChecker::check(*db).filter(QStringLiteral("mas a sua conta 2 é 4.1.1.01.0007")).size(), 45);
+    EXPECT_EQ(server::InvariantChecker::check(*db).filter(QStringLiteral("mas a sua conta 2 é 4.1.1.01.0007")).size(),
+              45);
 }
 
 // Entries stored without their account get their line's when the schema is brought up to date.

@@ -24,12 +24,16 @@ using Send = bool (server::LalurService::*)(const TDelta&);
 // Everything a change set can touch, as text, to tell two states apart.
 QStringList snapshot(server::Database& db)
 {
-    const char* const tables[][2] = {{"LANCPARTEA", "NRSEQLALURA"},     {"CONTASLANCPARTEA", "NRSEQCONTLALURA"},
-                                     {"LANCCONTLALUR", "NRSEQLANCLALURA"}, {"MOVPARTEB", "NRSEQLALURA"},
-                                     {"SALDOPARTEB", "CDEMPRESA, CDCONTCTBLB, IDTRIBUTO"}, {"SEQUENCIA", "NMSEQUENCIA"}};
+    const char* const tables[][2] = {{"LANCPARTEA", "NRSEQLALURA"},
+                                     {"CONTASLANCPARTEA", "NRSEQCONTLALURA"},
+                                     {"LANCCONTLALUR", "NRSEQLANCLALURA"},
+                                     {"MOVPARTEB", "NRSEQLALURA"},
+                                     {"SALDOPARTEB", "CDEMPRESA, CDCONTCTBLB, IDTRIBUTO"},
+                                     {"SEQUENCIA", "NMSEQUENCIA"}};
     QStringList out;
     for (const auto& t : tables) {
-        QSqlQuery& q = db.run(QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(QString::fromLatin1(t[0]), QString::fromLatin1(t[1])));
+        QSqlQuery& q = db.run(
+            QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(QString::fromLatin1(t[0]), QString::fromLatin1(t[1])));
         while (q.next()) {
             QStringList row{QString::fromLatin1(t[0])};
             for (int i = 0; i < q.record().count(); ++i) {
@@ -115,14 +119,17 @@ TEST_P(ResendTest, ChangeSetSentTwiceIsAcceptedTwiceAndStoresTheSameState)
         {"delete with its lines and entries", &server::LalurService::setLancamento, L::adjustments(),
          TDelta(L::lancParteA(), {TDeltaRow{TDeltaRow::Op::Delete, deletedRow, {}}})},
         {"mixed adjustments", &server::LalurService::setLancamento, L::adjustments(),
-         TDelta(L::lancParteA(), {TDeltaRow{TDeltaRow::Op::Insert, {}, adjustmentRow(service->getProximoCodigo(), "4", 9.0)},
-                                  TDeltaRow{TDeltaRow::Op::Update, mixedOld, mixedNew},
-                                  TDeltaRow{TDeltaRow::Op::Delete, mixedGone, {}}})},
+         TDelta(L::lancParteA(),
+                {TDeltaRow{TDeltaRow::Op::Insert, {}, adjustmentRow(service->getProximoCodigo(), "4", 9.0)},
+                 TDeltaRow{TDeltaRow::Op::Update, mixedOld, mixedNew},
+                 TDeltaRow{TDeltaRow::Op::Delete, mixedGone, {}}})},
         {"mixed lines", &server::LalurService::setContasLancParteA, L::accountLines(),
-         TDelta(L::contasLancParteA(), {update(lineOld, 5, -9.0), TDeltaRow{TDeltaRow::Op::Insert, {}, lineRow(updated, newLine, -3.0)}})},
+         TDelta(L::contasLancParteA(),
+                {update(lineOld, 5, -9.0), TDeltaRow{TDeltaRow::Op::Insert, {}, lineRow(updated, newLine, -3.0)}})},
         {"mixed entries", &server::LalurService::setLancConta, L::linkedEntries(),
-         TDelta(L::lancCont(), {TDeltaRow{TDeltaRow::Op::Delete, entryGone, {}},
-                                TDeltaRow{TDeltaRow::Op::Insert, {}, entryRow(newLine, service->getProximoCodigoLanc(), 3.0)}})},
+         TDelta(L::lancCont(),
+                {TDeltaRow{TDeltaRow::Op::Delete, entryGone, {}},
+                 TDeltaRow{TDeltaRow::Op::Insert, {}, entryRow(newLine, service->getProximoCodigoLanc(), 3.0)}})},
     };
     for (const Case& c : cases) {
         const QStringList before = snapshot(*db);
@@ -137,8 +144,11 @@ TEST_P(ResendTest, ChangeSetSentTwiceIsAcceptedTwiceAndStoresTheSameState)
         }
         EXPECT_EQ(snapshot(*db), once) << c.name;
     }
-    EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM CONTASLANCPARTEA WHERE NRSEQLALURA = ?"), {deleted}).toInt(), 0);
-    EXPECT_TRUE(server::InvariantChecker::check(*db).isEmpty()) << server::InvariantChecker::check(*db).join('\n').toStdString();
+    EXPECT_EQ(
+        db->scalar(QStringLiteral("SELECT COUNT(*) FROM CONTASLANCPARTEA WHERE NRSEQLALURA = ?"), {deleted}).toInt(),
+        0);
+    EXPECT_TRUE(server::InvariantChecker::check(*db).isEmpty())
+        << server::InvariantChecker::check(*db).join('\n').toStdString();
 }
 
 TEST_P(ResendTest, ResendWithANewChangeAppliesTheNewOne)
@@ -150,8 +160,8 @@ TEST_P(ResendTest, ResendWithANewChangeAppliesTheNewOne)
     secondNew[7] = 25.0;
     // The first save was committed, its answer lost; the next save carries it with a new change.
     service->setLancamento(insertDelta(L::lancParteA(), {first}));
-    const TDelta next(L::lancParteA(),
-                      {TDeltaRow{TDeltaRow::Op::Insert, {}, first}, TDeltaRow{TDeltaRow::Op::Update, second, secondNew}});
+    const TDelta next(L::lancParteA(), {TDeltaRow{TDeltaRow::Op::Insert, {}, first},
+                                        TDeltaRow{TDeltaRow::Op::Update, second, secondNew}});
     EXPECT_TRUE(service->setLancamento(next));
     expectTargetStored(*db, L::adjustments(), next, "resend with a new change");
 }

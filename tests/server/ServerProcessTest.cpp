@@ -54,17 +54,17 @@ int callError(rpc::TNetConnection& c, const QString& method, QVariantList args)
 TEST_F(ServerProcess, LoadsTheDemoSelection)
 {
     auto c = client();
-    const QVariantList r = c->call(QStringLiteral("GetLancParteA"),
-                                   {QStringLiteral("01"), date(1, 1), date(12, 31), QStringLiteral("I")})
-                               .toList();
+    const QVariantList r =
+        c->call(QStringLiteral("GetLancParteA"), {QStringLiteral("01"), date(1, 1), date(12, 31), QStringLiteral("I")})
+            .toList();
     ASSERT_EQ(r.size(), 2);
     const TDataPacket adj = r.at(0).value<TDataPacket>();
     EXPECT_EQ(adj.fields(), server::layouts::lancParteA());
     EXPECT_EQ(adj.rows().size(), 8);
     EXPECT_EQ(r.at(1).value<TDataPacket>().rows().size(), 30);
-    const QVariantList bad = c->call(QStringLiteral("GetLancParteA"),
-                                     {QStringLiteral("01"), date(1, 1), date(12, 31), QStringLiteral("Z")})
-                                 .toList();
+    const QVariantList bad =
+        c->call(QStringLiteral("GetLancParteA"), {QStringLiteral("01"), date(1, 1), date(12, 31), QStringLiteral("Z")})
+            .toList();
     EXPECT_TRUE(bad.at(0).toString().contains(QStringLiteral("Tributo")));
     const QVariantList detail = c->call(QStringLiteral("getContasLancParteA"), {6.0}).toList();
     EXPECT_EQ(detail.at(0).value<TDataPacket>().rows().size(), 2);
@@ -79,11 +79,14 @@ TEST_F(ServerProcess, WrongArgumentsAndUnknownMethodsAreClearErrors)
         int code;
     } cases[] = {
         {"GetLancParteA", {QStringLiteral("01"), date(1, 1)}, rpc::InvalidParams},
-        {"GetLancParteA", {QStringLiteral("01"), QStringLiteral("ontem"), date(1, 1), QStringLiteral("I")}, rpc::InvalidParams},
+        {"GetLancParteA",
+         {QStringLiteral("01"), QStringLiteral("ontem"), date(1, 1), QStringLiteral("I")},
+         rpc::InvalidParams},
         {"getContasLancParteA", {QStringLiteral("seis")}, rpc::InvalidParams},
         {"setLancamento", {true}, rpc::InvalidParams},
         {"getProximoCodigo", {1.0}, rpc::InvalidParams},
-        {"setTabelas", {QVariant::fromValue(TDataPacket(server::layouts::tabelaImportada())), QStringLiteral("7")},
+        {"setTabelas",
+         {QVariant::fromValue(TDataPacket(server::layouts::tabelaImportada())), QStringLiteral("7")},
          rpc::ServerRefusal},
         {"ApagaTudo", {}, rpc::MethodNotFound},
     };
@@ -159,7 +162,8 @@ TEST(ServerCommandLine, HelpPrintsTheUsageAndAnUnknownOptionIsRefused)
 TEST_F(ServerProcess, MalformedLineClosesOnlyThatConnection)
 {
     auto good = client();
-    EXPECT_TRUE(good->call(QStringLiteral("ValidaLancCont"), {QStringLiteral("01"), QStringLiteral("000001"), QStringLiteral("1")})
+    EXPECT_TRUE(good->call(QStringLiteral("ValidaLancCont"),
+                           {QStringLiteral("01"), QStringLiteral("000001"), QStringLiteral("1")})
                     .toBool());
     QTcpSocket raw;
     raw.connectToHost(QStringLiteral("127.0.0.1"), server.port());
@@ -168,7 +172,8 @@ TEST_F(ServerProcess, MalformedLineClosesOnlyThatConnection)
     raw.waitForBytesWritten(5000);
     raw.waitForReadyRead(5000);
     EXPECT_TRUE(raw.readAll().contains("-32700"));
-    EXPECT_TRUE(good->call(QStringLiteral("ValidaLancCont"), {QStringLiteral("01"), QStringLiteral("000001"), QStringLiteral("2")})
+    EXPECT_TRUE(good->call(QStringLiteral("ValidaLancCont"),
+                           {QStringLiteral("01"), QStringLiteral("000001"), QStringLiteral("2")})
                     .toBool());
 }
 
@@ -197,13 +202,15 @@ TEST_F(ServerProcess, SecondClientsStaleChangeIsRefused)
                 {QVariant::fromValue(insertDelta(server::layouts::lancParteA(), {row}))});
     auto edited = row;
     edited[7] = 20.0;
-    first->call(QStringLiteral("setLancamento"),
-                {QVariant::fromValue(TDelta(server::layouts::lancParteA(), {TDeltaRow{TDeltaRow::Op::Update, row, edited}}))});
+    first->call(
+        QStringLiteral("setLancamento"),
+        {QVariant::fromValue(TDelta(server::layouts::lancParteA(), {TDeltaRow{TDeltaRow::Op::Update, row, edited}}))});
     auto other = row;
     other[7] = 30.0;
     try {
         second->call(QStringLiteral("setLancamento"),
-                     {QVariant::fromValue(TDelta(server::layouts::lancParteA(), {TDeltaRow{TDeltaRow::Op::Update, row, other}}))});
+                     {QVariant::fromValue(
+                         TDelta(server::layouts::lancParteA(), {TDeltaRow{TDeltaRow::Op::Update, row, other}}))});
         ADD_FAILURE() << "stale change accepted";
     } catch (const rpc::RpcError& e) {
         EXPECT_EQ(e.code(), rpc::ServerRefusal);
@@ -243,15 +250,16 @@ TEST_F(ServerProcess, AcceptedChangesSurviveAKill)
     auto c = client();
     const double nr = c->call(QStringLiteral("getProximoCodigo"), {}).toDouble();
     c->call(QStringLiteral("setLancamento"),
-            {QVariant::fromValue(insertDelta(server::layouts::lancParteA(),
-                                             {adjustmentRow(nr, QStringLiteral("1"), 500.0, QStringLiteral("1.2.1.01.0002"))}))});
+            {QVariant::fromValue(
+                insertDelta(server::layouts::lancParteA(),
+                            {adjustmentRow(nr, QStringLiteral("1"), 500.0, QStringLiteral("1.2.1.01.0002"))}))});
     c->call(QStringLiteral("AtualizaParteB"), {QStringLiteral("01"), nr});
     server.kill();
     server.restart();
     c = client(); // the old connection died with the process
-    const QVariantList r = c->call(QStringLiteral("GetLancParteA"),
-                                   {QStringLiteral("01"), date(5, 15), date(5, 15), QStringLiteral("I")})
-                               .toList();
+    const QVariantList r =
+        c->call(QStringLiteral("GetLancParteA"), {QStringLiteral("01"), date(5, 15), date(5, 15), QStringLiteral("I")})
+            .toList();
     const TDataPacket adj = r.at(0).value<TDataPacket>();
     ASSERT_EQ(adj.rows().size(), 1);
     EXPECT_EQ(adj.rows().first().at(10).toDouble(), nr);
@@ -268,7 +276,8 @@ TEST(ServerCheck, ReportsAnAdjustmentWithoutItsMovementAndANonFiniteBalance)
     auto run = [&](const QStringList& args, QString* out) {
         QProcess p;
         p.setProcessChannelMode(QProcess::MergedChannels);
-        p.start(QString::fromUtf8(testsupport::serverBinary()), args + QStringList{QStringLiteral("--database"), database});
+        p.start(QString::fromUtf8(testsupport::serverBinary()),
+                args + QStringList{QStringLiteral("--database"), database});
         EXPECT_TRUE(p.waitForFinished(60000));
         if (out) {
             *out = QString::fromUtf8(p.readAll());
@@ -283,13 +292,15 @@ TEST(ServerCheck, ReportsAnAdjustmentWithoutItsMovementAndANonFiniteBalance)
         settings.database = database;
         server::Database db(settings);
         db.run(QStringLiteral("DELETE FROM MOVPARTEB WHERE NRSEQLALURA = 2"));
-        db.run(QStringLiteral("UPDATE SALDOPARTEB SET VRSALDO = 9e999 WHERE CDCONTCTBLB = '2.3.1.01.0003' AND IDTRIBUTO = 'I'"));
+        db.run(QStringLiteral(
+            "UPDATE SALDOPARTEB SET VRSALDO = 9e999 WHERE CDCONTCTBLB = '2.3.1.01.0003' AND IDTRIBUTO = 'I'"));
         db.run(QStringLiteral("UPDATE MOVPARTEB SET VRMOVIMENTO = 9e999 WHERE NRSEQLALURA = 3"));
     }
     EXPECT_EQ(run({QStringLiteral("--check")}, &out), 1);
     EXPECT_FALSE(out.contains(QStringLiteral("nenhuma inconsistência encontrada"))) << out.toStdString();
-    EXPECT_TRUE(out.contains(QStringLiteral("Lançamento 2 (relação 1, conta da parte B 2.1.1.02.0003) sem o seu movimento "
-                                            "da parte B.")))
+    EXPECT_TRUE(
+        out.contains(QStringLiteral("Lançamento 2 (relação 1, conta da parte B 2.1.1.02.0003) sem o seu movimento "
+                                    "da parte B.")))
         << out.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("SALDOPARTEB 01 2.3.1.01.0003 I: VRSALDO = inf, valor não finito.")))
         << out.toStdString();

@@ -40,22 +40,46 @@ TRow adjustmentRow(double nr, const QString& relation, double amount, const QStr
                    const QString& tax)
 {
     const double date = server::values::daysOf(QDate(QDate::currentDate().year(), 5, 15));
-    return {QStringLiteral("01"), date, QStringLiteral("2.12"), QStringLiteral("Outras adições"), kind, relation,
-            QStringLiteral("Ajuste de teste"), amount, partB.isEmpty() ? QVariant() : QVariant(partB), tax, nr};
+    return {QStringLiteral("01"),
+            date,
+            QStringLiteral("2.12"),
+            QStringLiteral("Outras adições"),
+            kind,
+            relation,
+            QStringLiteral("Ajuste de teste"),
+            amount,
+            partB.isEmpty() ? QVariant() : QVariant(partB),
+            tax,
+            nr};
 }
 
 TRow lineRow(double nrLalurA, double nrConta, double amount)
 {
     const double date = server::values::daysOf(QDate(QDate::currentDate().year(), 5, 15));
-    return {QStringLiteral("01"), date, QStringLiteral("2.12"), QStringLiteral("4.1.1.01.0004"), QStringLiteral("Brindes"),
-            amount, amount < 0 ? QStringLiteral("D") : QStringLiteral("C"), nrLalurA, nrConta};
+    return {QStringLiteral("01"),
+            date,
+            QStringLiteral("2.12"),
+            QStringLiteral("4.1.1.01.0004"),
+            QStringLiteral("Brindes"),
+            amount,
+            amount < 0 ? QStringLiteral("D") : QStringLiteral("C"),
+            nrLalurA,
+            nrConta};
 }
 
 TRow entryRow(double nrConta, double nrLanc, double amount)
 {
     const double date = server::values::daysOf(QDate(QDate::currentDate().year(), 5, 15));
-    return {QStringLiteral("01"), QStringLiteral("4.1.1.01.0004"), date, QStringLiteral("900123"), QStringLiteral("1"),
-            QStringLiteral("Brindes"), amount, QStringLiteral("DB"), nrConta, nrLanc};
+    return {QStringLiteral("01"),
+            QStringLiteral("4.1.1.01.0004"),
+            date,
+            QStringLiteral("900123"),
+            QStringLiteral("1"),
+            QStringLiteral("Brindes"),
+            amount,
+            QStringLiteral("DB"),
+            nrConta,
+            nrLanc};
 }
 
 TDelta insertDelta(const classlib::TFieldDefs& fields, const QVector<TRow>& rows)

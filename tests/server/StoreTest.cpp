@@ -8,9 +8,9 @@
 #include "Values.h"
 
 #include <QDate>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QSet>
 #include <thread>
 
 using classlib::TDataPacket;
@@ -40,12 +40,14 @@ TDataPacket packetAt(const QVariantList& result, int i)
 
 TEST_P(StoreFixture, HostLookupQueriesRunUnchangedOnTheSchema)
 {
-    const QString empresa = QStringLiteral("SELECT CDEMPRESA, NMEMPRESA\n  FROM EMPRESA\n WHERE ((CDEMPRESA = :P_CDEMPRESA) "
-                                           "OR ('T' = :P_TCDEMPRESA))\n ORDER BY 1");
-    const QString contas = QStringLiteral("SELECT CDCONTCTBL, NMCONTCTBL,\n       CDNVCONTCTBL, IDTIPOCONT,\n"
-                                          "       IDCONTCCUS,   IDTIPOCOME, IDTIPOCOME IDLANCCOME\nFROM CONTCTBL\nWHERE\n"
-                                          "     (CDCONTCTBL = :P_CDCONTCTBL OR :P_TCDCONTCTBL = 'T') AND\n"
-                                          "     (IDTIPOCONT = 'A')\nORDER BY CDCONTCTBL,\n         CDNVCONTCTBL\n \n \n ");
+    const QString empresa =
+        QStringLiteral("SELECT CDEMPRESA, NMEMPRESA\n  FROM EMPRESA\n WHERE ((CDEMPRESA = :P_CDEMPRESA) "
+                       "OR ('T' = :P_TCDEMPRESA))\n ORDER BY 1");
+    const QString contas =
+        QStringLiteral("SELECT CDCONTCTBL, NMCONTCTBL,\n       CDNVCONTCTBL, IDTIPOCONT,\n"
+                       "       IDCONTCCUS,   IDTIPOCOME, IDTIPOCOME IDLANCCOME\nFROM CONTCTBL\nWHERE\n"
+                       "     (CDCONTCTBL = :P_CDCONTCTBL OR :P_TCDCONTCTBL = 'T') AND\n"
+                       "     (IDTIPOCONT = 'A')\nORDER BY CDCONTCTBL,\n         CDNVCONTCTBL\n \n \n ");
     struct Case {
         const QString* sql;
         const char* p1;
@@ -61,7 +63,8 @@ TEST_P(StoreFixture, HostLookupQueriesRunUnchangedOnTheSchema)
         {&contas, ":P_CDCONTCTBL", QStringLiteral("4.1.1.01.0004"), ":P_TCDCONTCTBL", QString(""), 1,
          QStringLiteral("4.1.1.01.0004")},
         {&contas, ":P_CDCONTCTBL", QStringLiteral("1.1"), ":P_TCDCONTCTBL", QString(""), 0, {}},
-        {&contas, ":P_CDCONTCTBL", QString(""), ":P_TCDCONTCTBL", QStringLiteral("T"), 44, QStringLiteral("1.1.1.01.0001")},
+        {&contas, ":P_CDCONTCTBL", QString(""), ":P_TCDCONTCTBL", QStringLiteral("T"), 44,
+         QStringLiteral("1.1.1.01.0001")},
     };
     for (const Case& c : cases) {
         QSqlQuery q(db->handle());
@@ -105,7 +108,7 @@ TEST_P(StoreFixture, LoadReturnsThePeriodInIndexOrderWithTheTaxTable)
         QString company;
         double start, end;
         QString tax;
-        int rows;      // -1: an error text in element 0
+        int rows; // -1: an error text in element 0
     } cases[] = {
         {"bounds included", QStringLiteral("01"), day(3, 31), day(6, 30), QStringLiteral("I"), 5},
         {"one day", QStringLiteral("01"), day(6, 30), day(6, 30), QStringLiteral("C"), 3},
@@ -178,9 +181,9 @@ TEST_P(StoreFixture, ConflictingOrInvalidDeltaWritesNothing)
         TDelta delta;
         const char* text; // part of the refusal
     } cases[] = {
-        {"stale original", TDelta(server::layouts::lancParteA(),
-                                  {TDeltaRow{TDeltaRow::Op::Insert, {}, adjustmentRow(fresh, "4", 5.0)},
-                                   TDeltaRow{TDeltaRow::Op::Update, stale, changed}}),
+        {"stale original",
+         TDelta(server::layouts::lancParteA(), {TDeltaRow{TDeltaRow::Op::Insert, {}, adjustmentRow(fresh, "4", 5.0)},
+                                                TDeltaRow{TDeltaRow::Op::Update, stale, changed}}),
          "alterado ou excluído por outro usuário"},
         {"delete of a row changed by someone else",
          TDelta(server::layouts::lancParteA(), {TDeltaRow{TDeltaRow::Op::Delete, stale, {}}}),
@@ -192,11 +195,12 @@ TEST_P(StoreFixture, ConflictingOrInvalidDeltaWritesNothing)
         {"insert of an existing key", insertDelta(server::layouts::lancParteA(), {changed}), "já está cadastrado"},
         {"oversized text", insertDelta(server::layouts::lancParteA(), {tooLong}), "DSHISTLANC"},
         {"wrong value kind", insertDelta(server::layouts::lancParteA(), {wrongKind}), "VRLANCAMENT"},
-        {"unknown field", TDelta(fieldsWith("XPTO", classlib::TFieldType::String),
-                                 {TDeltaRow{TDeltaRow::Op::Insert, {}, adjustmentRow(fresh, "4", 1.0) << QStringLiteral("x")}}),
+        {"unknown field",
+         TDelta(fieldsWith("XPTO", classlib::TFieldType::String),
+                {TDeltaRow{TDeltaRow::Op::Insert, {}, adjustmentRow(fresh, "4", 1.0) << QStringLiteral("x")}}),
          "XPTO"},
-        {"line of a missing adjustment", insertDelta(server::layouts::contasLancParteA(), {lineRow(777777, 777777, -1.0)}),
-         "não está cadastrado"},
+        {"line of a missing adjustment",
+         insertDelta(server::layouts::contasLancParteA(), {lineRow(777777, 777777, -1.0)}), "não está cadastrado"},
     };
     for (const Case& c : cases) {
         const bool isLine = c.delta.fields() == server::layouts::contasLancParteA();
@@ -207,13 +211,18 @@ TEST_P(StoreFixture, ConflictingOrInvalidDeltaWritesNothing)
             EXPECT_EQ(e.code(), rpc::ServerRefusal) << c.name;
             EXPECT_TRUE(e.Message().contains(QString::fromUtf8(c.text))) << c.name << ": " << e.what();
         }
-        EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM LANCPARTEA WHERE NRSEQLALURA = ?"), {fresh}), 0) << c.name;
-        EXPECT_EQ(db->scalar(QStringLiteral("SELECT VRLANCAMENT FROM LANCPARTEA WHERE NRSEQLALURA = ?"), {nr}).toDouble(), 100.0)
+        EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM LANCPARTEA WHERE NRSEQLALURA = ?"), {fresh}), 0)
+            << c.name;
+        EXPECT_EQ(
+            db->scalar(QStringLiteral("SELECT VRLANCAMENT FROM LANCPARTEA WHERE NRSEQLALURA = ?"), {nr}).toDouble(),
+            100.0)
             << c.name;
     }
     // The up-to-date original is accepted.
-    EXPECT_TRUE(service->setLancamento(TDelta(server::layouts::lancParteA(), {TDeltaRow{TDeltaRow::Op::Update, stored, changed}})));
-    EXPECT_EQ(db->scalar(QStringLiteral("SELECT VRLANCAMENT FROM LANCPARTEA WHERE NRSEQLALURA = ?"), {nr}).toDouble(), 150.0);
+    EXPECT_TRUE(service->setLancamento(
+        TDelta(server::layouts::lancParteA(), {TDeltaRow{TDeltaRow::Op::Update, stored, changed}})));
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT VRLANCAMENT FROM LANCPARTEA WHERE NRSEQLALURA = ?"), {nr}).toDouble(),
+              150.0);
 }
 
 TEST_P(StoreFixture, DeletesLeaveNoOrphans)
@@ -226,19 +235,23 @@ TEST_P(StoreFixture, DeletesLeaveNoOrphans)
     service->AtualizaParteB(QStringLiteral("01"), a);
     service->setContasLancParteA(insertDelta(server::layouts::contasLancParteA(), {lineRow(a, l, -30.0)}));
     service->setLancConta(insertDelta(server::layouts::lancCont(), {entryRow(l, e1, 10.0), entryRow(l, e2, 20.0)}));
-    EXPECT_THROW(service->setLancConta(insertDelta(server::layouts::lancCont(), {entryRow(888888, 999999, 1.0)})), rpc::RpcError);
+    EXPECT_THROW(service->setLancConta(insertDelta(server::layouts::lancCont(), {entryRow(888888, 999999, 1.0)})),
+                 rpc::RpcError);
 
     service->ExcluiLancamentosConta(l);
     EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM LANCCONTLALUR WHERE NRSEQCONTLALURA = ?"), {l}), 0);
-    service->setLancConta(insertDelta(server::layouts::lancCont(), {entryRow(l, service->getProximoCodigoLanc(), 30.0)}));
+    service->setLancConta(
+        insertDelta(server::layouts::lancCont(), {entryRow(l, service->getProximoCodigoLanc(), 30.0)}));
 
     // Deleting the adjustment through its change set takes its lines, entries and movement.
-    service->setLancamento(TDelta(server::layouts::lancParteA(),
-                                  {TDeltaRow{TDeltaRow::Op::Delete, adjustmentRow(a, "3", 30.0, "4.1.1.01.0004"), {}}}));
+    service->setLancamento(
+        TDelta(server::layouts::lancParteA(),
+               {TDeltaRow{TDeltaRow::Op::Delete, adjustmentRow(a, "3", 30.0, "4.1.1.01.0004"), {}}}));
     EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM CONTASLANCPARTEA WHERE NRSEQLALURA = ?"), {a}), 0);
     EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM LANCCONTLALUR WHERE NRSEQCONTLALURA = ?"), {l}), 0);
     EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM MOVPARTEB WHERE NRSEQLALURA = ?"), {a}), 0);
-    EXPECT_TRUE(server::InvariantChecker::check(*db).isEmpty()) << server::InvariantChecker::check(*db).join('\n').toStdString();
+    EXPECT_TRUE(server::InvariantChecker::check(*db).isEmpty())
+        << server::InvariantChecker::check(*db).join('\n').toStdString();
 
     // ExcluiLancLalur on a demo adjustment removes its lines and entries.
     service->ExcluiLancLalur(6);
@@ -264,9 +277,9 @@ TEST_P(StoreFixture, PartBBalanceIsAlwaysTheSumOfItsMovements)
     EXPECT_DOUBLE_EQ(balance(acc, "I").toDouble(), 700.0);
 
     // The exclusion moves to another account: both balances follow.
-    service->setLancamento(TDelta(server::layouts::lancParteA(),
-                                  {TDeltaRow{TDeltaRow::Op::Update, adjustmentRow(e, "1", 300.0, acc, "E"),
-                                             adjustmentRow(e, "1", 300.0, other, "E")}}));
+    service->setLancamento(
+        TDelta(server::layouts::lancParteA(), {TDeltaRow{TDeltaRow::Op::Update, adjustmentRow(e, "1", 300.0, acc, "E"),
+                                                         adjustmentRow(e, "1", 300.0, other, "E")}}));
     QString former = acc;
     service->AtualizaSaldoParteB(QStringLiteral("01"), e, QStringLiteral("S"), former);
     EXPECT_EQ(former, acc);
@@ -276,9 +289,9 @@ TEST_P(StoreFixture, PartBBalanceIsAlwaysTheSumOfItsMovements)
 
     // Relationship 4 drops the movement; ApagaParteB keeps the one of an adjustment still
     // stored with relationship 1, whose deletion then empties the account.
-    service->setLancamento(TDelta(server::layouts::lancParteA(),
-                                  {TDeltaRow{TDeltaRow::Op::Update, adjustmentRow(a, "1", 1000.0, acc),
-                                             adjustmentRow(a, "4", 1000.0, acc)}}));
+    service->setLancamento(TDelta(
+        server::layouts::lancParteA(),
+        {TDeltaRow{TDeltaRow::Op::Update, adjustmentRow(a, "1", 1000.0, acc), adjustmentRow(a, "4", 1000.0, acc)}}));
     service->AtualizaParteB(QStringLiteral("01"), a);
     EXPECT_FALSE(balance(acc, "I").isValid());
     service->ApagaParteB(QStringLiteral("01"), e);
@@ -287,7 +300,8 @@ TEST_P(StoreFixture, PartBBalanceIsAlwaysTheSumOfItsMovements)
                                   {TDeltaRow{TDeltaRow::Op::Delete, adjustmentRow(e, "1", 300.0, other, "E"), {}}}));
     EXPECT_FALSE(balance(other, "I").isValid());
     EXPECT_THROW(service->AtualizaParteB(QStringLiteral("02"), 1), rpc::RpcError);
-    EXPECT_TRUE(server::InvariantChecker::check(*db).isEmpty()) << server::InvariantChecker::check(*db).join('\n').toStdString();
+    EXPECT_TRUE(server::InvariantChecker::check(*db).isEmpty())
+        << server::InvariantChecker::check(*db).join('\n').toStdString();
 }
 
 TEST_P(StoreFixture, ConcurrentNumberDrawsAreUniqueAndAboveStoredRows)
@@ -328,16 +342,25 @@ TEST_P(StoreFixture, StandardTableIsReplacedInRowOrder)
                      QStringLiteral("01/01/2020"), QVariant(), QString(150, QLatin1Char('f')), QStringLiteral("A")});
     }
     EXPECT_TRUE(service->setTabelas(TDataPacket(server::layouts::tabelaImportada(), rows), QStringLiteral("1")));
-    const TDataPacket table = packetAt(service->GetLancParteA(QStringLiteral("01"), day(1, 1), day(1, 1), QStringLiteral("C")), 1);
+    const TDataPacket table =
+        packetAt(service->GetLancParteA(QStringLiteral("01"), day(1, 1), day(1, 1), QStringLiteral("C")), 1);
     ASSERT_EQ(table.rows().size(), 3);
     EXPECT_EQ(table.rows().at(0).at(0).toString(), QStringLiteral("9.3"));
     EXPECT_EQ(table.rows().at(2).at(6).toDouble(), 3.0);
     EXPECT_EQ(table.rows().at(0).at(4).toString().size(), 70);
-    EXPECT_EQ(packetAt(service->GetLancParteA(QStringLiteral("01"), day(1, 1), day(1, 1), QStringLiteral("I")), 1).rows().size(), 30);
+    EXPECT_EQ(packetAt(service->GetLancParteA(QStringLiteral("01"), day(1, 1), day(1, 1), QStringLiteral("I")), 1)
+                  .rows()
+                  .size(),
+              30);
 
-    EXPECT_THROW(service->setTabelas(TDataPacket(server::layouts::tabelaImportada(), rows), QStringLiteral("2")), rpc::RpcError);
-    EXPECT_THROW(service->setTabelas(TDataPacket(server::layouts::lancParteA(), {}), QStringLiteral("0")), rpc::RpcError);
-    EXPECT_EQ(packetAt(service->GetLancParteA(QStringLiteral("01"), day(1, 1), day(1, 1), QStringLiteral("C")), 1).rows().size(), 3);
+    EXPECT_THROW(service->setTabelas(TDataPacket(server::layouts::tabelaImportada(), rows), QStringLiteral("2")),
+                 rpc::RpcError);
+    EXPECT_THROW(service->setTabelas(TDataPacket(server::layouts::lancParteA(), {}), QStringLiteral("0")),
+                 rpc::RpcError);
+    EXPECT_EQ(packetAt(service->GetLancParteA(QStringLiteral("01"), day(1, 1), day(1, 1), QStringLiteral("C")), 1)
+                  .rows()
+                  .size(),
+              3);
 }
 
 TEST_P(StoreFixture, LedgerSearchesAndValidation)
@@ -366,8 +389,10 @@ TEST_P(StoreFixture, LedgerSearchesAndValidation)
 TEST_P(StoreFixture, InvariantCheckerReportsOrphansAndWrongBalances)
 {
     EXPECT_TRUE(server::InvariantChecker::check(*db).isEmpty());
-    db->run(QStringLiteral("UPDATE SALDOPARTEB SET VRSALDO = VRSALDO + 1 WHERE CDCONTCTBLB = ?"), {QStringLiteral("2.1.1.02.0003")});
-    db->run(QStringLiteral("DELETE FROM SALDOPARTEB WHERE CDCONTCTBLB = ? AND IDTRIBUTO = 'C'"), {QStringLiteral("2.3.1.01.0003")});
+    db->run(QStringLiteral("UPDATE SALDOPARTEB SET VRSALDO = VRSALDO + 1 WHERE CDCONTCTBLB = ?"),
+            {QStringLiteral("2.1.1.02.0003")});
+    db->run(QStringLiteral("DELETE FROM SALDOPARTEB WHERE CDCONTCTBLB = ? AND IDTRIBUTO = 'C'"),
+            {QStringLiteral("2.3.1.01.0003")});
     db->run(QStringLiteral("UPDATE SEQUENCIA SET NRULTIMO = 1 WHERE NMSEQUENCIA = 'NRSEQLANCLALURA'"));
     const QStringList problems = server::InvariantChecker::check(*db);
     // Two wrong balances (both taxes), one account without balance, one number above its sequence.

@@ -15,8 +15,8 @@ class TlsServer : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        server.setExtraArguments({QStringLiteral("--tls-cert"), certificate.certFile(), QStringLiteral("--tls-key"),
-                                  certificate.keyFile()});
+        server.setExtraArguments(
+            {QStringLiteral("--tls-cert"), certificate.certFile(), QStringLiteral("--tls-key"), certificate.keyFile()});
         server.start();
         server.addUser(QStringLiteral("ana"), QStringLiteral("senha-da-ana"));
     }
@@ -37,7 +37,8 @@ protected:
     std::string failure(const rpc::TlsClientSettings& tls)
     {
         try {
-            client(tls)->call(QStringLiteral("ValidaLancCont"), {QStringLiteral("01"), QStringLiteral("000001"), QStringLiteral("1")});
+            client(tls)->call(QStringLiteral("ValidaLancCont"),
+                              {QStringLiteral("01"), QStringLiteral("000001"), QStringLiteral("1")});
         } catch (const rpc::RpcError& e) {
             return e.Message().toStdString();
         }

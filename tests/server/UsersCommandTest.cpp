@@ -35,11 +35,13 @@ protected:
 
 TEST_F(UsersCommand, PasswordsComeFromStandardInputAndAreKeptOnlyAsArgon2idHashes)
 {
-    ASSERT_EQ(tool({QStringLiteral("--add-user"), QStringLiteral("ana"), QStringLiteral("--companies"), QStringLiteral("01, 02")},
+    ASSERT_EQ(tool({QStringLiteral("--add-user"), QStringLiteral("ana"), QStringLiteral("--companies"),
+                    QStringLiteral("01, 02")},
                    "segredo-longo\n"),
               0)
         << output.toStdString();
-    ASSERT_EQ(tool({QStringLiteral("--add-user"), QStringLiteral("leitor"), QStringLiteral("--read-only")}, "outra\n"), 0);
+    ASSERT_EQ(tool({QStringLiteral("--add-user"), QStringLiteral("leitor"), QStringLiteral("--read-only")}, "outra\n"),
+              0);
     const QString hash = scalar(QStringLiteral("SELECT DSSENHA FROM USUARIO WHERE NMUSUARIO = 'ana'")).toString();
     EXPECT_TRUE(hash.startsWith(QStringLiteral("$argon2id$"))) << hash.toStdString();
     EXPECT_FALSE(hash.contains(QStringLiteral("segredo")));
@@ -47,9 +49,10 @@ TEST_F(UsersCommand, PasswordsComeFromStandardInputAndAreKeptOnlyAsArgon2idHashe
     EXPECT_EQ(output, QStringLiteral("ana\t01,02\tleitura e gravação\nleitor\tall\tsomente leitura\n"));
 
     // Refusals leave the users as they were.
-    EXPECT_EQ(tool({QStringLiteral("--add-user"), QStringLiteral("bia"), QStringLiteral("--companies"), QStringLiteral("1")},
-                   "x\n"),
-              1);
+    EXPECT_EQ(
+        tool({QStringLiteral("--add-user"), QStringLiteral("bia"), QStringLiteral("--companies"), QStringLiteral("1")},
+             "x\n"),
+        1);
     EXPECT_EQ(tool({QStringLiteral("--add-user"), QStringLiteral("bia")}), 1) << "no password on standard input";
     EXPECT_TRUE(output.contains(QStringLiteral("Senha não informada"))) << output.toStdString();
     EXPECT_EQ(tool({QStringLiteral("--add-user"), QStringLiteral("bia")}, "\n"), 1) << "an empty password";
@@ -67,15 +70,17 @@ TEST_F(UsersCommand, AuditPrintsTheTrailByCompanyDayAndKey)
     c.ServerName = QStringLiteral("FSC41500.rdmLalurA");
     c.Port = server.port();
     c.call(QStringLiteral("AtualizaParteB"), {QStringLiteral("01"), 2.0});
-    ASSERT_EQ(tool({QStringLiteral("--audit"), QStringLiteral("--company"), QStringLiteral("01"), QStringLiteral("--key"),
-                    QStringLiteral("2")}),
+    ASSERT_EQ(tool({QStringLiteral("--audit"), QStringLiteral("--company"), QStringLiteral("01"),
+                    QStringLiteral("--key"), QStringLiteral("2")}),
               0);
     QStringList lines = output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     // The header, the demo's rows numbered 2 (adjustment, line, entry) and this call's row.
     ASSERT_EQ(lines.size(), 5) << output.toStdString();
     EXPECT_TRUE(lines.at(0).startsWith(QStringLiteral("data\tusuário\t")));
-    EXPECT_TRUE(lines.at(1).contains(QStringLiteral("\t--init-demo\tLANCPARTEA\t2\t01\tinclusão\t"))) << lines.at(1).toStdString();
-    EXPECT_TRUE(lines.at(4).contains(QStringLiteral("(anônimo)\t127.0.0.1\tAtualizaParteB\tMOVPARTEB\t2\t01\tsem alteração")))
+    EXPECT_TRUE(lines.at(1).contains(QStringLiteral("\t--init-demo\tLANCPARTEA\t2\t01\tinclusão\t")))
+        << lines.at(1).toStdString();
+    EXPECT_TRUE(
+        lines.at(4).contains(QStringLiteral("(anônimo)\t127.0.0.1\tAtualizaParteB\tMOVPARTEB\t2\t01\tsem alteração")))
         << lines.at(4).toStdString();
     ASSERT_EQ(tool({QStringLiteral("--audit"), QStringLiteral("--company"), QStringLiteral("02")}), 0);
     EXPECT_EQ(output.count(QLatin1Char('\n')), 1) << "company 02 has no rows";
@@ -95,7 +100,8 @@ TEST_F(UsersCommand, CheckerFindsAdjustmentsWrittenPastTheTrail)
         db.run(QStringLiteral("DELETE FROM AUDITORIA WHERE NMTABELA = 'LANCPARTEA' AND DSCHAVE = '5'"));
     }
     EXPECT_EQ(tool({QStringLiteral("--check")}), 1);
-    EXPECT_TRUE(output.contains(QStringLiteral("Lançamento 3 difere do último registro da auditoria."))) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("Lançamento 3 difere do último registro da auditoria.")))
+        << output.toStdString();
     EXPECT_TRUE(output.contains(QStringLiteral("Lançamento 5 sem registro na auditoria."))) << output.toStdString();
 }
 

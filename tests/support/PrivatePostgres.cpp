@@ -39,7 +39,8 @@ public:
         const QString data = m_dir.filePath(QStringLiteral("data"));
         if (!run(m_bin + QStringLiteral("/initdb"),
                  {QStringLiteral("-D"), data, QStringLiteral("-A"), QStringLiteral("trust"), QStringLiteral("-U"),
-                  QStringLiteral("postgres"), QStringLiteral("--no-sync"), QStringLiteral("-E"), QStringLiteral("UTF8")},
+                  QStringLiteral("postgres"), QStringLiteral("--no-sync"), QStringLiteral("-E"),
+                  QStringLiteral("UTF8")},
                  m_asRoot)) {
             return;
         }
@@ -77,10 +78,10 @@ public:
     bool createDatabase(const QString& name)
     {
         return m_started
-            && run(m_bin + QStringLiteral("/createdb"),
-                   {QStringLiteral("-h"), m_dir.path(), QStringLiteral("-p"), QString::number(m_port),
-                    QStringLiteral("-U"), QStringLiteral("postgres"), name},
-                   m_asRoot);
+               && run(m_bin + QStringLiteral("/createdb"),
+                      {QStringLiteral("-h"), m_dir.path(), QStringLiteral("-p"), QString::number(m_port),
+                       QStringLiteral("-U"), QStringLiteral("postgres"), name},
+                      m_asRoot);
     }
 
 private:
@@ -89,7 +90,8 @@ private:
         QProcess p;
         if (asPostgres) {
             p.start(QStringLiteral("runuser"),
-                    QStringList{QStringLiteral("-u"), QStringLiteral("postgres"), QStringLiteral("--"), program} + args);
+                    QStringList{QStringLiteral("-u"), QStringLiteral("postgres"), QStringLiteral("--"), program}
+                        + args);
         } else {
             p.start(program, args);
         }

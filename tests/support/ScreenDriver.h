@@ -41,8 +41,8 @@ public:
     static classlib::ScriptedDialogs* dialogs();
 
     // Focus.
-    bool focus(QWidget* control);       // through SetFocusedControl; false on a veto
-    QWidget* focused() const;           // the form's active control
+    bool focus(QWidget* control); // through SetFocusedControl; false on a veto
+    QWidget* focused() const;     // the form's active control
     void pressTab();
     void pressBacktab();
 
@@ -52,8 +52,8 @@ public:
     void pressKey(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
     // Buttons.
-    void click(classlib::TSpeedButton* button);           // a mouse click (nothing when disabled)
-    bool clickButton(const QString& objectName);          // false when there is no such button
+    void click(classlib::TSpeedButton* button);  // a mouse click (nothing when disabled)
+    bool clickButton(const QString& objectName); // false when there is no such button
 
     // Grids. Rows are 0-based visible rows; columns are found by field name.
     bool selectCell(classlib::TDBGrid* grid, int row, const QString& fieldName); // with the mouse

@@ -21,11 +21,16 @@ namespace {
 QString kindName(ScriptedDialogs::Kind k)
 {
     switch (k) {
-    case ScriptedDialogs::Kind::Message: return QStringLiteral("message");
-    case ScriptedDialogs::Kind::Error: return QStringLiteral("error");
-    case ScriptedDialogs::Kind::File: return QStringLiteral("file");
-    case ScriptedDialogs::Kind::Modal: return QStringLiteral("modal");
-    case ScriptedDialogs::Kind::Lookup: return QStringLiteral("lookup");
+    case ScriptedDialogs::Kind::Message:
+        return QStringLiteral("message");
+    case ScriptedDialogs::Kind::Error:
+        return QStringLiteral("error");
+    case ScriptedDialogs::Kind::File:
+        return QStringLiteral("file");
+    case ScriptedDialogs::Kind::Modal:
+        return QStringLiteral("modal");
+    case ScriptedDialogs::Kind::Lookup:
+        return QStringLiteral("lookup");
     }
     return {};
 }
@@ -98,7 +103,8 @@ QStringList ScriptedDialogs::pending() const
 {
     QStringList out;
     for (const auto& e : m_queue) {
-        out << kindName(e->kind) + (e->textContains.isEmpty() ? QString() : QStringLiteral(" \"%1\"").arg(e->textContains));
+        out << kindName(e->kind)
+                   + (e->textContains.isEmpty() ? QString() : QStringLiteral(" \"%1\"").arg(e->textContains));
     }
     return out;
 }
@@ -125,7 +131,8 @@ const ScriptedDialogs::Expectation* ScriptedDialogs::take(Kind kind, const Shown
         return nullptr;
     }
     if (!head->textContains.isEmpty() && !shown.text.contains(head->textContains)) {
-        m_unexpected << QStringLiteral("unexpected %1 (expected a text containing \"%2\")").arg(what, head->textContains);
+        m_unexpected
+            << QStringLiteral("unexpected %1 (expected a text containing \"%2\")").arg(what, head->textContains);
         return nullptr;
     }
     m_current = head;

@@ -17,8 +17,8 @@ public:
     enum class Kind { Message, Error, File, Modal, Lookup };
     struct Shown {
         Kind kind = Kind::Message;
-        QString text;       // message text; the form's window title for Modal; emptyText for Lookup
-        QString title;      // file chooser / lookup title
+        QString text;  // message text; the form's window title for Modal; emptyText for Lookup
+        QString title; // file chooser / lookup title
         TMsgDlgType type = TMsgDlgType::mtInformation;
         TMsgDlgButtons buttons;
     };
@@ -40,8 +40,8 @@ public:
     const QList<Shown>& shown() const { return m_shown; }
     QStringList shownTexts() const;
     const QStringList& unexpected() const { return m_unexpected; }
-    QStringList pending() const;   // descriptions of the answers not consumed
-    void clear();                  // forgets expectations and records
+    QStringList pending() const; // descriptions of the answers not consumed
+    void clear();                // forgets expectations and records
 
     TModalResult MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons) override;
     void ShowError(const QString& text) override;

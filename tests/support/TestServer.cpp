@@ -29,8 +29,9 @@ QList<QVariantList> query(const QString& database, const QString& sql, const QVa
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(database);
-        db.setConnectOptions(access == Access::ReadOnly ? QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000")
-                                                        : QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+        db.setConnectOptions(access == Access::ReadOnly
+                                 ? QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000")
+                                 : QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
         if (!db.open()) {
             error = QStringLiteral("cannot open %1: %2").arg(database, db.lastError().text());
         } else {
@@ -83,9 +84,11 @@ void TestServer::start(bool demo, QString database)
     m_database = database;
     if (demo) {
         QProcess init;
-        init.start(QString::fromUtf8(serverBinary()), {QStringLiteral("--init-demo"), QStringLiteral("--demo-plain"), QStringLiteral("--database"), m_database});
+        init.start(QString::fromUtf8(serverBinary()), {QStringLiteral("--init-demo"), QStringLiteral("--demo-plain"),
+                                                       QStringLiteral("--database"), m_database});
         if (!init.waitForFinished(120000) || init.exitStatus() != QProcess::NormalExit || init.exitCode() != 0) {
-            throw failure(QStringLiteral("lalur-server --init-demo failed: ") + QString::fromUtf8(init.readAllStandardError()));
+            throw failure(QStringLiteral("lalur-server --init-demo failed: ")
+                          + QString::fromUtf8(init.readAllStandardError()));
         }
     }
     launch(0);
@@ -95,9 +98,9 @@ void TestServer::launch(quint16 port)
 {
     m_process = std::make_unique<QProcess>();
     m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process->start(QString::fromUtf8(serverBinary()),
-                     QStringList{QStringLiteral("--database"), m_database, QStringLiteral("--port"), QString::number(port)}
-                         + m_extra);
+    m_process->start(QString::fromUtf8(serverBinary()), QStringList{QStringLiteral("--database"), m_database,
+                                                                    QStringLiteral("--port"), QString::number(port)}
+                                                            + m_extra);
     if (!m_process->waitForStarted(10000)) {
         throw failure(QStringLiteral("cannot start lalur-server: ") + m_process->errorString());
     }

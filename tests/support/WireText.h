@@ -25,7 +25,8 @@ inline QVariant fromWireText(const QByteArray& text)
     simdjson::dom::element root;
     QString problem;
     if (!json.parse(text, &root, &problem)) {
-        throw std::invalid_argument(QStringLiteral("not JSON (%1): %2").arg(problem, QString::fromUtf8(text)).toStdString());
+        throw std::invalid_argument(
+            QStringLiteral("not JSON (%1): %2").arg(problem, QString::fromUtf8(text)).toStdString());
     }
     return rpc::wire::read(root);
 }

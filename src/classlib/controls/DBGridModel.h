@@ -31,9 +31,12 @@ public:
         }
         if (role == Qt::TextAlignmentRole) {
             switch (f->Alignment) {
-            case TAlignment::RightJustify: return int(Qt::AlignRight | Qt::AlignVCenter);
-            case TAlignment::Center: return int(Qt::AlignCenter);
-            default: return int(Qt::AlignLeft | Qt::AlignVCenter);
+            case TAlignment::RightJustify:
+                return int(Qt::AlignRight | Qt::AlignVCenter);
+            case TAlignment::Center:
+                return int(Qt::AlignCenter);
+            default:
+                return int(Qt::AlignLeft | Qt::AlignVCenter);
             }
         }
         QString text;
@@ -80,6 +83,5 @@ public:
 private:
     TDBGrid* m_grid;
 };
-
 
 } // namespace classlib

@@ -18,9 +18,9 @@ enum TModalResult { mrNone, mrOk, mrCancel, mrYes, mrNo };
 // A modal list to pick a row of a data set from. On a pick the data set stands on that row.
 struct TLookupRequest {
     QString title;
-    QString emptyText;           // shown instead of the list when the set has no rows
+    QString emptyText; // shown instead of the list when the set has no rows
     TDataSource* dataSource = nullptr;
-    QStringList columns;         // field names shown, in order (empty: every visible field)
+    QStringList columns; // field names shown, in order (empty: every visible field)
 };
 
 // The one dialogs service: every message box, modal form, lookup list and file chooser of
@@ -30,7 +30,7 @@ public:
     virtual ~TDialogs();
     virtual TModalResult MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons) = 0;
     virtual void ShowError(const QString& text) = 0;
-    virtual void ShowMessage(const QString& text) = 0; // information, OK
+    virtual void ShowMessage(const QString& text) = 0;                         // information, OK
     virtual QString OpenFile(const QString& title, const QString& filter) = 0; // empty: cancelled
     // A file to write, starting at suggested; empty: cancelled.
     virtual QString SaveFile(const QString& title, const QString& filter, const QString& suggested) = 0;

@@ -53,7 +53,7 @@ int qtKeyFromVirtual(int vk);
 // Runs OnKeyDown and then (for a key that produces a character) OnKeyPress for a key event,
 // each under the guard. Returns false when a handler discarded the key. On true, *ch (when
 // given) receives the character after OnKeyPress (QChar() for keys without one).
-bool fireKeyEvents(QObject* sender, QKeyEvent* event, const TKeyEvent& onKeyDown,
-                   const TKeyPressEvent& onKeyPress, QChar* ch = nullptr);
+bool fireKeyEvents(QObject* sender, QKeyEvent* event, const TKeyEvent& onKeyDown, const TKeyPressEvent& onKeyPress,
+                   QChar* ch = nullptr);
 
 } // namespace classlib

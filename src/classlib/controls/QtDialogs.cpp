@@ -48,23 +48,49 @@ TModalResult QtDialogs::MessageDlg(const QString& text, TMsgDlgType type, TMsgDl
     QMessageBox box(dialogParent());
     box.setText(text);
     switch (type) {
-    case TMsgDlgType::mtWarning: box.setIcon(QMessageBox::Warning); box.setWindowTitle(QStringLiteral("Aviso")); break;
-    case TMsgDlgType::mtError: box.setIcon(QMessageBox::Critical); box.setWindowTitle(QStringLiteral("Erro")); break;
-    case TMsgDlgType::mtInformation: box.setIcon(QMessageBox::Information); box.setWindowTitle(QStringLiteral("Informação")); break;
-    case TMsgDlgType::mtConfirmation: box.setIcon(QMessageBox::Question); box.setWindowTitle(QStringLiteral("Confirmação")); break;
+    case TMsgDlgType::mtWarning:
+        box.setIcon(QMessageBox::Warning);
+        box.setWindowTitle(QStringLiteral("Aviso"));
+        break;
+    case TMsgDlgType::mtError:
+        box.setIcon(QMessageBox::Critical);
+        box.setWindowTitle(QStringLiteral("Erro"));
+        break;
+    case TMsgDlgType::mtInformation:
+        box.setIcon(QMessageBox::Information);
+        box.setWindowTitle(QStringLiteral("Informação"));
+        break;
+    case TMsgDlgType::mtConfirmation:
+        box.setIcon(QMessageBox::Question);
+        box.setWindowTitle(QStringLiteral("Confirmação"));
+        break;
     }
     QMessageBox::StandardButtons qb;
-    if (buttons.testFlag(mbYes)) { qb |= QMessageBox::Yes; }
-    if (buttons.testFlag(mbNo)) { qb |= QMessageBox::No; }
-    if (buttons.testFlag(mbOK)) { qb |= QMessageBox::Ok; }
-    if (buttons.testFlag(mbCancel)) { qb |= QMessageBox::Cancel; }
-    if (qb == QMessageBox::NoButton) { qb = QMessageBox::Ok; }
+    if (buttons.testFlag(mbYes)) {
+        qb |= QMessageBox::Yes;
+    }
+    if (buttons.testFlag(mbNo)) {
+        qb |= QMessageBox::No;
+    }
+    if (buttons.testFlag(mbOK)) {
+        qb |= QMessageBox::Ok;
+    }
+    if (buttons.testFlag(mbCancel)) {
+        qb |= QMessageBox::Cancel;
+    }
+    if (qb == QMessageBox::NoButton) {
+        qb = QMessageBox::Ok;
+    }
     box.setStandardButtons(qb);
     switch (box.exec()) {
-    case QMessageBox::Yes: return mrYes;
-    case QMessageBox::No: return mrNo;
-    case QMessageBox::Ok: return mrOk;
-    default: return mrCancel;
+    case QMessageBox::Yes:
+        return mrYes;
+    case QMessageBox::No:
+        return mrNo;
+    case QMessageBox::Ok:
+        return mrOk;
+    default:
+        return mrCancel;
     }
 }
 
@@ -123,11 +149,15 @@ bool QtDialogs::Lookup(const TLookupRequest& request)
     QList<TField*> fields;
     if (request.columns.isEmpty()) {
         for (const auto& f : ds->Fields()) {
-            if (f->Visible) { fields << f.get(); }
+            if (f->Visible) {
+                fields << f.get();
+            }
         }
     } else {
         for (const QString& name : request.columns) {
-            if (TField* f = ds->FindField(name)) { fields << f; }
+            if (TField* f = ds->FindField(name)) {
+                fields << f;
+            }
         }
     }
     QStandardItemModel model(0, int(fields.size()));
@@ -168,14 +198,18 @@ bool QtDialogs::Lookup(const TLookupRequest& request)
     layout->addWidget(view);
     dlg.resize(560, 380);
     auto selectFirst = [&] {
-        if (proxy.rowCount() > 0) { view->selectRow(0); }
+        if (proxy.rowCount() > 0) {
+            view->selectRow(0);
+        }
     };
     QObject::connect(search, &QLineEdit::textChanged, &dlg, [&](const QString& t) {
         proxy.setFilterFixedString(t);
         selectFirst();
     });
     QObject::connect(search, &QLineEdit::returnPressed, &dlg, [&] {
-        if (view->currentIndex().isValid()) { dlg.accept(); }
+        if (view->currentIndex().isValid()) {
+            dlg.accept();
+        }
     });
     QObject::connect(view, &QTableView::activated, &dlg, [&] { dlg.accept(); });
     selectFirst();

@@ -11,9 +11,15 @@ TBevel::TBevel(QWidget* parent, const QString& name, TBevelShape shape) : QFrame
 void TBevel::SetShape(TBevelShape shape)
 {
     switch (shape) {
-    case bsBox: setFrameShape(QFrame::Box); break;
-    case bsTopLine: setFrameShape(QFrame::HLine); break;
-    case bsLeftLine: setFrameShape(QFrame::VLine); break;
+    case bsBox:
+        setFrameShape(QFrame::Box);
+        break;
+    case bsTopLine:
+        setFrameShape(QFrame::HLine);
+        break;
+    case bsLeftLine:
+        setFrameShape(QFrame::VLine);
+        break;
     }
     setFrameShadow(QFrame::Sunken);
 }

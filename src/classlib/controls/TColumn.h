@@ -16,11 +16,11 @@ public:
     TColumn(TDBGrid* grid, const QString& fieldName);
 
     QString FieldName() const { return m_fieldName; }
-    TField* Field() const;          // nullptr while the grid has no set or the set lacks it
+    TField* Field() const; // nullptr while the grid has no set or the set lacks it
     TDBGrid* Grid() const { return m_grid; }
-    int Index() const;              // position in the grid's Columns()
+    int Index() const; // position in the grid's Columns()
 
-    int Width() const;              // pixels; the default comes from the field's width
+    int Width() const; // pixels; the default comes from the field's width
     void SetWidth(int pixels);
     bool ReadOnly() const { return m_readOnly; }
     void SetReadOnly(bool on);

@@ -196,8 +196,8 @@ void TDBGrid::DoEnter()
 void TDBGrid::DoExit()
 {
     TClientDataSet* s = DataSet();
-    if (s && s->Active() && m_options.testFlag(dgCancelOnExit) && s->State() == TDataSetState::Insert &&
-        !s->Modified() && !d->editorModified) {
+    if (s && s->Active() && m_options.testFlag(dgCancelOnExit) && s->State() == TDataSetState::Insert && !s->Modified()
+        && !d->editorModified) {
         d->closeEditor();
         s->Cancel();
     } else {

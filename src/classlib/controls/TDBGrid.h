@@ -61,18 +61,18 @@ public:
     void SetReadOnly(bool on) { m_readOnly = on; }
 
     TField* SelectedField() const;
-    int SelectedIndex() const { return m_col; }   // index in Columns()
+    int SelectedIndex() const { return m_col; } // index in Columns()
     // Moves to another column as the user would (cell editor written, OnColExit, OnColEnter);
     // false on a veto.
     bool SetSelectedIndex(int index);
     bool SetSelectedField(TField* field);
 
-    bool EditorMode() const;      // the cell editor is open
-    void SetEditorMode(bool on);  // opens (putting the set into Edit) or closes, writing it
-    QString EditorText() const;   // the open editor's text, else the selected cell's edit text
+    bool EditorMode() const;                 // the cell editor is open
+    void SetEditorMode(bool on);             // opens (putting the set into Edit) or closes, writing it
+    QString EditorText() const;              // the open editor's text, else the selected cell's edit text
     void SetEditorText(const QString& text); // as if typed (opens the editor)
-    QWidget* Editor() const;      // the open editor's widget (line edit or combo), or nullptr
-    int EllipsisWidth() const; // of the "..." button, which the cell editor leaves free
+    QWidget* Editor() const;                 // the open editor's widget (line edit or combo), or nullptr
+    int EllipsisWidth() const;               // of the "..." button, which the cell editor leaves free
     // Runs the ellipsis button of the selected column.
     void EditButtonClick();
 

@@ -104,7 +104,8 @@ void TDBGrid::SetOptions(TDBGridOptions options)
 {
     m_options = options;
     horizontalHeader()->setVisible(options.testFlag(dgTitles));
-    horizontalHeader()->setSectionResizeMode(options.testFlag(dgColumnResize) ? QHeaderView::Interactive : QHeaderView::Fixed);
+    horizontalHeader()->setSectionResizeMode(options.testFlag(dgColumnResize) ? QHeaderView::Interactive
+                                                                              : QHeaderView::Fixed);
     setShowGrid(options.testFlag(dgColLines) || options.testFlag(dgRowLines));
     if (!options.testFlag(dgEditing)) {
         d->closeEditor();

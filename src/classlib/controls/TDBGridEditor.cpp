@@ -75,9 +75,8 @@ bool TDBGrid::Impl::openEditor(bool selectAll)
         combo->setInsertPolicy(QComboBox::NoInsert);
         line = combo->lineEdit();
         editor = combo;
-        QObject::connect(combo, &QComboBox::activated, g, [this](int index) {
-            guard([this, index] { pickItem(index); });
-        });
+        QObject::connect(combo, &QComboBox::activated, g,
+                         [this](int index) { guard([this, index] { pickItem(index); }); });
     } else {
         line = new QLineEdit(parent);
         editor = line;

@@ -17,8 +17,8 @@ struct TDBGrid::Impl {
     TDBGrid* g;
     DBGridModel* model;
     QToolButton* ellipsis;
-    QWidget* editor = nullptr;      // QLineEdit or QComboBox
-    QLineEdit* line = nullptr;      // the editor's line edit
+    QWidget* editor = nullptr; // QLineEdit or QComboBox
+    QLineEdit* line = nullptr; // the editor's line edit
     QComboBox* combo = nullptr;
     bool editorSaveLiterals = true;
     bool editorModified = false;

@@ -106,8 +106,7 @@ void TDBGrid::Impl::navigate(QKeyEvent* e)
         }
         if (row >= 0 && row < s->RecordCount() - 1) {
             goTo(row + 1, g->m_col);
-        } else if (g->Editing() && !g->m_readOnly &&
-                   !(s->State() == TDataSetState::Insert && !s->Modified())) {
+        } else if (g->Editing() && !g->m_readOnly && !(s->State() == TDataSetState::Insert && !s->Modified())) {
             commitEditor();
             s->CheckBrowseMode();
             s->Append();
@@ -152,8 +151,9 @@ void TDBGrid::Impl::navigate(QKeyEvent* e)
         if (!s || !s->Active() || (s->IsEmpty() && !editing()) || !g->Editing() || g->m_readOnly) {
             return;
         }
-        if (g->m_options.testFlag(dgConfirmDelete) &&
-            dialogs().MessageDlg(QStringLiteral("Excluir registro?"), TMsgDlgType::mtConfirmation, mbYes | mbNo) != mrYes) {
+        if (g->m_options.testFlag(dgConfirmDelete)
+            && dialogs().MessageDlg(QStringLiteral("Excluir registro?"), TMsgDlgType::mtConfirmation, mbYes | mbNo)
+                   != mrYes) {
             return;
         }
         closeEditor();
@@ -259,8 +259,9 @@ void TDBGrid::keyPressEvent(QKeyEvent* event)
             break;
         }
         const QString text = event->text();
-        if (!text.isEmpty() && (text.at(0).isPrint() || text.at(0) == QLatin1Char('\r') ||
-                                text.at(0) == QChar(27) || text.at(0) == QChar(8))) {
+        if (!text.isEmpty()
+            && (text.at(0).isPrint() || text.at(0) == QLatin1Char('\r') || text.at(0) == QChar(27)
+                || text.at(0) == QChar(8))) {
             d->typeChar(event);
         }
     });

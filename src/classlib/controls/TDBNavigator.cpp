@@ -59,10 +59,18 @@ void TDBNavigator::BtnClick(TNavigateBtn which)
     guard([&] {
         ds->CheckBrowseMode();
         switch (which) {
-        case nbFirst: ds->First(); break;
-        case nbPrior: ds->Prior(); break;
-        case nbNext: ds->Next(); break;
-        case nbLast: ds->Last(); break;
+        case nbFirst:
+            ds->First();
+            break;
+        case nbPrior:
+            ds->Prior();
+            break;
+        case nbNext:
+            ds->Next();
+            break;
+        case nbLast:
+            ds->Last();
+            break;
         }
         if (OnClick) {
             OnClick(this, which);

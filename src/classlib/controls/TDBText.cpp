@@ -30,7 +30,8 @@ void TDBText::load()
     QString text;
     if (TField* f = Field()) {
         try {
-            if (f->DataSet()->Active() && (!f->DataSet()->IsEmpty() || f->DataSet()->State() == TDataSetState::Insert)) {
+            if (f->DataSet()->Active()
+                && (!f->DataSet()->IsEmpty() || f->DataSet()->State() == TDataSetState::Insert)) {
                 text = f->DisplayText();
             }
         } catch (...) {

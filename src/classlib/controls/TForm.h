@@ -53,7 +53,7 @@ public:
     TNotifyEvent OnCreate;
     TNotifyEvent OnShow;
     TNotifyEvent OnDestroy;
-    TCloseEvent OnClose;     // default action caHide
+    TCloseEvent OnClose; // default action caHide
     void Close();
 
     // Modal use: ShowModal runs through dialogs(); setting a ModalResult other than mrNone

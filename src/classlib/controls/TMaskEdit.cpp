@@ -10,7 +10,7 @@ namespace classlib {
 namespace {
 
 struct ParsedMask {
-    QString qt;           // Qt inputMask without the blank part
+    QString qt; // Qt inputMask without the blank part
     QChar blank = QLatin1Char(' ');
     bool saveLiterals = true;
 };
@@ -40,8 +40,11 @@ ParsedMask parse(const QString& editMask)
     for (int i = 0; i < mask.size(); ++i) {
         const QChar c = mask.at(i);
         switch (c.unicode()) {
-        case '!': break; // blanks-first display: no counterpart, the text is the same
-        case '>': p.qt += QLatin1Char('>'); break;
+        case '!':
+            break; // blanks-first display: no counterpart, the text is the same
+        case '>':
+            p.qt += QLatin1Char('>');
+            break;
         case '<':
             if (i + 1 < mask.size() && mask.at(i + 1) == QLatin1Char('>')) {
                 p.qt += QLatin1Char('!');
@@ -50,16 +53,36 @@ ParsedMask parse(const QString& editMask)
                 p.qt += QLatin1Char('<');
             }
             break;
-        case 'L': p.qt += QLatin1Char('A'); break;
-        case 'l': p.qt += QLatin1Char('a'); break;
-        case 'A': p.qt += QLatin1Char('N'); break;
-        case 'a': p.qt += QLatin1Char('n'); break;
-        case 'C': p.qt += QLatin1Char('X'); break;
-        case 'c': p.qt += QLatin1Char('x'); break;
-        case '0': p.qt += QLatin1Char('9'); break;
-        case '9': p.qt += QLatin1Char('0'); break;
-        case '#': p.qt += QLatin1Char('#'); break;
-        case '_': p.qt += QLatin1Char(' '); break;
+        case 'L':
+            p.qt += QLatin1Char('A');
+            break;
+        case 'l':
+            p.qt += QLatin1Char('a');
+            break;
+        case 'A':
+            p.qt += QLatin1Char('N');
+            break;
+        case 'a':
+            p.qt += QLatin1Char('n');
+            break;
+        case 'C':
+            p.qt += QLatin1Char('X');
+            break;
+        case 'c':
+            p.qt += QLatin1Char('x');
+            break;
+        case '0':
+            p.qt += QLatin1Char('9');
+            break;
+        case '9':
+            p.qt += QLatin1Char('0');
+            break;
+        case '#':
+            p.qt += QLatin1Char('#');
+            break;
+        case '_':
+            p.qt += QLatin1Char(' ');
+            break;
         case '\\':
             if (i + 1 < mask.size()) {
                 ++i;

@@ -31,11 +31,11 @@ public:
     bool ReadOnly() const { return isReadOnly(); }
     void SetReadOnly(bool on) { setReadOnly(on); }
     void SetColor(const QColor& background);
-    static QColor clInfoBk();   // the info (tool tip) background
+    static QColor clInfoBk(); // the info (tool tip) background
     static QColor clWindow();
     void SetBorder(bool on) { setFrame(on); }
 
-    TNotifyEvent OnChange;      // every text change, the program's included
+    TNotifyEvent OnChange; // every text change, the program's included
     TKeyPressEvent OnKeyPress;
     TKeyEvent OnKeyDown;
     TNotifyEvent OnClick;

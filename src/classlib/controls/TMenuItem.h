@@ -25,7 +25,7 @@ public:
     TAction* Action() const;
     void SetAction(TAction* action);
 
-    TNotifyEvent OnClick;   // when not linked to an action
+    TNotifyEvent OnClick; // when not linked to an action
 
 private:
     TActionLink m_link{this};

@@ -2,8 +2,7 @@
 
 namespace classlib {
 
-TSplitter::TSplitter(QWidget* parent, const QString& name, Qt::Orientation orientation)
-    : QSplitter(orientation, parent)
+TSplitter::TSplitter(QWidget* parent, const QString& name, Qt::Orientation orientation) : QSplitter(orientation, parent)
 {
     setObjectName(name);
     setChildrenCollapsible(false);

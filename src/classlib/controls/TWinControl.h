@@ -44,9 +44,9 @@ public:
     virtual void DoEnter();
     virtual void DoExit();
 
-    TForm* Form() const;     // the nearest form up the parents, nullptr when none
-    bool Focused() const;    // the form's active control is this one
-    bool CanFocus() const;   // enabled and visible up to its window
+    TForm* Form() const;   // the nearest form up the parents, nullptr when none
+    bool Focused() const;  // the form's active control is this one
+    bool CanFocus() const; // enabled and visible up to its window
     // Moves the focus here through the form (false when an OnExit vetoed).
     bool SetFocus();
 

@@ -5,17 +5,20 @@
 
 namespace classlib {
 
-TClientDataSet::TClientDataSet(QObject* parent, const QString& name) : QObject(parent), d(std::make_unique<Impl>()) {
+TClientDataSet::TClientDataSet(QObject* parent, const QString& name) : QObject(parent), d(std::make_unique<Impl>())
+{
     setObjectName(name);
 }
 
-TClientDataSet::~TClientDataSet() {
+TClientDataSet::~TClientDataSet()
+{
     for (TDataSource* ds : m_dataSources) {
         ds->dataSetDestroyed();
     }
 }
 
-TField* TClientDataSet::AddField(const QString& name, TFieldType type, int size) {
+TField* TClientDataSet::AddField(const QString& name, TFieldType type, int size)
+{
     if (Active()) {
         throw EDatabaseError(QStringLiteral("Cannot add field '%1' to an open record set").arg(name));
     }
@@ -28,7 +31,8 @@ TField* TClientDataSet::AddField(const QString& name, TFieldType type, int size)
     return m_fields.back().get();
 }
 
-TField* TClientDataSet::FindField(const QString& name) const {
+TField* TClientDataSet::FindField(const QString& name) const
+{
     for (const auto& f : m_fields) {
         if (f->FieldName().compare(name, Qt::CaseInsensitive) == 0) {
             return f.get();
@@ -37,7 +41,8 @@ TField* TClientDataSet::FindField(const QString& name) const {
     return nullptr;
 }
 
-TField* TClientDataSet::FieldByName(const QString& name) const {
+TField* TClientDataSet::FieldByName(const QString& name) const
+{
     TField* f = FindField(name);
     if (f == nullptr) {
         throw EDatabaseError(QStringLiteral("Field '%1' not found").arg(name));
@@ -45,23 +50,27 @@ TField* TClientDataSet::FieldByName(const QString& name) const {
     return f;
 }
 
-TFieldDefs TClientDataSet::FieldDefs() const {
+TFieldDefs TClientDataSet::FieldDefs() const
+{
     return d->defs;
 }
 
-void TClientDataSet::checkActive() const {
+void TClientDataSet::checkActive() const
+{
     if (!Active()) {
         throw EDatabaseError(QStringLiteral("Cannot perform this operation on a closed record set"));
     }
 }
 
-void TClientDataSet::fire(const TDataSetNotifyEvent& event) {
+void TClientDataSet::fire(const TDataSetNotifyEvent& event)
+{
     if (event) {
         event(this);
     }
 }
 
-void TClientDataSet::setState(TDataSetState state) {
+void TClientDataSet::setState(TDataSetState state)
+{
     if (m_state == state) {
         return;
     }
@@ -76,7 +85,8 @@ void TClientDataSet::setState(TDataSetState state) {
     }
 }
 
-void TClientDataSet::linksDataSetChanged() {
+void TClientDataSet::linksDataSetChanged()
+{
     if (m_disableCount > 0) {
         return;
     }
@@ -86,7 +96,8 @@ void TClientDataSet::linksDataSetChanged() {
     }
 }
 
-void TClientDataSet::linksRecordChanged(TField* field) {
+void TClientDataSet::linksRecordChanged(TField* field)
+{
     if (m_disableCount > 0) {
         return;
     }
@@ -96,14 +107,16 @@ void TClientDataSet::linksRecordChanged(TField* field) {
     }
 }
 
-void TClientDataSet::linksUpdateRecord() {
+void TClientDataSet::linksUpdateRecord()
+{
     const std::vector<TDataSource*> sources = m_dataSources;
     for (TDataSource* ds : sources) {
         ds->notifyUpdateRecord();
     }
 }
 
-void TClientDataSet::discardEdit() {
+void TClientDataSet::discardEdit()
+{
     if (d->insertSlot >= 0) {
         d->insertSlot = -1;
         d->cur = d->formerCur;
@@ -112,7 +125,8 @@ void TClientDataSet::discardEdit() {
     m_modified = false;
 }
 
-void TClientDataSet::placeCursor(int visibleRow) {
+void TClientDataSet::placeCursor(int visibleRow)
+{
     const int count = d->viewCount();
     if (count == 0) {
         d->cur = -1;
@@ -125,20 +139,23 @@ void TClientDataSet::placeCursor(int visibleRow) {
     m_bof = false;
 }
 
-void TClientDataSet::moveTo(int visibleRow) {
+void TClientDataSet::moveTo(int visibleRow)
+{
     fire(BeforeScroll);
     placeCursor(visibleRow);
     linksDataSetChanged();
     fire(AfterScroll);
 }
 
-void TClientDataSet::rebuildView() {
+void TClientDataSet::rebuildView()
+{
     d->recomputeVisible();
     placeCursor(0);
     m_bof = true;
 }
 
-void TClientDataSet::CreateDataSet() {
+void TClientDataSet::CreateDataSet()
+{
     if (m_fields.empty()) {
         throw EDatabaseError(QStringLiteral("Cannot create a record set without fields"));
     }
@@ -151,7 +168,8 @@ void TClientDataSet::CreateDataSet() {
     linksDataSetChanged();
 }
 
-void TClientDataSet::Close() {
+void TClientDataSet::Close()
+{
     discardEdit();
     d->clearRows();
     d->visible.clear();
@@ -163,7 +181,8 @@ void TClientDataSet::Close() {
     linksDataSetChanged();
 }
 
-void TClientDataSet::EmptyDataSet() {
+void TClientDataSet::EmptyDataSet()
+{
     checkActive();
     discardEdit();
     d->clearRows();
@@ -172,19 +191,23 @@ void TClientDataSet::EmptyDataSet() {
     linksDataSetChanged();
 }
 
-int TClientDataSet::RecordCount() const {
+int TClientDataSet::RecordCount() const
+{
     return Active() ? d->viewCount() : 0;
 }
 
-int TClientDataSet::RecNo() const {
+int TClientDataSet::RecNo() const
+{
     return Active() ? d->cur + 1 : 0;
 }
 
-int TClientDataSet::currentVisibleRow() const {
+int TClientDataSet::currentVisibleRow() const
+{
     return Active() ? d->cur : -1;
 }
 
-void TClientDataSet::withVisibleRow(int row0, const std::function<void()>& fn) const {
+void TClientDataSet::withVisibleRow(int row0, const std::function<void()>& fn) const
+{
     const int previous = d->peek;
     d->peek = row0;
     try {
@@ -196,11 +219,13 @@ void TClientDataSet::withVisibleRow(int row0, const std::function<void()>& fn) c
     d->peek = previous;
 }
 
-QVariant TClientDataSet::fieldValue(int fieldIndex) const {
+QVariant TClientDataSet::fieldValue(int fieldIndex) const
+{
     return fieldValueRef(fieldIndex);
 }
 
-const QVariant& TClientDataSet::fieldValueRef(int fieldIndex) const {
+const QVariant& TClientDataSet::fieldValueRef(int fieldIndex) const
+{
     static const QVariant null;
     if (fieldIndex < 0 || fieldIndex >= d->defs.size() || m_state == TDataSetState::Inactive) {
         return null;
@@ -215,7 +240,8 @@ const QVariant& TClientDataSet::fieldValueRef(int fieldIndex) const {
     return c < row.size() ? row.at(c) : null;
 }
 
-void TClientDataSet::setFieldValue(int fieldIndex, const QVariant& v) {
+void TClientDataSet::setFieldValue(int fieldIndex, const QVariant& v)
+{
     if (fieldIndex < 0 || fieldIndex >= static_cast<int>(m_fields.size())) {
         throw EDatabaseError(QStringLiteral("Field index %1 out of range").arg(fieldIndex));
     }
@@ -239,11 +265,13 @@ void TClientDataSet::setFieldValue(int fieldIndex, const QVariant& v) {
     linksRecordChanged(field);
 }
 
-void TClientDataSet::DisableControls() {
+void TClientDataSet::DisableControls()
+{
     ++m_disableCount;
 }
 
-void TClientDataSet::EnableControls() {
+void TClientDataSet::EnableControls()
+{
     if (m_disableCount == 0) {
         return;
     }
@@ -252,17 +280,20 @@ void TClientDataSet::EnableControls() {
     }
 }
 
-void TClientDataSet::attachDataSource(TDataSource* ds) {
+void TClientDataSet::attachDataSource(TDataSource* ds)
+{
     if (ds != nullptr && std::find(m_dataSources.begin(), m_dataSources.end(), ds) == m_dataSources.end()) {
         m_dataSources.push_back(ds);
     }
 }
 
-void TClientDataSet::detachDataSource(TDataSource* ds) {
+void TClientDataSet::detachDataSource(TDataSource* ds)
+{
     m_dataSources.erase(std::remove(m_dataSources.begin(), m_dataSources.end(), ds), m_dataSources.end());
 }
 
-bool TClientDataSet::focusControl(TField* field) {
+bool TClientDataSet::focusControl(TField* field)
+{
     const std::vector<TDataSource*> sources = m_dataSources;
     for (TDataSource* ds : sources) {
         if (ds->notifyFocusControl(field)) {

@@ -52,11 +52,11 @@ public:
 
     bool IsNull() const;
     void Clear();
-    QString AsString() const;    // null -> ""; numbers in the C locale shortest form; dates dd/MM/yyyy
+    QString AsString() const; // null -> ""; numbers in the C locale shortest form; dates dd/MM/yyyy
     void SetAsString(const QString& s);
-    double AsFloat() const;      // null -> 0
+    double AsFloat() const; // null -> 0
     void SetAsFloat(double v);
-    double AsDateTime() const;   // day count; null -> 0
+    double AsDateTime() const; // day count; null -> 0
     void SetAsDateTime(double days);
     QDateTime AsQDateTime() const;
     void SetAsQDateTime(const QDateTime& dt);
@@ -74,7 +74,7 @@ public:
     void FocusControl();
 
     // Properties.
-    QString DisplayLabel;   // empty: the field name is the title
+    QString DisplayLabel; // empty: the field name is the title
     bool Visible = true;
     bool ReadOnly = false;
     TAlignment Alignment = TAlignment::LeftJustify; // set from the kind at creation
@@ -82,8 +82,8 @@ public:
     QString EditFormat;
     QString EditMask;
     bool Currency = false;
-    int DisplayWidth = 0;   // characters; 0 = from Size
-    QString KeyFields;      // informative ("A;B;C")
+    int DisplayWidth = 0; // characters; 0 = from Size
+    QString KeyFields;    // informative ("A;B;C")
 
     // Events.
     TFieldNotifyEvent OnChange;
@@ -104,9 +104,9 @@ class TDataLink {
 public:
     virtual ~TDataLink();
     virtual void dataSetChanged() {}             // rows replaced, scrolled, filtered, inserted, deleted
-    virtual void recordChanged(TField* field) {}  // a value of the current row changed (nullptr: all)
+    virtual void recordChanged(TField* field) {} // a value of the current row changed (nullptr: all)
     virtual void stateChanged() {}
-    virtual void updateRecord() {}               // write a pending editor text into its field (may throw)
+    virtual void updateRecord() {}                             // write a pending editor text into its field (may throw)
     virtual bool focusControl(TField* field) { return false; } // true when it took the focus
 };
 
@@ -161,7 +161,7 @@ public:
     const std::vector<std::unique_ptr<TField>>& Fields() const { return m_fields; }
     TFieldDefs FieldDefs() const;
 
-    void CreateDataSet();  // open and empty
+    void CreateDataSet(); // open and empty
     void Close();
     bool Active() const { return m_state != TDataSetState::Inactive; }
     void EmptyDataSet();
@@ -186,20 +186,21 @@ public:
     bool InFilter(const TRow& row) const;
 
     bool IsEmpty() const { return RecordCount() == 0; }
-    int RecordCount() const;  // visible rows (within the filter)
+    int RecordCount() const; // visible rows (within the filter)
     TDataSetState State() const { return m_state; }
     bool Modified() const { return m_modified; }
 
     void Insert();
     void Append();
-    void Edit();   // on an empty set it inserts
+    void Edit(); // on an empty set it inserts
     void Post();
     void Cancel();
     void Delete();
     void CheckBrowseMode(); // posts a modified edit, cancels an untouched one
 
     bool Locate(const QString& keyFields, const QVariantList& values, TLocateOptions options = {});
-    bool Locate(const QString& keyFields, const QVariant& value, TLocateOptions options = {}) {
+    bool Locate(const QString& keyFields, const QVariant& value, TLocateOptions options = {})
+    {
         return Locate(keyFields, QVariantList{value}, options);
     }
 
@@ -217,28 +218,27 @@ public:
     void Prior();
     bool Eof() const { return m_eof; }
     bool Bof() const { return m_bof; }
-    int RecNo() const;           // 1-based among visible rows; 0 when empty
-    void SetRecNo(int recNo);    // scrolls, with the scroll events
+    int RecNo() const;        // 1-based among visible rows; 0 when empty
+    void SetRecNo(int recNo); // scrolls, with the scroll events
 
-    void DisableControls();      // nestable
+    void DisableControls(); // nestable
     void EnableControls();
     bool ControlsDisabled() const { return m_disableCount > 0; }
 
     // Change log.
     bool LogChanges = true;
     int ChangeCount() const;
-    TDelta GetDelta() const;     // one row per changed row, folded; deletes carry the originals
+    TDelta GetDelta() const; // one row per changed row, folded; deletes carry the originals
     TDelta Delta() const { return GetDelta(); }
     // The newest change written to the change log: its kind and the row's values before it
     // (field order; empty for an insert). False when nothing is logged.
     bool LastLoggedChange(TDeltaRow::Op* op, TRow* oldValues) const;
     void MergeChangeLog();
-    void CancelUpdates();        // undo every logged change
+    void CancelUpdates(); // undo every logged change
 
     // Events.
-    TDataSetNotifyEvent BeforeInsert, AfterInsert, OnNewRecord, BeforeEdit, AfterEdit,
-        BeforePost, AfterPost, BeforeCancel, AfterCancel, BeforeDelete, AfterDelete,
-        BeforeScroll, AfterScroll;
+    TDataSetNotifyEvent BeforeInsert, AfterInsert, OnNewRecord, BeforeEdit, AfterEdit, BeforePost, AfterPost,
+        BeforeCancel, AfterCancel, BeforeDelete, AfterDelete, BeforeScroll, AfterScroll;
 
     // For grids: read a visible row without moving the cursor or firing events. Field reads
     // (and OnGetText handlers) see that row while fn runs.
@@ -264,12 +264,12 @@ private:
     void linksRecordChanged(TField* field);
     void linksUpdateRecord();
     void doInsert(bool append);
-    void discardEdit();                 // drops a pending edit or insert, no events
-    void moveTo(int visibleRow);        // BeforeScroll, move, links, AfterScroll
-    void placeCursor(int visibleRow);   // sets the cursor and Eof/Bof, no events
+    void discardEdit();               // drops a pending edit or insert, no events
+    void moveTo(int visibleRow);      // BeforeScroll, move, links, AfterScroll
+    void placeCursor(int visibleRow); // sets the cursor and Eof/Bof, no events
     void resolveIndex();
     void resolveFilter();
-    void rebuildView();                 // filter and cursor after the rows were replaced
+    void rebuildView(); // filter and cursor after the rows were replaced
     void logChange(TDeltaRow::Op op, quint64 id, const TRow& oldValues, const TRow& newValues, int position);
     bool replayCopy(const TDataPacket& packet); // SetData through the source's row feed
     void rememberCopy(const TDataPacket& packet, bool keptAsCame);

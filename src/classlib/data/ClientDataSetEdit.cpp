@@ -5,15 +5,18 @@
 
 namespace classlib {
 
-void TClientDataSet::Insert() {
+void TClientDataSet::Insert()
+{
     doInsert(false);
 }
 
-void TClientDataSet::Append() {
+void TClientDataSet::Append()
+{
     doInsert(true);
 }
 
-void TClientDataSet::doInsert(bool append) {
+void TClientDataSet::doInsert(bool append)
+{
     checkActive();
     CheckBrowseMode();
     fire(BeforeInsert);
@@ -42,7 +45,8 @@ void TClientDataSet::doInsert(bool append) {
     fire(AfterScroll);
 }
 
-void TClientDataSet::Edit() {
+void TClientDataSet::Edit()
+{
     checkActive();
     if (m_state == TDataSetState::Edit || m_state == TDataSetState::Insert) {
         return;
@@ -62,7 +66,8 @@ void TClientDataSet::Edit() {
     fire(AfterEdit);
 }
 
-void TClientDataSet::Post() {
+void TClientDataSet::Post()
+{
     if (m_state != TDataSetState::Edit && m_state != TDataSetState::Insert) {
         const QString who = objectName().isEmpty() ? QString() : objectName() + QStringLiteral(": ");
         throw EDatabaseError(who + QStringLiteral("Dataset not in edit or insert mode"));
@@ -89,8 +94,8 @@ void TClientDataSet::Post() {
         logChange(TDeltaRow::Op::Update, id, old, row, phys);
         const int last = d->rows.size() - 1;
         const bool inOrder = d->indexFields.isEmpty()
-            || ((phys == 0 || d->compareRows(d->rows.at(phys - 1), row) <= 0)
-                && (phys == last || d->compareRows(row, d->rows.at(phys + 1)) <= 0));
+                             || ((phys == 0 || d->compareRows(d->rows.at(phys - 1), row) <= 0)
+                                 && (phys == last || d->compareRows(row, d->rows.at(phys + 1)) <= 0));
         d->visibleRowRemoved(phys);
         if (inOrder) {
             d->rows[phys] = row;
@@ -119,7 +124,8 @@ void TClientDataSet::Post() {
     fire(AfterPost);
 }
 
-void TClientDataSet::Cancel() {
+void TClientDataSet::Cancel()
+{
     if (m_state != TDataSetState::Edit && m_state != TDataSetState::Insert) {
         return;
     }
@@ -131,7 +137,8 @@ void TClientDataSet::Cancel() {
     fire(AfterCancel);
 }
 
-void TClientDataSet::Delete() {
+void TClientDataSet::Delete()
+{
     checkActive();
     if (m_state == TDataSetState::Insert) {
         Cancel();
@@ -161,7 +168,8 @@ void TClientDataSet::Delete() {
     fire(AfterScroll);
 }
 
-void TClientDataSet::CheckBrowseMode() {
+void TClientDataSet::CheckBrowseMode()
+{
     checkActive();
     if (m_state != TDataSetState::Edit && m_state != TDataSetState::Insert) {
         return;
@@ -174,7 +182,8 @@ void TClientDataSet::CheckBrowseMode() {
     }
 }
 
-void TClientDataSet::logChange(TDeltaRow::Op op, quint64 id, const TRow& oldValues, const TRow& newValues, int position) {
+void TClientDataSet::logChange(TDeltaRow::Op op, quint64 id, const TRow& oldValues, const TRow& newValues, int position)
+{
     if (!LogChanges) {
         return;
     }
@@ -206,25 +215,29 @@ void TClientDataSet::logChange(TDeltaRow::Op op, quint64 id, const TRow& oldValu
     }
 }
 
-int TClientDataSet::ChangeCount() const {
+int TClientDataSet::ChangeCount() const
+{
     return d->log.size();
 }
 
 namespace {
 
-std::vector<std::pair<quint64, const LogEntry*>> entriesInOrder(const QHash<quint64, LogEntry>& log) {
+std::vector<std::pair<quint64, const LogEntry*>> entriesInOrder(const QHash<quint64, LogEntry>& log)
+{
     std::vector<std::pair<quint64, const LogEntry*>> entries;
     entries.reserve(log.size());
     for (auto it = log.cbegin(); it != log.cend(); ++it) {
         entries.emplace_back(it.key(), &it.value());
     }
-    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.second->seq < b.second->seq; });
+    std::sort(entries.begin(), entries.end(),
+              [](const auto& a, const auto& b) { return a.second->seq < b.second->seq; });
     return entries;
 }
 
 } // namespace
 
-TDelta TClientDataSet::GetDelta() const {
+TDelta TClientDataSet::GetDelta() const
+{
     QVector<TDeltaRow> rows;
     const auto entries = entriesInOrder(d->log);
     rows.reserve(static_cast<int>(entries.size()));
@@ -234,7 +247,8 @@ TDelta TClientDataSet::GetDelta() const {
     return TDelta(d->defs, rows);
 }
 
-bool TClientDataSet::LastLoggedChange(TDeltaRow::Op* op, TRow* oldValues) const {
+bool TClientDataSet::LastLoggedChange(TDeltaRow::Op* op, TRow* oldValues) const
+{
     if (d->journal.isEmpty()) {
         return false;
     }
@@ -244,14 +258,16 @@ bool TClientDataSet::LastLoggedChange(TDeltaRow::Op* op, TRow* oldValues) const 
     return true;
 }
 
-void TClientDataSet::MergeChangeLog() {
+void TClientDataSet::MergeChangeLog()
+{
     if (Active()) {
         CheckBrowseMode();
     }
     d->clearLog();
 }
 
-void TClientDataSet::CancelUpdates() {
+void TClientDataSet::CancelUpdates()
+{
     if (!Active()) {
         d->clearLog();
         return;

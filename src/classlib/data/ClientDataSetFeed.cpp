@@ -8,21 +8,24 @@ namespace classlib {
 
 namespace {
 
-quint64 newLineage() {
+quint64 newLineage()
+{
     static std::atomic<quint64> next{1};
     return next++;
 }
 
 } // namespace
 
-void TClientDataSet::Impl::resetFeed() {
+void TClientDataSet::Impl::resetFeed()
+{
     feed->lineage = newLineage();
     feed->version = 0;
     feed->changes.clear();
 }
 
 void TClientDataSet::Impl::feedChange(TDeltaRow::Op op, quint64 id, int from, int to, const TRow& oldStored,
-                                      const TRow& newStored) {
+                                      const TRow& newStored)
+{
     FedChange c;
     c.change.op = op;
     if (op != TDeltaRow::Op::Insert) {
@@ -41,15 +44,18 @@ void TClientDataSet::Impl::feedChange(TDeltaRow::Op op, quint64 id, int from, in
     }
 }
 
-quint64 TClientDataSet::RowsLineage() const {
+quint64 TClientDataSet::RowsLineage() const
+{
     return d->feed->lineage;
 }
 
-quint64 TClientDataSet::RowsVersion() const {
+quint64 TClientDataSet::RowsVersion() const
+{
     return d->feed->version;
 }
 
-bool TClientDataSet::ChangesSince(quint64 lineage, quint64 version, QVector<TRowChange>* out) const {
+bool TClientDataSet::ChangesSince(quint64 lineage, quint64 version, QVector<TRowChange>* out) const
+{
     out->clear();
     if (!d->feed->reaches(lineage, version)) {
         return false;
@@ -60,11 +66,13 @@ bool TClientDataSet::ChangesSince(quint64 lineage, quint64 version, QVector<TRow
     return true;
 }
 
-bool TClientDataSet::InFilter(const TRow& row) const {
+bool TClientDataSet::InFilter(const TRow& row) const
+{
     return !d->filterActive || d->matchesFilterValue(cellOf(row, d->filterIndex));
 }
 
-TDataPacket TClientDataSet::Data() const {
+TDataPacket TClientDataSet::Data() const
+{
     TDataPacket packet(d->defs);
     if (d->col.isEmpty()) {
         packet = TDataPacket(d->defs, d->rows);
@@ -82,7 +90,8 @@ TDataPacket TClientDataSet::Data() const {
     return packet;
 }
 
-void TClientDataSet::rememberCopy(const TDataPacket& packet, bool keptAsCame) {
+void TClientDataSet::rememberCopy(const TDataPacket& packet, bool keptAsCame)
+{
     d->copy = CopyState{};
     const auto& origin = packet.origin();
     if (!origin || !keptAsCame) {
@@ -108,7 +117,8 @@ void TClientDataSet::rememberCopy(const TDataPacket& packet, bool keptAsCame) {
     d->copy.replayable = true;
 }
 
-bool TClientDataSet::replayCopy(const TDataPacket& packet) {
+bool TClientDataSet::replayCopy(const TDataPacket& packet)
+{
     const auto& origin = packet.origin();
     const CopyState& c = d->copy;
     if (!Active() || !origin || !c.replayable || origin->feed != c.feed || origin->lineage != c.lineage
@@ -124,8 +134,9 @@ bool TClientDataSet::replayCopy(const TDataPacket& packet) {
     for (quint64 v = c.version; v < upTo; ++v) {
         const FedChange& ch = source.changes.at(source.changes.size() - behind - (upTo - v));
         const bool ok = ch.change.op == TDeltaRow::Op::Insert ? ch.to >= 0 && ch.to <= size
-                        : ch.change.op == TDeltaRow::Op::Delete ? ch.from >= 0 && ch.from < size
-                                                                : ch.from >= 0 && ch.from < size && ch.to >= 0 && ch.to < size;
+                        : ch.change.op == TDeltaRow::Op::Delete
+                            ? ch.from >= 0 && ch.from < size
+                            : ch.from >= 0 && ch.from < size && ch.to >= 0 && ch.to < size;
         if (!ok) {
             return false;
         }

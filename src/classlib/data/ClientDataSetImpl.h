@@ -8,7 +8,7 @@
 // Private state of TClientDataSet, shared by its implementation files only.
 namespace classlib {
 
-const QVariant& cellOf(const TRow& row, int i); // null past the row's end
+const QVariant& cellOf(const TRow& row, int i);    // null past the row's end
 QStringList splitFieldNames(const QString& names); // "A; B;C" -> A, B, C
 
 struct LogEntry {
@@ -73,7 +73,7 @@ struct LocateKey {
 // An index for one Locate key list: rows by their key, kept current through the row feed.
 struct LocateIndex {
     QVector<int> fields;
-    int uses = 0;           // searches within the lineage; built on the second
+    int uses = 0; // searches within the lineage; built on the second
     quint64 lineage = 0;
     quint64 version = 0;
     bool built = false;
@@ -100,25 +100,25 @@ struct TClientDataSet::Impl {
     double filterValue = 0;
     bool filterActive = false; // filtered, with a condition, on an open set
     int filterIndex = -1;
-    QVector<int> visible;      // physical rows within the filter, when filterActive
+    QVector<int> visible; // physical rows within the filter, when filterActive
 
     // Index.
     QVector<int> indexFields;
 
     // Cursor among the visible rows (the pending inserted row counts as one).
     int cur = -1;
-    int insertSlot = -1;   // visible position of the row being inserted, -1 when none
-    int insertPhys = -1;   // where it goes when no index decides
-    int formerCur = -1;    // cursor before the insert
-    TRow buf;              // edit buffer (Edit and Insert)
-    int peek = -1;         // visible row read by withVisibleRow, -1 when none
+    int insertSlot = -1; // visible position of the row being inserted, -1 when none
+    int insertPhys = -1; // where it goes when no index decides
+    int formerCur = -1;  // cursor before the insert
+    TRow buf;            // edit buffer (Edit and Insert)
+    int peek = -1;       // visible row read by withVisibleRow, -1 when none
 
     // Row history, the last copy's source, Locate indexes.
     std::shared_ptr<RowFeed> feed = std::make_shared<RowFeed>();
     CopyState copy;
     QVector<int> orderFields; // fields the stored rows are known to be sorted by
     std::vector<LocateIndex> indexes;
-    void resetFeed();         // the rows were replaced as a whole
+    void resetFeed(); // the rows were replaced as a whole
     // Locate through an index on the key list (keys in the list's order): the stored position
     // of the first visible match, -1 for none. False when no index serves this search (yet).
     bool indexedFind(const std::vector<LocateKey>& keys, Qt::CaseSensitivity cs, int* phys);
@@ -128,12 +128,14 @@ struct TClientDataSet::Impl {
     QHash<quint64, LogEntry> log;
     QVector<JournalEntry> journal;
     quint64 seq = 0;
-    void clearLog() {
+    void clearLog()
+    {
         log.clear();
         journal.clear();
     }
     // No rows, no column map, no change log, no copy to catch up.
-    void clearRows() {
+    void clearRows()
+    {
         rows.clear();
         col.clear();
         ids.clear();
@@ -147,7 +149,8 @@ struct TClientDataSet::Impl {
     int basePhys(int i) const { return filterActive ? visible.at(i) : i; }
     int viewCount() const { return baseCount() + (insertSlot >= 0 ? 1 : 0); }
     // Physical row of a visible position; -1 for the pending inserted row.
-    int viewPhys(int v) const {
+    int viewPhys(int v) const
+    {
         if (insertSlot < 0) {
             return basePhys(v);
         }
@@ -166,10 +169,10 @@ struct TClientDataSet::Impl {
     // Keep the visible list in step with one row taken out or put in, without reading rows.
     void visibleRowRemoved(int phys);
     void visibleRowInserted(int phys);
-    int visibleOfPhys(int phys) const;   // -1 when filtered out
-    int nearestVisible(int phys) const;  // first visible at or after phys, else the last one
+    int visibleOfPhys(int phys) const;  // -1 when filtered out
+    int nearestVisible(int phys) const; // first visible at or after phys, else the last one
     int upperBound(const TRow& row) const;
-    void sortRows();                     // stable, keeps ids with their rows
+    void sortRows(); // stable, keeps ids with their rows
     int physOfId(quint64 id) const;
     int physOfRow(quint64 id, const TRow& fieldOrder) const; // by the known order, else a scan
 };

@@ -16,11 +16,13 @@ namespace {
 // Key lists indexed at once; the least recently built goes first.
 constexpr size_t kMaxIndexes = 4;
 
-bool isNullValue(const QVariant& v) {
+bool isNullValue(const QVariant& v)
+{
     return !v.isValid();
 }
 
-LocateKey makeKey(const TFieldDef& def, int field, const QVariant& value) {
+LocateKey makeKey(const TFieldDef& def, int field, const QVariant& value)
+{
     LocateKey k;
     k.field = field;
     k.type = def.type;
@@ -36,7 +38,8 @@ LocateKey makeKey(const TFieldDef& def, int field, const QVariant& value) {
     const int id = value.metaType().id();
     if (id == QMetaType::QString) {
         const QString s = value.toString();
-        bool ok = def.type == TFieldType::DateTime ? detail::parseDateText(s, k.number) : detail::parseNumberC(s, k.number);
+        bool ok =
+            def.type == TFieldType::DateTime ? detail::parseDateText(s, k.number) : detail::parseNumberC(s, k.number);
         if (!ok && def.type == TFieldType::DateTime) {
             ok = detail::parseNumberC(s, k.number);
         }
@@ -56,10 +59,13 @@ LocateKey makeKey(const TFieldDef& def, int field, const QVariant& value) {
     return k;
 }
 
-bool keyMatches(const LocateKey& k, const QVariant& v, Qt::CaseSensitivity cs, bool partial) {
+bool keyMatches(const LocateKey& k, const QVariant& v, Qt::CaseSensitivity cs, bool partial)
+{
     const bool vnull = isNullValue(v);
     if (k.type == TFieldType::String) {
-        auto matches = [&](const QString& s) { return partial ? s.startsWith(k.text, cs) : s.compare(k.text, cs) == 0; };
+        auto matches = [&](const QString& s) {
+            return partial ? s.startsWith(k.text, cs) : s.compare(k.text, cs) == 0;
+        };
         if (vnull) {
             return matches(QString());
         }
@@ -83,7 +89,8 @@ bool keyMatches(const LocateKey& k, const QVariant& v, Qt::CaseSensitivity cs, b
 // each candidate of a key is checked the way the scan would. Dates match within a tolerance
 // and are left to that check.
 
-void appendNumber(QString& key, double x) {
+void appendNumber(QString& key, double x)
+{
     if (x == 0) {
         x = 0; // -0 equals 0
     }
@@ -92,7 +99,8 @@ void appendNumber(QString& key, double x) {
     key += QString::number(bits, 36);
 }
 
-QString rowKey(const TFieldDefs& defs, const QVector<int>& fields, const TRow& fieldOrder) {
+QString rowKey(const TFieldDefs& defs, const QVector<int>& fields, const TRow& fieldOrder)
+{
     QString key;
     for (int f : fields) {
         const QVariant& v = cellOf(fieldOrder, f);
@@ -120,7 +128,8 @@ QString rowKey(const TFieldDefs& defs, const QVector<int>& fields, const TRow& f
 }
 
 // The key searched for; false when no row can match (a number key that is not a number).
-bool searchKey(const std::vector<LocateKey>& keys, QString* key) {
+bool searchKey(const std::vector<LocateKey>& keys, QString* key)
+{
     for (const LocateKey& k : keys) {
         switch (k.type) {
         case TFieldType::String:
@@ -143,13 +152,15 @@ bool searchKey(const std::vector<LocateKey>& keys, QString* key) {
     return true;
 }
 
-void addRow(LocateIndex& index, const TFieldDefs& defs, quint64 id, const TRow& fieldOrder) {
+void addRow(LocateIndex& index, const TFieldDefs& defs, quint64 id, const TRow& fieldOrder)
+{
     QString key = rowKey(defs, index.fields, fieldOrder);
     index.rowsOfKey[key].append(id);
     index.keyOfRow.insert(id, {std::move(key), fieldOrder});
 }
 
-void removeRow(LocateIndex& index, quint64 id) {
+void removeRow(LocateIndex& index, quint64 id)
+{
     const auto it = index.keyOfRow.find(id);
     if (it == index.keyOfRow.end()) {
         return;
@@ -168,7 +179,8 @@ void removeRow(LocateIndex& index, quint64 id) {
 
 // Stored position of a row known by its identity and values: a binary search where the
 // rows' order is known, else a scan of the identities.
-int TClientDataSet::Impl::physOfRow(quint64 id, const TRow& fieldOrder) const {
+int TClientDataSet::Impl::physOfRow(quint64 id, const TRow& fieldOrder) const
+{
     if (!orderFields.isEmpty()) {
         int lo = 0;
         int hi = rows.size();
@@ -189,7 +201,8 @@ int TClientDataSet::Impl::physOfRow(quint64 id, const TRow& fieldOrder) const {
     return physOfId(id);
 }
 
-bool TClientDataSet::Impl::indexedFind(const std::vector<LocateKey>& keys, Qt::CaseSensitivity cs, int* phys) {
+bool TClientDataSet::Impl::indexedFind(const std::vector<LocateKey>& keys, Qt::CaseSensitivity cs, int* phys)
+{
     QVector<int> fields;
     fields.reserve(static_cast<int>(keys.size()));
     for (const LocateKey& k : keys) {
@@ -246,8 +259,9 @@ bool TClientDataSet::Impl::indexedFind(const std::vector<LocateKey>& keys, Qt::C
     }
     for (quint64 id : *bucket) {
         const TRow& row = index.keyOfRow.value(id).second;
-        const bool all = std::all_of(keys.begin(), keys.end(),
-                                     [&](const LocateKey& k) { return keyMatches(k, cellOf(row, k.field), cs, false); });
+        const bool all = std::all_of(keys.begin(), keys.end(), [&](const LocateKey& k) {
+            return keyMatches(k, cellOf(row, k.field), cs, false);
+        });
         if (!all) {
             continue;
         }
@@ -259,12 +273,14 @@ bool TClientDataSet::Impl::indexedFind(const std::vector<LocateKey>& keys, Qt::C
     return true;
 }
 
-bool TClientDataSet::Locate(const QString& keyFields, const QVariantList& values, TLocateOptions options) {
+bool TClientDataSet::Locate(const QString& keyFields, const QVariantList& values, TLocateOptions options)
+{
     checkActive();
     CheckBrowseMode();
     const QStringList names = splitFieldNames(keyFields);
     if (names.isEmpty() || names.size() != values.size()) {
-        throw EDatabaseError(QStringLiteral("Locate: %1 key fields for %2 values").arg(names.size()).arg(values.size()));
+        throw EDatabaseError(
+            QStringLiteral("Locate: %1 key fields for %2 values").arg(names.size()).arg(values.size()));
     }
     std::vector<LocateKey> keys;
     keys.reserve(names.size());
@@ -272,7 +288,8 @@ bool TClientDataSet::Locate(const QString& keyFields, const QVariantList& values
         TField* f = FieldByName(names.at(i));
         keys.push_back(makeKey(f->Def(), f->Index(), values.at(i)));
     }
-    const Qt::CaseSensitivity cs = options.contains(TLocateOption::CaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    const Qt::CaseSensitivity cs =
+        options.contains(TLocateOption::CaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
     const bool partial = options.contains(TLocateOption::PartialKey);
     int phys = -1;
     if (!partial && d->indexedFind(keys, cs, &phys)) {

@@ -12,12 +12,14 @@ namespace classlib {
 using detail::compareValues;
 using detail::numberOf;
 
-const QVariant& cellOf(const TRow& row, int i) {
+const QVariant& cellOf(const TRow& row, int i)
+{
     static const QVariant null;
     return i < row.size() ? row.at(i) : null;
 }
 
-QStringList splitFieldNames(const QString& names) {
+QStringList splitFieldNames(const QString& names)
+{
     QStringList out;
     for (const QString& part : names.split(QLatin1Char(';'))) {
         const QString name = part.trimmed();
@@ -30,15 +32,18 @@ QStringList splitFieldNames(const QString& names) {
 
 namespace {
 
-const QVariant& cell(const TRow& row, int i) {
+const QVariant& cell(const TRow& row, int i)
+{
     return cellOf(row, i);
 }
 
-bool isNullValue(const QVariant& v) {
+bool isNullValue(const QVariant& v)
+{
     return !v.isValid(); // Qt 6: a null variant is an invalid one
 }
 
-bool storedAs(const QVariant& v, TFieldType type) {
+bool storedAs(const QVariant& v, TFieldType type)
+{
     if (isNullValue(v)) {
         return true;
     }
@@ -50,7 +55,8 @@ bool storedAs(const QVariant& v, TFieldType type) {
 
 // ---- Impl -------------------------------------------------------------------------------
 
-int TClientDataSet::Impl::compareRows(const TRow& a, const TRow& b) const {
+int TClientDataSet::Impl::compareRows(const TRow& a, const TRow& b) const
+{
     for (int f : indexFields) {
         const int c = compareValues(cell(a, colOf(f)), cell(b, colOf(f)), defs.at(f).type);
         if (c != 0) {
@@ -60,11 +66,13 @@ int TClientDataSet::Impl::compareRows(const TRow& a, const TRow& b) const {
     return 0;
 }
 
-bool TClientDataSet::Impl::matchesFilter(const TRow& row) const {
+bool TClientDataSet::Impl::matchesFilter(const TRow& row) const
+{
     return matchesFilterValue(cell(row, colOf(filterIndex)));
 }
 
-bool TClientDataSet::Impl::matchesFilterValue(const QVariant& v) const {
+bool TClientDataSet::Impl::matchesFilterValue(const QVariant& v) const
+{
     if (isNullValue(v)) {
         return false;
     }
@@ -75,7 +83,8 @@ bool TClientDataSet::Impl::matchesFilterValue(const QVariant& v) const {
     return numberOf(v) == filterValue;
 }
 
-void TClientDataSet::Impl::recomputeVisible() {
+void TClientDataSet::Impl::recomputeVisible()
+{
     visible.clear();
     if (!filterActive) {
         return;
@@ -87,7 +96,8 @@ void TClientDataSet::Impl::recomputeVisible() {
     }
 }
 
-void TClientDataSet::Impl::visibleRowRemoved(int phys) {
+void TClientDataSet::Impl::visibleRowRemoved(int phys)
+{
     if (!filterActive) {
         return;
     }
@@ -100,7 +110,8 @@ void TClientDataSet::Impl::visibleRowRemoved(int phys) {
     }
 }
 
-void TClientDataSet::Impl::visibleRowInserted(int phys) {
+void TClientDataSet::Impl::visibleRowInserted(int phys)
+{
     if (!filterActive) {
         return;
     }
@@ -113,7 +124,8 @@ void TClientDataSet::Impl::visibleRowInserted(int phys) {
     }
 }
 
-int TClientDataSet::Impl::visibleOfPhys(int phys) const {
+int TClientDataSet::Impl::visibleOfPhys(int phys) const
+{
     if (!filterActive) {
         return phys < rows.size() ? phys : -1;
     }
@@ -121,7 +133,8 @@ int TClientDataSet::Impl::visibleOfPhys(int phys) const {
     return it != visible.cend() && *it == phys ? static_cast<int>(it - visible.cbegin()) : -1;
 }
 
-int TClientDataSet::Impl::nearestVisible(int phys) const {
+int TClientDataSet::Impl::nearestVisible(int phys) const
+{
     if (!filterActive) {
         return std::min(phys, static_cast<int>(rows.size()) - 1);
     }
@@ -132,7 +145,8 @@ int TClientDataSet::Impl::nearestVisible(int phys) const {
     return static_cast<int>(it - visible.cbegin());
 }
 
-int TClientDataSet::Impl::compareToStored(const TRow& fieldOrder, const TRow& stored) const {
+int TClientDataSet::Impl::compareToStored(const TRow& fieldOrder, const TRow& stored) const
+{
     for (int f : orderFields) {
         const int c = compareValues(cell(fieldOrder, f), cell(stored, colOf(f)), defs.at(f).type);
         if (c != 0) {
@@ -142,7 +156,8 @@ int TClientDataSet::Impl::compareToStored(const TRow& fieldOrder, const TRow& st
     return 0;
 }
 
-int TClientDataSet::Impl::upperBound(const TRow& row) const {
+int TClientDataSet::Impl::upperBound(const TRow& row) const
+{
     int lo = 0;
     int hi = rows.size();
     while (lo < hi) {
@@ -156,7 +171,8 @@ int TClientDataSet::Impl::upperBound(const TRow& row) const {
     return lo;
 }
 
-void TClientDataSet::Impl::sortRows() {
+void TClientDataSet::Impl::sortRows()
+{
     if (indexFields.isEmpty()) {
         return;
     }
@@ -169,7 +185,8 @@ void TClientDataSet::Impl::sortRows() {
     }
     std::vector<int> perm(rows.size());
     std::iota(perm.begin(), perm.end(), 0);
-    std::stable_sort(perm.begin(), perm.end(), [this](int a, int b) { return compareRows(rows.at(a), rows.at(b)) < 0; });
+    std::stable_sort(perm.begin(), perm.end(),
+                     [this](int a, int b) { return compareRows(rows.at(a), rows.at(b)) < 0; });
     QVector<TRow> sortedRows;
     QVector<quint64> sortedIds;
     sortedRows.reserve(rows.size());
@@ -182,7 +199,8 @@ void TClientDataSet::Impl::sortRows() {
     ids = std::move(sortedIds);
 }
 
-TRow TClientDataSet::Impl::inFieldOrder(const TRow& stored) const {
+TRow TClientDataSet::Impl::inFieldOrder(const TRow& stored) const
+{
     if (col.isEmpty() || stored.isEmpty()) {
         return stored;
     }
@@ -193,14 +211,16 @@ TRow TClientDataSet::Impl::inFieldOrder(const TRow& stored) const {
     return out;
 }
 
-int TClientDataSet::Impl::physOfId(quint64 id) const {
+int TClientDataSet::Impl::physOfId(quint64 id) const
+{
     const int i = ids.indexOf(id);
     return i;
 }
 
 // ---- index and filter -------------------------------------------------------------------
 
-void TClientDataSet::resolveIndex() {
+void TClientDataSet::resolveIndex()
+{
     QVector<int> fields;
     for (const QString& name : splitFieldNames(m_indexFieldNames)) {
         TField* f = FindField(name);
@@ -212,7 +232,8 @@ void TClientDataSet::resolveIndex() {
     d->indexFields = fields;
 }
 
-void TClientDataSet::resolveFilter() {
+void TClientDataSet::resolveFilter()
+{
     const bool on = m_filtered && !d->filterField.isEmpty();
     if (!on) {
         d->filterActive = false;
@@ -227,7 +248,8 @@ void TClientDataSet::resolveFilter() {
     d->filterActive = true;
 }
 
-void TClientDataSet::SetIndexFieldNames(const QString& names) {
+void TClientDataSet::SetIndexFieldNames(const QString& names)
+{
     if (Active()) {
         CheckBrowseMode();
     }
@@ -256,7 +278,8 @@ void TClientDataSet::SetIndexFieldNames(const QString& names) {
     linksDataSetChanged();
 }
 
-void TClientDataSet::SetFilter(const QString& filter) {
+void TClientDataSet::SetFilter(const QString& filter)
+{
     QString field;
     double value = 0;
     const QString text = filter.trimmed();
@@ -286,7 +309,8 @@ void TClientDataSet::SetFilter(const QString& filter) {
     }
 }
 
-void TClientDataSet::SetFiltered(bool on) {
+void TClientDataSet::SetFiltered(bool on)
+{
     if (on == m_filtered) {
         return;
     }
@@ -315,7 +339,8 @@ namespace {
 // Column of each of our fields in a packet that holds the same fields in another order,
 // with values that need no conversion (same kinds, texts no longer than ours). Empty when
 // the packet is not such a layout.
-QVector<int> sameFieldsReordered(const TFieldDefs& ours, const TDataPacket& packet) {
+QVector<int> sameFieldsReordered(const TFieldDefs& ours, const TDataPacket& packet)
+{
     const TFieldDefs& theirs = packet.fields();
     if (theirs.size() != ours.size()) {
         return {};
@@ -336,7 +361,8 @@ QVector<int> sameFieldsReordered(const TFieldDefs& ours, const TDataPacket& pack
 
 } // namespace
 
-void TClientDataSet::SetData(const TDataPacket& packet) {
+void TClientDataSet::SetData(const TDataPacket& packet)
+{
     if (!m_fields.empty() && replayCopy(packet)) {
         return;
     }
@@ -410,7 +436,8 @@ void TClientDataSet::SetData(const TDataPacket& packet) {
 
 // ---- navigation -------------------------------------------------------------------------
 
-void TClientDataSet::First() {
+void TClientDataSet::First()
+{
     checkActive();
     CheckBrowseMode();
     fire(BeforeScroll);
@@ -420,7 +447,8 @@ void TClientDataSet::First() {
     fire(AfterScroll);
 }
 
-void TClientDataSet::Last() {
+void TClientDataSet::Last()
+{
     checkActive();
     CheckBrowseMode();
     fire(BeforeScroll);
@@ -430,7 +458,8 @@ void TClientDataSet::Last() {
     fire(AfterScroll);
 }
 
-void TClientDataSet::Next() {
+void TClientDataSet::Next()
+{
     checkActive();
     CheckBrowseMode();
     const int count = d->viewCount();
@@ -446,7 +475,8 @@ void TClientDataSet::Next() {
     fire(AfterScroll);
 }
 
-void TClientDataSet::Prior() {
+void TClientDataSet::Prior()
+{
     checkActive();
     CheckBrowseMode();
     if (d->viewCount() == 0 || d->cur <= 0) {
@@ -461,7 +491,8 @@ void TClientDataSet::Prior() {
     fire(AfterScroll);
 }
 
-void TClientDataSet::SetRecNo(int recNo) {
+void TClientDataSet::SetRecNo(int recNo)
+{
     checkActive();
     CheckBrowseMode();
     if (recNo < 1 || recNo > d->viewCount() || recNo - 1 == d->cur) {

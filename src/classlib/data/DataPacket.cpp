@@ -6,12 +6,14 @@ namespace classlib {
 
 namespace {
 
-const QDate& dayZero() {
+const QDate& dayZero()
+{
     static const QDate zero(1899, 12, 30);
     return zero;
 }
 
-int indexOfField(const TFieldDefs& fields, const QString& name) {
+int indexOfField(const TFieldDefs& fields, const QString& name)
+{
     for (int i = 0; i < fields.size(); ++i) {
         if (fields.at(i).name.compare(name, Qt::CaseInsensitive) == 0) {
             return i;
@@ -24,7 +26,9 @@ constexpr qint64 msPerDay = 86400000;
 
 } // namespace
 
-TDataPacket::TDataPacket(TFieldDefs fields, QVector<TRow> rows) : m_fields(std::move(fields)), m_rows(std::move(rows)) {}
+TDataPacket::TDataPacket(TFieldDefs fields, QVector<TRow> rows) : m_fields(std::move(fields)), m_rows(std::move(rows))
+{
+}
 
 void TDataPacket::setStoredRows(QVector<TRow> rows, QVector<int> column)
 {
@@ -52,22 +56,26 @@ void TDataPacket::inFieldOrder() const
     m_column.clear();
 }
 
-int TDataPacket::fieldIndex(const QString& name) const {
+int TDataPacket::fieldIndex(const QString& name) const
+{
     return indexOfField(m_fields, name);
 }
 
-int TDelta::fieldIndex(const QString& name) const {
+int TDelta::fieldIndex(const QString& name) const
+{
     return indexOfField(m_fields, name);
 }
 
-double dateToDays(const QDate& d) {
+double dateToDays(const QDate& d)
+{
     if (!d.isValid()) {
         return 0.0;
     }
     return static_cast<double>(dayZero().daysTo(d));
 }
 
-double dateTimeToDays(const QDateTime& dt) {
+double dateTimeToDays(const QDateTime& dt)
+{
     if (!dt.isValid()) {
         return 0.0;
     }
@@ -75,11 +83,13 @@ double dateTimeToDays(const QDateTime& dt) {
     return days + static_cast<double>(dt.time().msecsSinceStartOfDay()) / static_cast<double>(msPerDay);
 }
 
-QDate daysToDate(double days) {
+QDate daysToDate(double days)
+{
     return dayZero().addDays(static_cast<qint64>(std::floor(days)));
 }
 
-QDateTime daysToDateTime(double days) {
+QDateTime daysToDateTime(double days)
+{
     const double whole = std::floor(days);
     qint64 ms = std::llround((days - whole) * static_cast<double>(msPerDay));
     QDate date = dayZero().addDays(static_cast<qint64>(whole));

@@ -107,7 +107,7 @@ private:
 // Date-time as the class library counts it: days since 30 Dec 1899, time as the fraction.
 double dateToDays(const QDate& d);
 double dateTimeToDays(const QDateTime& dt);
-QDate daysToDate(double days);       // whole-day part
+QDate daysToDate(double days); // whole-day part
 QDateTime daysToDateTime(double days);
 
 } // namespace classlib

@@ -7,11 +7,13 @@ namespace classlib {
 
 using detail::numberOf;
 
-TField::TField(TClientDataSet* owner, TFieldDef def) : m_dataSet(owner), m_def(std::move(def)) {
+TField::TField(TClientDataSet* owner, TFieldDef def) : m_dataSet(owner), m_def(std::move(def))
+{
     Alignment = m_def.type == TFieldType::Float ? TAlignment::RightJustify : TAlignment::LeftJustify;
 }
 
-int TField::Index() const {
+int TField::Index() const
+{
     if (m_dataSet == nullptr) {
         return -1;
     }
@@ -28,24 +30,28 @@ int TField::Index() const {
     return -1;
 }
 
-QVariant TField::Value() const {
+QVariant TField::Value() const
+{
     return m_dataSet != nullptr ? m_dataSet->fieldValue(Index()) : QVariant();
 }
 
 namespace {
 
-const QVariant& valueOf(const TField* f) {
+const QVariant& valueOf(const TField* f)
+{
     static const QVariant null;
     return f->DataSet() != nullptr ? f->DataSet()->fieldValueRef(f->Index()) : null;
 }
 
-bool isNullValue(const QVariant& v) {
+bool isNullValue(const QVariant& v)
+{
     return !v.isValid(); // Qt 6: a null variant is an invalid one
 }
 
 // A value read as a number (or day count): null reads as 0, and so does blank text; other
 // text must parse, or the read fails naming what it should have been.
-double numberRead(const QVariant& v, TFieldType type, bool (*parse)(const QString&, double&), const char* what) {
+double numberRead(const QVariant& v, TFieldType type, bool (*parse)(const QString&, double&), const char* what)
+{
     if (isNullValue(v)) {
         return 0.0;
     }
@@ -65,22 +71,26 @@ double numberRead(const QVariant& v, TFieldType type, bool (*parse)(const QStrin
 
 } // namespace
 
-void TField::SetValue(const QVariant& v) {
+void TField::SetValue(const QVariant& v)
+{
     if (m_dataSet == nullptr) {
         throw EDatabaseError(QStringLiteral("Field '%1' has no record set").arg(m_def.name));
     }
     m_dataSet->setFieldValue(Index(), v);
 }
 
-bool TField::IsNull() const {
+bool TField::IsNull() const
+{
     return isNullValue(valueOf(this));
 }
 
-void TField::Clear() {
+void TField::Clear()
+{
     SetValue(QVariant());
 }
 
-QString TField::AsString() const {
+QString TField::AsString() const
+{
     const QVariant& v = valueOf(this);
     if (isNullValue(v)) {
         return {};
@@ -99,7 +109,8 @@ QString TField::AsString() const {
     return {};
 }
 
-void TField::SetAsString(const QString& s) {
+void TField::SetAsString(const QString& s)
+{
     if (m_def.type != TFieldType::String && s.trimmed().isEmpty()) {
         Clear();
         return;
@@ -107,19 +118,23 @@ void TField::SetAsString(const QString& s) {
     SetValue(s);
 }
 
-double TField::AsFloat() const {
+double TField::AsFloat() const
+{
     return numberRead(valueOf(this), m_def.type, &detail::parseNumberC, "number");
 }
 
-void TField::SetAsFloat(double v) {
+void TField::SetAsFloat(double v)
+{
     SetValue(v);
 }
 
-double TField::AsDateTime() const {
+double TField::AsDateTime() const
+{
     return numberRead(valueOf(this), m_def.type, &detail::parseDateText, "date");
 }
 
-void TField::SetAsDateTime(double days) {
+void TField::SetAsDateTime(double days)
+{
     if (m_def.type == TFieldType::String) {
         SetValue(detail::daysToText(days));
         return;
@@ -127,14 +142,16 @@ void TField::SetAsDateTime(double days) {
     SetValue(days);
 }
 
-QDateTime TField::AsQDateTime() const {
+QDateTime TField::AsQDateTime() const
+{
     if (IsNull()) {
         return {};
     }
     return daysToDateTime(AsDateTime());
 }
 
-void TField::SetAsQDateTime(const QDateTime& dt) {
+void TField::SetAsQDateTime(const QDateTime& dt)
+{
     if (!dt.isValid()) {
         Clear();
         return;
@@ -142,7 +159,8 @@ void TField::SetAsQDateTime(const QDateTime& dt) {
     SetAsDateTime(dateTimeToDays(dt));
 }
 
-void TField::SetAsQDate(const QDate& d) {
+void TField::SetAsQDate(const QDate& d)
+{
     if (!d.isValid()) {
         Clear();
         return;
@@ -150,7 +168,8 @@ void TField::SetAsQDate(const QDate& d) {
     SetAsDateTime(dateToDays(d));
 }
 
-QString TField::defaultText(bool displayText) const {
+QString TField::defaultText(bool displayText) const
+{
     const QVariant& v = valueOf(this);
     if (isNullValue(v)) {
         return {};
@@ -174,7 +193,8 @@ QString TField::defaultText(bool displayText) const {
     return {};
 }
 
-QString TField::DisplayText() const {
+QString TField::DisplayText() const
+{
     QString text = defaultText(true);
     if (OnGetText) {
         OnGetText(const_cast<TField*>(this), text, true);
@@ -182,7 +202,8 @@ QString TField::DisplayText() const {
     return text;
 }
 
-QString TField::EditText() const {
+QString TField::EditText() const
+{
     QString text = defaultText(false);
     if (OnGetText) {
         OnGetText(const_cast<TField*>(this), text, false);
@@ -190,7 +211,8 @@ QString TField::EditText() const {
     return text;
 }
 
-void TField::SetText(const QString& text) {
+void TField::SetText(const QString& text)
+{
     if (OnSetText) {
         OnSetText(this, text);
         return;
@@ -222,7 +244,8 @@ void TField::SetText(const QString& text) {
     }
 }
 
-void TField::FocusControl() {
+void TField::FocusControl()
+{
     if (m_dataSet != nullptr) {
         m_dataSet->focusControl(this);
     }

@@ -6,7 +6,8 @@
 
 namespace classlib {
 
-const QLocale& appLocale() {
+const QLocale& appLocale()
+{
     static const QLocale locale(QLocale::Portuguese, QLocale::Brazil);
     return locale;
 }
@@ -22,11 +23,13 @@ struct NumberPattern {
     int maxDecimals = 0;
 };
 
-bool isPatternChar(QChar c) {
+bool isPatternChar(QChar c)
+{
     return c == QLatin1Char('#') || c == QLatin1Char('0') || c == QLatin1Char(',') || c == QLatin1Char('.');
 }
 
-NumberPattern parsePattern(const QString& pattern) {
+NumberPattern parsePattern(const QString& pattern)
+{
     NumberPattern p;
     int start = 0;
     while (start < pattern.size() && !isPatternChar(pattern.at(start))) {
@@ -60,7 +63,8 @@ NumberPattern parsePattern(const QString& pattern) {
 }
 
 // Adds one unit to the last digit of a digit string, carrying to the left.
-QString incrementDigits(QString digits) {
+QString incrementDigits(QString digits)
+{
     int i = digits.size() - 1;
     while (i >= 0) {
         if (digits.at(i) == QLatin1Char('9')) {
@@ -76,7 +80,8 @@ QString incrementDigits(QString digits) {
 
 } // namespace
 
-QString FormatFloat(const QString& pattern, double value) {
+QString FormatFloat(const QString& pattern, double value)
+{
     if (!std::isfinite(value)) {
         return QLocale::c().toString(value);
     }
@@ -110,7 +115,8 @@ QString FormatFloat(const QString& pattern, double value) {
         intDigits.prepend(QLatin1Char('0'));
     }
     const auto nonZero = [](const QString& digits) {
-        return std::any_of(digits.cbegin(), digits.cend(), [](QChar c) { return c >= QLatin1Char('1') && c <= QLatin1Char('9'); });
+        return std::any_of(digits.cbegin(), digits.cend(),
+                           [](QChar c) { return c >= QLatin1Char('1') && c <= QLatin1Char('9'); });
     };
     const bool isZero = !nonZero(intDigits) && !nonZero(fracDigits);
 

@@ -25,56 +25,53 @@ TFieldDef f(const char* name)
 
 const TFieldDefs& lancParteA()
 {
-    static const TFieldDefs defs{s("CDEMPRESA", 2), d("DTLANCAMENT"), s("CDLANCAMENT", 10),
-                                 s("DSLANCAMENT", 1000), s("IDTIPOLANC", 1), s("IDRELACAO", 1),
-                                 s("DSHISTLANC", 200), f("VRLANCAMENT"), s("CDCONTCTBLB", 20),
-                                 s("IDTRIBUTO", 1), f("NRSEQLALURA")};
+    static const TFieldDefs defs{s("CDEMPRESA", 2),    d("DTLANCAMENT"),  s("CDLANCAMENT", 10), s("DSLANCAMENT", 1000),
+                                 s("IDTIPOLANC", 1),   s("IDRELACAO", 1), s("DSHISTLANC", 200), f("VRLANCAMENT"),
+                                 s("CDCONTCTBLB", 20), s("IDTRIBUTO", 1), f("NRSEQLALURA")};
     return defs;
 }
 
 const TFieldDefs& tabelas()
 {
-    static const TFieldDefs defs{s("CDLANCAMENT", 10), s("DSLANCAMENT", 1000), s("DTINICIO", 10),
-                                 s("DTFIM", 10), s("DSFORMULA", 70), s("IDTIPOLANC", 1), f("LINHA")};
+    static const TFieldDefs defs{s("CDLANCAMENT", 10), s("DSLANCAMENT", 1000), s("DTINICIO", 10), s("DTFIM", 10),
+                                 s("DSFORMULA", 70),   s("IDTIPOLANC", 1),     f("LINHA")};
     return defs;
 }
 
 const TFieldDefs& tabelaImportada()
 {
     static const TFieldDefs defs{s("CDLANCAMENT", 10), s("DSLANCAMENT", 1000), s("DTINICIO", 10),
-                                 s("DTFIM", 10), s("DSFORMULA", 200), s("IDTIPOLANC", 1)};
+                                 s("DTFIM", 10),       s("DSFORMULA", 200),    s("IDTIPOLANC", 1)};
     return defs;
 }
 
 const TFieldDefs& contasLancParteA()
 {
-    static const TFieldDefs defs{s("CDEMPRESA", 2), d("DTLANCAMENT"), s("CDLANCAMENT", 10),
+    static const TFieldDefs defs{s("CDEMPRESA", 2),   d("DTLANCAMENT"),    s("CDLANCAMENT", 10),
                                  s("CDCONTCTBL", 20), s("NMCONTCTBL", 40), f("VRCDCONTCTBL"),
-                                 s("ID", 1), f("NRSEQLALURA"), f("NRSEQCONTLALURA")};
+                                 s("ID", 1),          f("NRSEQLALURA"),    f("NRSEQCONTLALURA")};
     return defs;
 }
 
 const TFieldDefs& lancCont()
 {
-    static const TFieldDefs defs{s("CDEMPRESA", 2), s("CDCONTCTBL", 20), d("DTLANCCONT"),
-                                 s("NRLANCCONT", 12), s("NRSEQLANC", 5), s("DSHISTLANC", 600),
-                                 f("VRLANCAMENT"), s("ID", 2), f("NRSEQCONTLALURA"),
-                                 f("NRSEQLANCLALURA")};
+    static const TFieldDefs defs{s("CDEMPRESA", 2),    s("CDCONTCTBL", 20),  d("DTLANCCONT"),  s("NRLANCCONT", 12),
+                                 s("NRSEQLANC", 5),    s("DSHISTLANC", 600), f("VRLANCAMENT"), s("ID", 2),
+                                 f("NRSEQCONTLALURA"), f("NRSEQLANCLALURA")};
     return defs;
 }
 
 const TFieldDefs& pesquisaLancCont()
 {
-    static const TFieldDefs defs{s("CDEMPRESA", 2), s("NRLANCCONT", 12), s("NRSEQLANC", 5),
-                                 s("DSHISTLANC", 600), f("VRLANCAMENT"), s("ID", 2)};
+    static const TFieldDefs defs{s("CDEMPRESA", 2),    s("NRLANCCONT", 12), s("NRSEQLANC", 5),
+                                 s("DSHISTLANC", 600), f("VRLANCAMENT"),    s("ID", 2)};
     return defs;
 }
 
 const TFieldDefs& replicacao()
 {
-    static const TFieldDefs defs{s("CDEMPRESA", 2), s("CDCONTCTBL", 20), d("DTLANCCONT"),
-                                 s("NRLANCCONT", 12), s("NRSEQLANC", 5), s("DSHISTLANC", 600),
-                                 f("VRLANCAMENT"), s("ID", 2)};
+    static const TFieldDefs defs{s("CDEMPRESA", 2), s("CDCONTCTBL", 20),  d("DTLANCCONT"),  s("NRLANCCONT", 12),
+                                 s("NRSEQLANC", 5), s("DSHISTLANC", 600), f("VRLANCAMENT"), s("ID", 2)};
     return defs;
 }
 

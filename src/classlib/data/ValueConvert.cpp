@@ -11,16 +11,19 @@ namespace classlib::detail {
 
 namespace {
 
-const QString& stringRef(const QVariant& v) {
+const QString& stringRef(const QVariant& v)
+{
     return *static_cast<const QString*>(v.constData());
 }
 
-bool isText(const QVariant& v) {
+bool isText(const QVariant& v)
+{
     return v.metaType().id() == QMetaType::QString;
 }
 
 // Two-digit years: the nearer century, as users type them.
-QDate fixTwoDigitYear(QDate d) {
+QDate fixTwoDigitYear(QDate d)
+{
     const int current = QDate::currentDate().year();
     while (d.year() < current - 50) {
         d = d.addYears(100);
@@ -30,7 +33,8 @@ QDate fixTwoDigitYear(QDate d) {
 
 } // namespace
 
-bool parseNumberC(const QString& text, double& out) {
+bool parseNumberC(const QString& text, double& out)
+{
     const QString t = text.trimmed();
     bool ok = false;
     out = QLocale::c().toDouble(t, &ok);
@@ -40,7 +44,8 @@ bool parseNumberC(const QString& text, double& out) {
     return ok;
 }
 
-bool parseNumberApp(const QString& text, double& out) {
+bool parseNumberApp(const QString& text, double& out)
+{
     const QString t = text.trimmed();
     bool ok = false;
     out = appLocale().toDouble(t, &ok);
@@ -50,7 +55,8 @@ bool parseNumberApp(const QString& text, double& out) {
     return ok;
 }
 
-bool parseDateText(const QString& text, double& days) {
+bool parseDateText(const QString& text, double& days)
+{
     const QString t = text.trimmed();
     if (t.isEmpty()) {
         return false;
@@ -90,14 +96,16 @@ bool parseDateText(const QString& text, double& days) {
     return true;
 }
 
-QString numberToCText(double v) {
+QString numberToCText(double v)
+{
     if (v == 0.0) {
         return QStringLiteral("0");
     }
     return QLocale::c().toString(v, 'f', QLocale::FloatingPointShortest);
 }
 
-QString daysToText(double days) {
+QString daysToText(double days)
+{
     const QDateTime dt = daysToDateTime(days);
     if (dt.time() == QTime(0, 0)) {
         return dt.date().toString(QStringLiteral("dd/MM/yyyy"));
@@ -105,7 +113,8 @@ QString daysToText(double days) {
     return dt.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
 }
 
-double numberOf(const QVariant& v) {
+double numberOf(const QVariant& v)
+{
     if (!v.isValid()) {
         return 0.0;
     }
@@ -115,7 +124,8 @@ double numberOf(const QVariant& v) {
     return v.toDouble();
 }
 
-QVariant toKind(const TFieldDef& def, const QVariant& v) {
+QVariant toKind(const TFieldDef& def, const QVariant& v)
+{
     if (!v.isValid() || v.isNull()) {
         return {};
     }
@@ -197,7 +207,8 @@ QVariant toKind(const TFieldDef& def, const QVariant& v) {
     return {};
 }
 
-int compareValues(const QVariant& a, const QVariant& b, TFieldType type) {
+int compareValues(const QVariant& a, const QVariant& b, TFieldType type)
+{
     const bool an = !a.isValid();
     const bool bn = !b.isValid();
     if (an || bn) {

@@ -13,11 +13,11 @@ namespace classlib::detail {
 // null). Raises EDatabaseError when a text is not a number or a date.
 QVariant toKind(const TFieldDef& def, const QVariant& v);
 
-bool parseNumberC(const QString& text, double& out);          // C locale, then the app's
-bool parseNumberApp(const QString& text, double& out);        // the app's locale, then C
-bool parseDateText(const QString& text, double& days);        // dd/MM/yyyy and friends
-QString numberToCText(double v);                              // shortest, no exponent
-QString daysToText(double days);                              // dd/MM/yyyy [HH:mm:ss]
+bool parseNumberC(const QString& text, double& out);   // C locale, then the app's
+bool parseNumberApp(const QString& text, double& out); // the app's locale, then C
+bool parseDateText(const QString& text, double& days); // dd/MM/yyyy and friends
+QString numberToCText(double v);                       // shortest, no exponent
+QString daysToText(double days);                       // dd/MM/yyyy [HH:mm:ss]
 
 // The double held by a Float or DateTime value (0 when null or not a number).
 double numberOf(const QVariant& v);

@@ -15,14 +15,16 @@ CommandLine::CommandLine(const QString& subcommand, const QString& description) 
 {
     // The parser's own messages ("valor ausente", ...) in the user's language.
     static QTranslator qtbase;
-    if (qtbase.isEmpty() && qtbase.load(QStringLiteral("qtbase_pt_BR"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    if (qtbase.isEmpty()
+        && qtbase.load(QStringLiteral("qtbase_pt_BR"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         QCoreApplication::installTranslator(&qtbase);
     }
     m_parser.setApplicationDescription(description);
     m_parser.addHelpOption();
     m_parser.addPositionalArgument(subcommand, QStringLiteral("o subcomando"));
     m_parser.addOptions({
-        {QStringLiteral("database"), QStringLiteral("Banco de dados do servidor: arquivo SQLite ou URL postgresql://..."),
+        {QStringLiteral("database"),
+         QStringLiteral("Banco de dados do servidor: arquivo SQLite ou URL postgresql://..."),
          QStringLiteral("ARQUIVO-ou-URL")},
         {QStringLiteral("company"), QStringLiteral("Código da empresa (CC)."), QStringLiteral("CC")},
         {QStringLiteral("year"), QStringLiteral("Ano-calendário (AAAA)."), QStringLiteral("AAAA")},
@@ -94,7 +96,8 @@ std::optional<int> CommandLine::parse(const QStringList& arguments)
     } else if (tax == QLatin1String("BOTH")) {
         m_selection.irpj = m_selection.csll = true;
     } else {
-        return fail(QStringLiteral("--tax deve ser IRPJ, CSLL ou both, não %1.").arg(m_parser.value(QStringLiteral("tax"))));
+        return fail(
+            QStringLiteral("--tax deve ser IRPJ, CSLL ou both, não %1.").arg(m_parser.value(QStringLiteral("tax"))));
     }
     return std::nullopt;
 }

@@ -66,7 +66,8 @@ int runReport(int& argc, char** argv)
                    QStringLiteral("Com a conta da Parte B, as contas contábeis e os lançamentos contábeis de cada "
                                   "lançamento (no XLSX, a planilha \"Contas e Lançamentos\").")});
     cmd.addOption({QStringLiteral("pdf"), QStringLiteral("Grava o relatório em PDF."), QStringLiteral("ARQUIVO")});
-    cmd.addOption({QStringLiteral("xlsx"), QStringLiteral("Grava o relatório em planilha XLSX."), QStringLiteral("ARQUIVO")});
+    cmd.addOption(
+        {QStringLiteral("xlsx"), QStringLiteral("Grava o relatório em planilha XLSX."), QStringLiteral("ARQUIVO")});
     if (const auto exit = cmd.parse(QCoreApplication::arguments())) {
         return *exit;
     }
@@ -90,11 +91,11 @@ int runReport(int& argc, char** argv)
         const ecf::Register reg = ecf::RegisterReader::read(selection);
         const reports::ReportLayout layout;
         const reports::ReportModel model = reports::ReportModel::build(
-            reportData(reg, tax), cmd.isSet(QStringLiteral("detail")) ? reports::ReportKind::Detailed
-                                                                      : reports::ReportKind::Summary,
-            layout);
+            reportData(reg, tax),
+            cmd.isSet(QStringLiteral("detail")) ? reports::ReportKind::Detailed : reports::ReportKind::Summary, layout);
         QString error;
-        const bool written = pdf ? reports::writePdf(model, layout, path, &error) : reports::writeXlsx(model, path, &error);
+        const bool written =
+            pdf ? reports::writePdf(model, layout, path, &error) : reports::writeXlsx(model, path, &error);
         if (!written) {
             printError(QStringLiteral("lalur-ecf report: %1").arg(error));
             return 2;

@@ -10,8 +10,8 @@ std::unique_ptr<ecf::BlockMExport> readWithProgress(QWidget* parent, const ecf::
                                                     ecf::PeriodKind periods, const ecf::AccountNatures& natures,
                                                     QString* error)
 {
-    QProgressDialog progress(QStringLiteral("Lendo o registro da empresa %1...").arg(selection.company), QString(), 0, 7,
-                             parent);
+    QProgressDialog progress(QStringLiteral("Lendo o registro da empresa %1...").arg(selection.company), QString(), 0,
+                             7, parent);
     progress.setObjectName(QStringLiteral("frmEcfProgresso"));
     progress.setWindowTitle(QStringLiteral("Bloco M (ECF)"));
     progress.setWindowModality(Qt::WindowModal);
@@ -26,14 +26,17 @@ std::unique_ptr<ecf::BlockMExport> readWithProgress(QWidget* parent, const ecf::
     QThread* worker = QThread::create([&]() {
         try {
             result = std::make_unique<ecf::BlockMExport>(selection, periods, natures, [shown](int step, int steps) {
-                QMetaObject::invokeMethod(qApp, [shown, step, steps]() {
-                    if (shown) {
-                        shown->setValue(step);
-                        if (step == steps) {
-                            shown->setLabelText(QStringLiteral("Verificando o bloco M..."));
+                QMetaObject::invokeMethod(
+                    qApp,
+                    [shown, step, steps]() {
+                        if (shown) {
+                            shown->setValue(step);
+                            if (step == steps) {
+                                shown->setLabelText(QStringLiteral("Verificando o bloco M..."));
+                            }
                         }
-                    }
-                }, Qt::QueuedConnection);
+                    },
+                    Qt::QueuedConnection);
             });
         } catch (const ecf::ReadError& e) {
             failure = e.message();

@@ -159,9 +159,9 @@ void EcfFindingsWindow::copy()
 
 void EcfFindingsWindow::saveCsv()
 {
-    const QString path = classlib::dialogs().SaveFile(QStringLiteral("Salvar inconsistências"),
-                                                      QStringLiteral("CSV (*.csv);;Todos (*)"),
-                                                      QDir::home().filePath(QStringLiteral("inconsistencias-ecf.csv")));
+    const QString path =
+        classlib::dialogs().SaveFile(QStringLiteral("Salvar inconsistências"), QStringLiteral("CSV (*.csv);;Todos (*)"),
+                                     QDir::home().filePath(QStringLiteral("inconsistencias-ecf.csv")));
     if (path.isEmpty()) {
         return;
     }

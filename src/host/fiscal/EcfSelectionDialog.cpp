@@ -83,8 +83,8 @@ EcfSelectionDialog::EcfSelectionDialog(Purpose purpose, QWidget* parent) : QDial
     }
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("btnOk"));
-    buttons->button(QDialogButtonBox::Ok)->setText(purpose == Purpose::Export ? QStringLiteral("Exportar")
-                                                                              : QStringLiteral("Verificar"));
+    buttons->button(QDialogButtonBox::Ok)
+        ->setText(purpose == Purpose::Export ? QStringLiteral("Exportar") : QStringLiteral("Verificar"));
     buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("btnCancelar"));
     buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Cancelar"));
     form->addRow(buttons);
@@ -123,9 +123,10 @@ QString EcfSelectionDialog::filePath() const
 
 void EcfSelectionDialog::browse()
 {
-    const QString suggested = filePath().isEmpty()
-        ? QDir::home().filePath(QStringLiteral("BlocoM_%1_%2.txt").arg(company()).arg(m_year->value()))
-        : filePath();
+    const QString suggested =
+        filePath().isEmpty()
+            ? QDir::home().filePath(QStringLiteral("BlocoM_%1_%2.txt").arg(company()).arg(m_year->value()))
+            : filePath();
     const QString path = classlib::dialogs().SaveFile(QStringLiteral("Arquivo do bloco M"),
                                                       QStringLiteral("Texto (*.txt);;Todos (*)"), suggested);
     if (!path.isEmpty()) {
@@ -146,9 +147,10 @@ void EcfSelectionDialog::accept()
         return;
     }
     if (m_purpose == Purpose::Export && QFileInfo::exists(filePath())
-        && classlib::dialogs().MessageDlg(QStringLiteral("O arquivo %1 já existe. Deseja substituí-lo?").arg(filePath()),
-                                          classlib::TMsgDlgType::mtConfirmation, classlib::mbYes | classlib::mbNo)
-            != classlib::mrYes) {
+        && classlib::dialogs().MessageDlg(
+               QStringLiteral("O arquivo %1 já existe. Deseja substituí-lo?").arg(filePath()),
+               classlib::TMsgDlgType::mtConfirmation, classlib::mbYes | classlib::mbNo)
+               != classlib::mrYes) {
         m_file->setFocus();
         return;
     }

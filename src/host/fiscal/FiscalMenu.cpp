@@ -71,11 +71,10 @@ void FiscalMenu::exportBlock()
     if (!run->findings().isEmpty()) {
         EcfFindingsWindow findings(run->findings(), contextOf(s), m_mainWindow);
         findings.offerExport();
-        connect(&findings, &EcfFindingsWindow::openRequested, this,
-                [this, &findings, s](const ecf::Finding& f) {
-                    findings.reject();
-                    openFinding(s.company, s.year, f);
-                });
+        connect(&findings, &EcfFindingsWindow::openRequested, this, [this, &findings, s](const ecf::Finding& f) {
+            findings.reject();
+            openFinding(s.company, s.year, f);
+        });
         if (classlib::dialogs().ShowModal(&findings) != classlib::mrOk) {
             return;
         }
@@ -140,12 +139,12 @@ bool FiscalMenu::openFinding(const QString& company, int year, const ecf::Findin
         m_loader.load(QString::fromLatin1(kModule));
         const auto open = reinterpret_cast<Open>(m_loader.resolve("IniProcSelecao"));
         if (!open) {
-            throw classlib::Exception(QStringLiteral("O módulo %1 não abre um lançamento pelo endereço.")
-                                          .arg(QLatin1String(kModule)));
+            throw classlib::Exception(
+                QStringLiteral("O módulo %1 não abre um lançamento pelo endereço.").arg(QLatin1String(kModule)));
         }
-        result = open(company.toUtf8().constData(), from.toString(Qt::ISODate).toUtf8().constData(),
-                      to.toString(Qt::ISODate).toUtf8().constData(), finding.tax.toUtf8().constData(),
-                      finding.nrSeqLalurA);
+        result =
+            open(company.toUtf8().constData(), from.toString(Qt::ISODate).toUtf8().constData(),
+                 to.toString(Qt::ISODate).toUtf8().constData(), finding.tax.toUtf8().constData(), finding.nrSeqLalurA);
     });
     // A failed open may leave the hourglass on.
     Application().RestoreCursor();
@@ -154,9 +153,8 @@ bool FiscalMenu::openFinding(const QString& company, int year, const ecf::Findin
             "A tela de ajustes está com um lançamento em edição: confirme ou cancele a edição e abra a inconsistência "
             "de novo."));
     } else if (result == 2) {
-        classlib::dialogs().ShowMessage(
-            QStringLiteral("O lançamento do código %1 de %2 não está mais na seleção.")
-                .arg(finding.code, finding.date.toString(QStringLiteral("dd/MM/yyyy"))));
+        classlib::dialogs().ShowMessage(QStringLiteral("O lançamento do código %1 de %2 não está mais na seleção.")
+                                            .arg(finding.code, finding.date.toString(QStringLiteral("dd/MM/yyyy"))));
     }
     return result == 0;
 }

@@ -7,11 +7,11 @@
 #include "TBtnPesquisa.h"
 #include "TDateEditPlus.h"
 #include "TGroupBox.h"
+#include "THostApplication.h"
 #include "TLabel.h"
 #include "TMaskEdit.h"
 #include "TMessages.h"
 #include "TPanel.h"
-#include "THostApplication.h"
 
 #include <QBoxLayout>
 #include <QGridLayout>
@@ -86,9 +86,10 @@ TfrmLancamentos::TfrmLancamentos(QWidget* parent) : TfrmRotiGeral(parent, QStrin
     Label3 = new TLabel(rgbLancamentos, QStringLiteral("Label3"), QStringLiteral("Data Final"));
     depDataFin = new TDateEditPlus(rgbLancamentos, QStringLiteral("depDataFin"));
     // One label column for the whole dialog, so the boxes line up under each other.
-    const int labelWidth = std::max({lblEmpresa->sizeHint().width(), Label1->sizeHint().width(),
-                                     Label2->sizeHint().width()}) + 6;
-    for (QWidget* l : {static_cast<QWidget*>(lblEmpresa), static_cast<QWidget*>(Label1), static_cast<QWidget*>(Label2)}) {
+    const int labelWidth =
+        std::max({lblEmpresa->sizeHint().width(), Label1->sizeHint().width(), Label2->sizeHint().width()}) + 6;
+    for (QWidget* l :
+         {static_cast<QWidget*>(lblEmpresa), static_cast<QWidget*>(Label1), static_cast<QWidget*>(Label2)}) {
         l->setFixedWidth(labelWidth);
     }
     medConta->setFixedWidth(130);

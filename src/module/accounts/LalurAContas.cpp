@@ -37,7 +37,7 @@ void lookupAccount(TfrmLalurA* f)
 {
     f->abreQryContCtbl(QString(), QStringLiteral("T"));
     const QString title = f->msgPadrao->Msg(QStringLiteral("CONTCTBL")) + QLatin1Char('|')
-        + f->msgPadrao->Msg(QStringLiteral("CONTCTBL_NCAD"));
+                          + f->msgPadrao->Msg(QStringLiteral("CONTCTBL_NCAD"));
     if (!Pesquisar(f->dtsContCtbl, title, false, true)) {
         return;
     }
@@ -105,7 +105,8 @@ void TfrmLalurA::dbgContasLancParteAEnter(QObject*)
 
 void TfrmLalurA::cdsContasLancParteAVRCDCONTCTBLGetText(TField* Sender, QString& Text, bool)
 {
-    Text = Sender->IsNull() ? QString() : classlib::FormatFloat(QStringLiteral("#,##0.00"), std::fabs(Sender->AsFloat()));
+    Text =
+        Sender->IsNull() ? QString() : classlib::FormatFloat(QStringLiteral("#,##0.00"), std::fabs(Sender->AsFloat()));
 }
 
 void TfrmLalurA::cdsContasLancParteAIDGetText(TField* Sender, QString& Text, bool)

@@ -82,9 +82,9 @@ void TfrmLalurA::cdsContasLancParteAAfterPost(TClientDataSet*)
 
 void TfrmLalurA::cdsContasLancParteABeforeDelete(TClientDataSet*)
 {
-    CheckResultServ(netLalurA->call(QStringLiteral("ExcluiLancamentosConta"),
-                                    {cdsContasLancParteANRSEQCONTLALURA->AsFloat()}),
-                    true, 0);
+    CheckResultServ(
+        netLalurA->call(QStringLiteral("ExcluiLancamentosConta"), {cdsContasLancParteANRSEQCONTLALURA->AsFloat()}),
+        true, 0);
     if (cdsLancParteA->State() == TDataSetState::Browse) {
         cdsLancParteA->Edit();
     }

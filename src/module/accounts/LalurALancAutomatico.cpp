@@ -12,8 +12,7 @@ using namespace classlib;
 
 void TfrmLalurA::LancamentoAutomatico()
 {
-    if (dialogs().MessageDlg(msgPadrao->Msg(QStringLiteral("CAD_LANC_AUT")), TMsgDlgType::mtInformation,
-                             mbYes | mbNo)
+    if (dialogs().MessageDlg(msgPadrao->Msg(QStringLiteral("CAD_LANC_AUT")), TMsgDlgType::mtInformation, mbYes | mbNo)
         != mrYes) {
         dbgLancContas->SetFocus();
         cdsLancContDTLANCCONT->FocusControl();

@@ -87,11 +87,14 @@ TfrmImportacao::TfrmImportacao(QWidget* parent) : TfrmRotiGeral(parent, QStringL
     setWhatsThis(kCharsetHelp);
 
     cdsM300 = new TClientDataSet(this, QStringLiteral("cdsM300"));
-    cdsM300CDLANCAMENT = cdsM300->AddField(QStringLiteral("CDLANCAMENT"), TFieldType::String, ImportLineReader::kLenCodigo);
-    cdsM300DSLANCAMENT = cdsM300->AddField(QStringLiteral("DSLANCAMENT"), TFieldType::String, ImportLineReader::kLenDescricao);
+    cdsM300CDLANCAMENT =
+        cdsM300->AddField(QStringLiteral("CDLANCAMENT"), TFieldType::String, ImportLineReader::kLenCodigo);
+    cdsM300DSLANCAMENT =
+        cdsM300->AddField(QStringLiteral("DSLANCAMENT"), TFieldType::String, ImportLineReader::kLenDescricao);
     cdsM300DTINICIO = cdsM300->AddField(QStringLiteral("DTINICIO"), TFieldType::String, ImportLineReader::kLenData);
     cdsM300DTFIM = cdsM300->AddField(QStringLiteral("DTFIM"), TFieldType::String, ImportLineReader::kLenData);
-    cdsM300DSFORMULA = cdsM300->AddField(QStringLiteral("DSFORMULA"), TFieldType::String, ImportLineReader::kLenFormula);
+    cdsM300DSFORMULA =
+        cdsM300->AddField(QStringLiteral("DSFORMULA"), TFieldType::String, ImportLineReader::kLenFormula);
     cdsM300IDTIPOLANC = cdsM300->AddField(QStringLiteral("IDTIPOLANC"), TFieldType::String, ImportLineReader::kLenTipo);
     // The whole table goes as Data; no change log is needed.
     cdsM300->LogChanges = false;
@@ -164,8 +167,9 @@ void TfrmImportacao::sbtConfirmaClick(QObject* /*Sender*/)
         throw Exception(QStringLiteral("A tela de lançamentos da Parte A não está aberta."));
     }
     const QString tipo = QString::number(rdgTipo->ItemIndex());
-    CheckResultServ(frmLalurA->netLalurA->call(QStringLiteral("setTabelas"), {QVariant::fromValue(cdsM300->Data()), tipo}),
-                    true, 0);
+    CheckResultServ(
+        frmLalurA->netLalurA->call(QStringLiteral("setTabelas"), {QVariant::fromValue(cdsM300->Data()), tipo}), true,
+        0);
     dialogs().MessageDlg(msgPadrao->Msg(QStringLiteral("SUCESSO")), TMsgDlgType::mtInformation, mbOK);
 }
 

@@ -26,8 +26,8 @@ public:
     TBtnPesquisa* btpArquivo;
     classlib::TRadioGroup* rdgTipo;
     classlib::TClientDataSet* cdsM300;
-    classlib::TField *cdsM300CDLANCAMENT, *cdsM300DSLANCAMENT, *cdsM300DTINICIO, *cdsM300DTFIM,
-        *cdsM300DSFORMULA, *cdsM300IDTIPOLANC;
+    classlib::TField *cdsM300CDLANCAMENT, *cdsM300DSLANCAMENT, *cdsM300DTINICIO, *cdsM300DTFIM, *cdsM300DSFORMULA,
+        *cdsM300IDTIPOLANC;
 
     void FormCreate(QObject* Sender) override;
     // Empties cdsM300 and fills it with the rows of the file; false at the first malformed

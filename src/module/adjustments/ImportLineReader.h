@@ -6,12 +6,12 @@
 // One row of the standard-table import, cut into the six stored fields.
 // A null QVariant means "not stored" (an empty date stays null).
 struct ImportLine {
-    QString cdLancamento;   // field 1
-    QString dsLancamento;   // field 2
-    QVariant dtInicio;      // field 3 as "DD/MM/YYYY", or null
-    QVariant dtFim;         // field 4 likewise
-    QString dsFormula;      // field 9
-    QString idTipoLanc;     // first character of field 10 (may be empty)
+    QString cdLancamento; // field 1
+    QString dsLancamento; // field 2
+    QVariant dtInicio;    // field 3 as "DD/MM/YYYY", or null
+    QVariant dtFim;       // field 4 likewise
+    QString dsFormula;    // field 9
+    QString idTipoLanc;   // first character of field 10 (may be empty)
 };
 
 // Cuts one line of the pipe-separated table format. There is no quoting: every bar separates.

@@ -52,8 +52,9 @@ void TfrmLalurA::cdsLancParteANewRecord(TClientDataSet* /*DataSet*/)
     bool ok = false;
     const double numero = proximo.toDouble(&ok);
     if (!ok) {
-        throw classlib::Exception(QStringLiteral("O número do novo lançamento recebido do servidor não é um número: '%1'.")
-                                      .arg(proximo.toString()));
+        throw classlib::Exception(
+            QStringLiteral("O número do novo lançamento recebido do servidor não é um número: '%1'.")
+                .arg(proximo.toString()));
     }
     cdsLancParteANRSEQLALURA->SetAsFloat(numero);
     HabilitaAbaFormulario();
@@ -107,8 +108,8 @@ void TfrmLalurA::dbgPadraoColExit(QObject* /*Sender*/)
         }
     } else if (campo == QLatin1String("IDRELACAO")) {
         HabilitaAbaFormulario();
-        if (cdsLancParteA->State() == TDataSetState::Edit
-            && cdsLancParteAIDRELACAO->AsString() != stRelacaoAntiga && stRelacaoAntiga == QLatin1String("4")) {
+        if (cdsLancParteA->State() == TDataSetState::Edit && cdsLancParteAIDRELACAO->AsString() != stRelacaoAntiga
+            && stRelacaoAntiga == QLatin1String("4")) {
             cdsLancParteAVRLANCAMENT->SetAsFloat(0);
             if (pgcPadrao->ActivePage() == tshFolhaDados) {
                 classlib::dialogs().MessageDlg(msgPadrao->Msg(QStringLiteral("VALOR_DEV")),
@@ -168,7 +169,8 @@ void TfrmLalurA::cdsLancParteAIDRELACAOGetText(TField* Sender, QString& Text, bo
 
 void TfrmLalurA::cdsLancParteAVRLANCAMENTGetText(TField* Sender, QString& Text, bool /*DisplayText*/)
 {
-    Text = Sender->IsNull() ? QString() : classlib::FormatFloat(QStringLiteral("#,##0.00"), std::fabs(Sender->AsFloat()));
+    Text =
+        Sender->IsNull() ? QString() : classlib::FormatFloat(QStringLiteral("#,##0.00"), std::fabs(Sender->AsFloat()));
 }
 
 void TfrmLalurA::cdsLancParteABeforePost(TClientDataSet* /*DataSet*/)
@@ -201,7 +203,8 @@ void TfrmLalurA::cdsLancParteABeforePost(TClientDataSet* /*DataSet*/)
     // Whatever path posts the row (leaving the code column, moving to another row, the
     // confirm command), a code typed is saved only when the standard table has it, in the
     // table's spelling. A code saved before stays, even once the table no longer has it.
-    const bool codigoDigitado = cdsLancParteA->State() == TDataSetState::Insert
+    const bool codigoDigitado =
+        cdsLancParteA->State() == TDataSetState::Insert
         || !cdsLancParteAEspelho->Locate(QStringLiteral("NRSEQLALURA"), cdsLancParteANRSEQLALURA->Value())
         || cdsLancParteAEspelhoCDLANCAMENT->AsString() != cdsLancParteACDLANCAMENT->AsString();
     if (codigoDigitado) {
@@ -272,8 +275,9 @@ void TfrmLalurA::cdsLancParteAAfterScroll(TClientDataSet* /*DataSet*/)
 {
     HabilitaAbaFormulario();
     cdsContasLancParteA->SetFiltered(false);
-    cdsContasLancParteA->SetFilter(QStringLiteral("NRSEQLALURA = ")
-                                   + QString::number(cdsLancParteANRSEQLALURA->AsFloat(), 'f', QLocale::FloatingPointShortest));
+    cdsContasLancParteA->SetFilter(
+        QStringLiteral("NRSEQLALURA = ")
+        + QString::number(cdsLancParteANRSEQLALURA->AsFloat(), 'f', QLocale::FloatingPointShortest));
     cdsContasLancParteA->SetFiltered(true);
 }
 

@@ -17,17 +17,33 @@ void TfrmLalurA::bindAdjustmentEvents()
     cdsLancParteA->AfterScroll = [this](TClientDataSet* ds) { cdsLancParteAAfterScroll(ds); };
 
     cdsLancParteAIDRELACAO->OnChange = [this](TField* f) { cdsLancParteAIDRELACAOChange(f); };
-    cdsLancParteADTLANCAMENT->OnSetText = [this](TField* f, const QString& t) { cdsLancParteADTLANCAMENTSetText(f, t); };
-    cdsLancParteAIDTIPOLANC->OnGetText = [this](TField* f, QString& t, bool d) { cdsLancParteAIDTIPOLANCGetText(f, t, d); };
-    cdsLancParteAIDRELACAO->OnGetText = [this](TField* f, QString& t, bool d) { cdsLancParteAIDRELACAOGetText(f, t, d); };
-    cdsLancParteAVRLANCAMENT->OnGetText = [this](TField* f, QString& t, bool d) { cdsLancParteAVRLANCAMENTGetText(f, t, d); };
+    cdsLancParteADTLANCAMENT->OnSetText = [this](TField* f, const QString& t) {
+        cdsLancParteADTLANCAMENTSetText(f, t);
+    };
+    cdsLancParteAIDTIPOLANC->OnGetText = [this](TField* f, QString& t, bool d) {
+        cdsLancParteAIDTIPOLANCGetText(f, t, d);
+    };
+    cdsLancParteAIDRELACAO->OnGetText = [this](TField* f, QString& t, bool d) {
+        cdsLancParteAIDRELACAOGetText(f, t, d);
+    };
+    cdsLancParteAVRLANCAMENT->OnGetText = [this](TField* f, QString& t, bool d) {
+        cdsLancParteAVRLANCAMENTGetText(f, t, d);
+    };
     cdsTabelasIDTIPOLANC->OnGetText = [this](TField* f, QString& t, bool d) { cdsTabelasIDTIPOLANCGetText(f, t, d); };
 
     // The mirror shows its rows the same way; it has no change handler of the relationship.
-    cdsLancParteAEspelhoDTLANCAMENT->OnSetText = [this](TField* f, const QString& t) { cdsLancParteADTLANCAMENTSetText(f, t); };
-    cdsLancParteAEspelhoIDTIPOLANC->OnGetText = [this](TField* f, QString& t, bool d) { cdsLancParteAIDTIPOLANCGetText(f, t, d); };
-    cdsLancParteAEspelhoIDRELACAO->OnGetText = [this](TField* f, QString& t, bool d) { cdsLancParteAIDRELACAOGetText(f, t, d); };
-    cdsLancParteAEspelhoVRLANCAMENT->OnGetText = [this](TField* f, QString& t, bool d) { cdsLancParteAVRLANCAMENTGetText(f, t, d); };
+    cdsLancParteAEspelhoDTLANCAMENT->OnSetText = [this](TField* f, const QString& t) {
+        cdsLancParteADTLANCAMENTSetText(f, t);
+    };
+    cdsLancParteAEspelhoIDTIPOLANC->OnGetText = [this](TField* f, QString& t, bool d) {
+        cdsLancParteAIDTIPOLANCGetText(f, t, d);
+    };
+    cdsLancParteAEspelhoIDRELACAO->OnGetText = [this](TField* f, QString& t, bool d) {
+        cdsLancParteAIDRELACAOGetText(f, t, d);
+    };
+    cdsLancParteAEspelhoVRLANCAMENT->OnGetText = [this](TField* f, QString& t, bool d) {
+        cdsLancParteAVRLANCAMENTGetText(f, t, d);
+    };
 
     dbgPadrao->OnEditButtonClick = [this](QObject* s) { dbgPadraoEditButtonClick(s); };
     dbgPadrao->OnColExit = [this](QObject* s) { dbgPadraoColExit(s); };

@@ -13,9 +13,9 @@ namespace {
 void sendDelta(TfrmLalurA* form, BusyScope& busy)
 {
     busy.show();
-    CheckResultServ(form->netLalurA->call(QStringLiteral("setLancamento"),
-                                          {QVariant::fromValue(form->cdsLancParteA->GetDelta())}),
-                    true, 0);
+    CheckResultServ(
+        form->netLalurA->call(QStringLiteral("setLancamento"), {QVariant::fromValue(form->cdsLancParteA->GetDelta())}),
+        true, 0);
     // Merged only once the server accepted it; a refused change goes again with the next send.
     if (form->cdsLancParteA->LogChanges) {
         form->cdsLancParteA->MergeChangeLog();

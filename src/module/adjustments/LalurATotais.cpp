@@ -3,8 +3,8 @@
 #include "Cli_fsc41510.h"
 
 #include "TComboBox.h"
-#include "TNumberEdit.h"
 #include "THostApplication.h"
+#include "TNumberEdit.h"
 
 void TfrmLalurA::CalculaAdicExcl()
 {

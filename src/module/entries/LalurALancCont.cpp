@@ -35,16 +35,16 @@ void TfrmLalurA::dbgLancContasEditButtonClick(QObject*)
     if (EmptyString(cdsLancContDTLANCCONT->AsString())) {
         refuse(this, cdsLancContDTLANCCONT, "DATA_DEV");
     }
-    const QVariant result = CheckResultServ(
-        netLalurA->call(QStringLiteral("getPesqLancCont"),
-                        {cdsContasLancParteACDEMPRESA->AsString(),
-                         QVariant(classlib::daysToDate(cdsLancContDTLANCCONT->AsDateTime())),
-                         cdsContasLancParteACDCONTCTBL->AsString()}),
-        true, 0);
+    const QVariant result =
+        CheckResultServ(netLalurA->call(QStringLiteral("getPesqLancCont"),
+                                        {cdsContasLancParteACDEMPRESA->AsString(),
+                                         QVariant(classlib::daysToDate(cdsLancContDTLANCCONT->AsDateTime())),
+                                         cdsContasLancParteACDCONTCTBL->AsString()}),
+                        true, 0);
     cdsPesquisaLancCont->SetData(result.value<classlib::TDataPacket>());
 
-    const QString title = msgPadrao->Msg(QStringLiteral("LANCCONT")) + QLatin1Char('|')
-        + msgPadrao->Msg(QStringLiteral("NAO_LANCCONT"));
+    const QString title =
+        msgPadrao->Msg(QStringLiteral("LANCCONT")) + QLatin1Char('|') + msgPadrao->Msg(QStringLiteral("NAO_LANCCONT"));
     if (!Pesquisar(dtsPesquisaLancCont, title, false, true)) {
         return;
     }
@@ -60,7 +60,8 @@ void TfrmLalurA::dbgLancContasEditButtonClick(QObject*)
 
 void TfrmLalurA::dbgLancContasKeyPress(QObject*, QChar& Key)
 {
-    if (selectedFieldName(dbgLancContas) == QLatin1String("NRLANCCONT") && Key >= QLatin1Char('0') && Key <= QLatin1Char('9')) {
+    if (selectedFieldName(dbgLancContas) == QLatin1String("NRLANCCONT") && Key >= QLatin1Char('0')
+        && Key <= QLatin1Char('9')) {
         Key = QChar();
         refuse(this, cdsLancContNRLANCCONT, "PESQ_LANCCONT");
     }
@@ -74,11 +75,11 @@ void TfrmLalurA::cdsLancContBeforePost(TClientDataSet*)
     if (JaRelacionado()) {
         refuse(this, cdsLancContNRLANCCONT, "LANCCONT_JARELAC");
     }
-    const QVariant valid = CheckResultServ(
-        netLalurA->call(QStringLiteral("ValidaLancCont"),
-                        {cdsLancContCDEMPRESA->AsString(), cdsLancContNRLANCCONT->AsString(),
-                         cdsLancContNRSEQLANC->AsString()}),
-        true, 0);
+    const QVariant valid =
+        CheckResultServ(netLalurA->call(QStringLiteral("ValidaLancCont"),
+                                        {cdsLancContCDEMPRESA->AsString(), cdsLancContNRLANCCONT->AsString(),
+                                         cdsLancContNRSEQLANC->AsString()}),
+                        true, 0);
     if (!valid.toBool()) {
         refuse(this, cdsLancContNRLANCCONT, "LANC_INV");
     }
@@ -130,8 +131,8 @@ void TfrmLalurA::cdsLancContVRLANCAMENTGetText(TField* Sender, QString& Text, bo
 
 void TfrmLalurA::cdsPesquisaLancContVRLANCAMENTGetText(TField* Sender, QString& Text, bool)
 {
-    Text = Sender->AsString().isEmpty() ? QString()
-                                        : amountWithSide(Sender->AsFloat(), cdsPesquisaLancContID->AsString());
+    Text =
+        Sender->AsString().isEmpty() ? QString() : amountWithSide(Sender->AsFloat(), cdsPesquisaLancContID->AsString());
 }
 
 void TfrmLalurA::bindEntryEvents()
@@ -150,7 +151,9 @@ void TfrmLalurA::bindEntryEvents()
     cdsLancContEspelho->BeforePost = beforePost;
     cdsLancContEspelho->AfterPost = afterPost;
 
-    cdsLancContVRLANCAMENT->OnGetText = [this](TField* f, QString& t, bool d) { cdsLancContVRLANCAMENTGetText(f, t, d); };
+    cdsLancContVRLANCAMENT->OnGetText = [this](TField* f, QString& t, bool d) {
+        cdsLancContVRLANCAMENTGetText(f, t, d);
+    };
     cdsPesquisaLancContVRLANCAMENT->OnGetText = [this](TField* f, QString& t, bool d) {
         cdsPesquisaLancContVRLANCAMENTGetText(f, t, d);
     };

@@ -27,8 +27,8 @@ void editLine(TfrmLalurA* f)
 
 void sendEntries(TfrmLalurA* f)
 {
-    CheckResultServ(f->netLalurA->call(QStringLiteral("setLancConta"), {QVariant::fromValue(f->cdsLancCont->GetDelta())}),
-                    true, 0);
+    CheckResultServ(
+        f->netLalurA->call(QStringLiteral("setLancConta"), {QVariant::fromValue(f->cdsLancCont->GetDelta())}), true, 0);
 }
 
 } // namespace

@@ -24,8 +24,10 @@ void TfrmLalurA::abreQryContCtbl(const QString& stCdContCtbl, const QString& stT
 {
     qryContCtbl->Close();
     // Both parameters are strings: an empty code is bound as "", never as null.
-    qryContCtbl->ParamByName(QStringLiteral("P_CDCONTCTBL"))->SetAsString(stCdContCtbl.isNull() ? QStringLiteral("") : stCdContCtbl);
-    qryContCtbl->ParamByName(QStringLiteral("P_TCDCONTCTBL"))->SetAsString(stTodas.isNull() ? QStringLiteral("") : stTodas);
+    qryContCtbl->ParamByName(QStringLiteral("P_CDCONTCTBL"))
+        ->SetAsString(stCdContCtbl.isNull() ? QStringLiteral("") : stCdContCtbl);
+    qryContCtbl->ParamByName(QStringLiteral("P_TCDCONTCTBL"))
+        ->SetAsString(stTodas.isNull() ? QStringLiteral("") : stTodas);
     qryContCtbl->Open();
 }
 
@@ -93,16 +95,15 @@ void TfrmLalurA::AtualizaParteB()
         return;
     }
     BusyScope busy(1, msgPadrao->Msg(QStringLiteral("ATUALIZA_PARTEB")));
-    CheckResultServ(netLalurA->call(QStringLiteral("AtualizaParteB"),
-                                    {empresa(this), cdsLancParteANRSEQLALURA->AsFloat()}),
-                    true, 0);
+    CheckResultServ(
+        netLalurA->call(QStringLiteral("AtualizaParteB"), {empresa(this), cdsLancParteANRSEQLALURA->AsFloat()}), true,
+        0);
 }
 
 void TfrmLalurA::RecalculaSaldoParteB()
 {
     BusyScope busy(1, msgPadrao->Msg(QStringLiteral("ATUALIZA_PARTEB")));
-    QVariantList args{empresa(this), cdsLancParteANRSEQLALURA->AsFloat(), QStringLiteral("S"),
-                      stContaParteB};
+    QVariantList args{empresa(this), cdsLancParteANRSEQLALURA->AsFloat(), QStringLiteral("S"), stContaParteB};
     const QVariant result = netLalurA->call(QStringLiteral("AtualizaSaldoParteB"), args);
     // The former account travels by reference; the server may hand back another value.
     stContaParteB = args.value(3).toString();
@@ -111,9 +112,8 @@ void TfrmLalurA::RecalculaSaldoParteB()
 
 void TfrmLalurA::ApagaParteB()
 {
-    CheckResultServ(netLalurA->call(QStringLiteral("ApagaParteB"),
-                                    {empresa(this), cdsLancParteANRSEQLALURA->AsFloat()}),
-                    true, 0);
+    CheckResultServ(
+        netLalurA->call(QStringLiteral("ApagaParteB"), {empresa(this), cdsLancParteANRSEQLALURA->AsFloat()}), true, 0);
 }
 
 void TfrmLalurA::bindParteBEvents()

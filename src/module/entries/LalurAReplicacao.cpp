@@ -63,8 +63,7 @@ void TfrmLalurA::ReplicaLancCont()
     // as it joins the mirror. One search per row stays cheap for long walks.
     QSet<QString> linked;
     for (cdsLancContEspelho->First(); !cdsLancContEspelho->Eof(); cdsLancContEspelho->Next()) {
-        linked.insert(itemKey(cdsLancContEspelhoCDEMPRESA, cdsLancContEspelhoNRLANCCONT,
-                              cdsLancContEspelhoNRSEQLANC));
+        linked.insert(itemKey(cdsLancContEspelhoCDEMPRESA, cdsLancContEspelhoNRLANCCONT, cdsLancContEspelhoNRSEQLANC));
     }
     for (; !cdsReplicacao->Eof(); cdsReplicacao->Next()) {
         const QString key = itemKey(cdsReplicacaoCDEMPRESA, cdsReplicacaoNRLANCCONT, cdsReplicacaoNRSEQLANC);

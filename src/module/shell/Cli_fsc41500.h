@@ -45,47 +45,38 @@ public:
     using TDataSource = classlib::TDataSource;
 
     // Record sets (their fields, in order, are built in the constructor).
-    TClientDataSet *cdsLancParteA, *cdsLancParteAEspelho, *cdsTabelas, *cdsContasLancParteA,
-        *cdsContasEspelho, *cdsLancCont, *cdsLancContEspelho, *cdsPesquisaLancCont, *cdsReplicacao;
+    TClientDataSet *cdsLancParteA, *cdsLancParteAEspelho, *cdsTabelas, *cdsContasLancParteA, *cdsContasEspelho,
+        *cdsLancCont, *cdsLancContEspelho, *cdsPesquisaLancCont, *cdsReplicacao;
 
-    TField *cdsLancParteACDEMPRESA, *cdsLancParteADTLANCAMENT, *cdsLancParteACDLANCAMENT,
-        *cdsLancParteADSLANCAMENT, *cdsLancParteAIDTIPOLANC, *cdsLancParteAIDRELACAO,
-        *cdsLancParteADSHISTLANC, *cdsLancParteAVRLANCAMENT, *cdsLancParteACDCONTCTBLB,
-        *cdsLancParteAIDTRIBUTO, *cdsLancParteANRSEQLALURA;
-    TField *cdsLancParteAEspelhoCDEMPRESA, *cdsLancParteAEspelhoDTLANCAMENT,
-        *cdsLancParteAEspelhoCDLANCAMENT, *cdsLancParteAEspelhoDSLANCAMENT,
-        *cdsLancParteAEspelhoIDTIPOLANC, *cdsLancParteAEspelhoIDRELACAO,
-        *cdsLancParteAEspelhoDSHISTLANC, *cdsLancParteAEspelhoVRLANCAMENT,
-        *cdsLancParteAEspelhoCDCONTCTBLB, *cdsLancParteAEspelhoIDTRIBUTO,
-        *cdsLancParteAEspelhoNRSEQLALURA;
-    TField *cdsTabelasCDLANCAMENT, *cdsTabelasDSLANCAMENT, *cdsTabelasDTINICIO, *cdsTabelasDTFIM,
-        *cdsTabelasDSFORMULA, *cdsTabelasIDTIPOLANC, *cdsTabelasLINHA;
-    TField *cdsContasLancParteACDEMPRESA, *cdsContasLancParteADTLANCAMENT,
-        *cdsContasLancParteACDLANCAMENT, *cdsContasLancParteACDCONTCTBL,
-        *cdsContasLancParteANMCONTCTBL, *cdsContasLancParteAVRCDCONTCTBL, *cdsContasLancParteAID,
-        *cdsContasLancParteANRSEQLALURA, *cdsContasLancParteANRSEQCONTLALURA;
+    TField *cdsLancParteACDEMPRESA, *cdsLancParteADTLANCAMENT, *cdsLancParteACDLANCAMENT, *cdsLancParteADSLANCAMENT,
+        *cdsLancParteAIDTIPOLANC, *cdsLancParteAIDRELACAO, *cdsLancParteADSHISTLANC, *cdsLancParteAVRLANCAMENT,
+        *cdsLancParteACDCONTCTBLB, *cdsLancParteAIDTRIBUTO, *cdsLancParteANRSEQLALURA;
+    TField *cdsLancParteAEspelhoCDEMPRESA, *cdsLancParteAEspelhoDTLANCAMENT, *cdsLancParteAEspelhoCDLANCAMENT,
+        *cdsLancParteAEspelhoDSLANCAMENT, *cdsLancParteAEspelhoIDTIPOLANC, *cdsLancParteAEspelhoIDRELACAO,
+        *cdsLancParteAEspelhoDSHISTLANC, *cdsLancParteAEspelhoVRLANCAMENT, *cdsLancParteAEspelhoCDCONTCTBLB,
+        *cdsLancParteAEspelhoIDTRIBUTO, *cdsLancParteAEspelhoNRSEQLALURA;
+    TField *cdsTabelasCDLANCAMENT, *cdsTabelasDSLANCAMENT, *cdsTabelasDTINICIO, *cdsTabelasDTFIM, *cdsTabelasDSFORMULA,
+        *cdsTabelasIDTIPOLANC, *cdsTabelasLINHA;
+    TField *cdsContasLancParteACDEMPRESA, *cdsContasLancParteADTLANCAMENT, *cdsContasLancParteACDLANCAMENT,
+        *cdsContasLancParteACDCONTCTBL, *cdsContasLancParteANMCONTCTBL, *cdsContasLancParteAVRCDCONTCTBL,
+        *cdsContasLancParteAID, *cdsContasLancParteANRSEQLALURA, *cdsContasLancParteANRSEQCONTLALURA;
     TField *cdsContasEspelhoCDEMPRESA, *cdsContasEspelhoDTLANCAMENT, *cdsContasEspelhoCDLANCAMENT,
-        *cdsContasEspelhoCDCONTCTBL, *cdsContasEspelhoNMCONTCTBL, *cdsContasEspelhoVRCDCONTCTBL,
-        *cdsContasEspelhoID, *cdsContasEspelhoNRSEQCONTLALURA, *cdsContasEspelhoNRSEQLALURA;
-    TField *cdsLancContCDEMPRESA, *cdsLancContCDCONTCTBL, *cdsLancContDTLANCCONT,
-        *cdsLancContNRLANCCONT, *cdsLancContNRSEQLANC, *cdsLancContDSHISTLANC,
-        *cdsLancContVRLANCAMENT, *cdsLancContID, *cdsLancContNRSEQCONTLALURA,
-        *cdsLancContNRSEQLANCLALURA;
-    TField *cdsLancContEspelhoCDEMPRESA, *cdsLancContEspelhoNRLANCCONT,
-        *cdsLancContEspelhoNRSEQLANC, *cdsLancContEspelhoCDCONTCTBL,
-        *cdsLancContEspelhoDSHISTLANC, *cdsLancContEspelhoVRLANCAMENT, *cdsLancContEspelhoID,
-        *cdsLancContEspelhoDTLANCCONT, *cdsLancContEspelhoNRSEQCONTLALURA,
+        *cdsContasEspelhoCDCONTCTBL, *cdsContasEspelhoNMCONTCTBL, *cdsContasEspelhoVRCDCONTCTBL, *cdsContasEspelhoID,
+        *cdsContasEspelhoNRSEQCONTLALURA, *cdsContasEspelhoNRSEQLALURA;
+    TField *cdsLancContCDEMPRESA, *cdsLancContCDCONTCTBL, *cdsLancContDTLANCCONT, *cdsLancContNRLANCCONT,
+        *cdsLancContNRSEQLANC, *cdsLancContDSHISTLANC, *cdsLancContVRLANCAMENT, *cdsLancContID,
+        *cdsLancContNRSEQCONTLALURA, *cdsLancContNRSEQLANCLALURA;
+    TField *cdsLancContEspelhoCDEMPRESA, *cdsLancContEspelhoNRLANCCONT, *cdsLancContEspelhoNRSEQLANC,
+        *cdsLancContEspelhoCDCONTCTBL, *cdsLancContEspelhoDSHISTLANC, *cdsLancContEspelhoVRLANCAMENT,
+        *cdsLancContEspelhoID, *cdsLancContEspelhoDTLANCCONT, *cdsLancContEspelhoNRSEQCONTLALURA,
         *cdsLancContEspelhoNRSEQLANCLALURA;
-    TField *cdsPesquisaLancContCDEMPRESA, *cdsPesquisaLancContNRLANCCONT,
-        *cdsPesquisaLancContNRSEQLANC, *cdsPesquisaLancContDSHISTLANC,
-        *cdsPesquisaLancContVRLANCAMENT, *cdsPesquisaLancContID;
-    TField *cdsReplicacaoCDEMPRESA, *cdsReplicacaoCDCONTCTBL, *cdsReplicacaoDTLANCCONT,
-        *cdsReplicacaoNRLANCCONT, *cdsReplicacaoNRSEQLANC, *cdsReplicacaoDSHISTLANC,
-        *cdsReplicacaoVRLANCAMENT, *cdsReplicacaoID;
+    TField *cdsPesquisaLancContCDEMPRESA, *cdsPesquisaLancContNRLANCCONT, *cdsPesquisaLancContNRSEQLANC,
+        *cdsPesquisaLancContDSHISTLANC, *cdsPesquisaLancContVRLANCAMENT, *cdsPesquisaLancContID;
+    TField *cdsReplicacaoCDEMPRESA, *cdsReplicacaoCDCONTCTBL, *cdsReplicacaoDTLANCCONT, *cdsReplicacaoNRLANCCONT,
+        *cdsReplicacaoNRSEQLANC, *cdsReplicacaoDSHISTLANC, *cdsReplicacaoVRLANCAMENT, *cdsReplicacaoID;
 
     // Data sources (dtsPadrao comes from the base screen, over cdsLancParteA).
-    TDataSource *dtsEmpresa, *dtsTabelas, *dtsContCtbl, *dtsContasLancParteA, *dtsLancCont,
-        *dtsPesquisaLancCont;
+    TDataSource *dtsEmpresa, *dtsTabelas, *dtsContCtbl, *dtsContasLancParteA, *dtsLancCont, *dtsPesquisaLancCont;
 
     // Lookup queries on the host's shared connection.
     TADOIBQuery *qryEmpresa, *qryContCtbl;
@@ -109,8 +100,7 @@ public:
     classlib::TDBEdit* dbeContaParteB;
     TBtnPesquisa* btpContCtbl;
     classlib::TMaskEdit* medNmContCtbl;
-    classlib::TPanel *panRelacionamento, *panContasContabeis, *panLancamentosContas,
-        *panTotalLancParteA;
+    classlib::TPanel *panRelacionamento, *panContasContabeis, *panLancamentosContas, *panTotalLancParteA;
     classlib::TSplitter* splContas;
     classlib::TDBGrid *dbgContasLancParteA, *dbgLancContas;
     classlib::TMaskEdit* medTotLancA;
@@ -131,8 +121,7 @@ public:
     void getLancamentos();
     // Loads a selection as the user would (header filled, focus to the list) and stands on an
     // adjustment; see AbreSelecao in Cli_fsc41500.h.
-    int AbreSelecao(const QString& company, const QDate& from, const QDate& to, const QString& tax,
-                    double nrSeqLalurA);
+    int AbreSelecao(const QString& company, const QDate& from, const QDate& to, const QString& tax, double nrSeqLalurA);
 
     // --- shell/: command bar and page state
     void HabilitaBotoes(TDataSource* DataSource);
@@ -237,13 +226,13 @@ public:
 
     // Each subsystem binds the events of its own handlers (the constructor calls them in this
     // order, after the record sets and the layout exist).
-    void createDataSets();         // shell/LalurADataSets.cpp
-    void createLayout();           // shell/LalurALayout.cpp
-    void bindShellEvents();        // shell/
-    void bindAdjustmentEvents();   // adjustments/
-    void bindParteBEvents();       // entries/ (Part B link)
-    void bindAccountEvents();      // accounts/
-    void bindEntryEvents();        // entries/ (linked entries)
+    void createDataSets();       // shell/LalurADataSets.cpp
+    void createLayout();         // shell/LalurALayout.cpp
+    void bindShellEvents();      // shell/
+    void bindAdjustmentEvents(); // adjustments/
+    void bindParteBEvents();     // entries/ (Part B link)
+    void bindAccountEvents();    // accounts/
+    void bindEntryEvents();      // entries/ (linked entries)
 
     // What a walk holds back until it ends: the command bar, the totals of additions and
     // exclusions, the entries total shown (null: nothing pending).

@@ -28,8 +28,8 @@ void TfrmLalurA::HabilitaBotoes(TDataSource* DataSource)
     boLancAlterado = editing(cdsLancParteA->State());
 
     const bool header = browse && !boLancAlterado;
-    for (QWidget* w : std::initializer_list<QWidget*>{lblEmpresa, medCdEmpresa, btpEmpresa, lblPeriodo,
-                                                      depInicial, lblA, depFinal}) {
+    for (QWidget* w : std::initializer_list<QWidget*>{lblEmpresa, medCdEmpresa, btpEmpresa, lblPeriodo, depInicial,
+                                                      lblA, depFinal}) {
         w->setEnabled(header);
     }
     lblTributo->setEnabled(depInicial->isEnabled());

@@ -43,10 +43,8 @@ void TfrmLalurA::sbtConfirmarClick(QObject* Sender)
         cdsLancParteA->Edit();
         cdsLancParteAVRLANCAMENT->FocusControl();
         const QString relacao = cdsLancParteAIDRELACAO->AsString();
-        const bool somaDasContas =
-            !relacao.isEmpty() && (relacao.at(0) == u'2' || relacao.at(0) == u'3');
-        MensErro(msgPadrao->Msg(somaDasContas ? QStringLiteral("VALOR_INF") : QStringLiteral("VALOR_DIF0")),
-                 true);
+        const bool somaDasContas = !relacao.isEmpty() && (relacao.at(0) == u'2' || relacao.at(0) == u'3');
+        MensErro(msgPadrao->Msg(somaDasContas ? QStringLiteral("VALOR_INF") : QStringLiteral("VALOR_DIF0")), true);
     }
 
     AtualizaTotLancA();
@@ -54,9 +52,9 @@ void TfrmLalurA::sbtConfirmarClick(QObject* Sender)
 
 void TfrmLalurA::sbtCancelarClick(QObject*)
 {
-    if (classlib::dialogs().MessageDlg(msgPadraoBase->Msg(QStringLiteral("Canc")),
-                                       classlib::TMsgDlgType::mtInformation,
-                                       classlib::mbYes | classlib::mbNo) != classlib::mrYes) {
+    if (classlib::dialogs().MessageDlg(msgPadraoBase->Msg(QStringLiteral("Canc")), classlib::TMsgDlgType::mtInformation,
+                                       classlib::mbYes | classlib::mbNo)
+        != classlib::mrYes) {
         return;
     }
 
@@ -96,8 +94,8 @@ void TfrmLalurA::pgcPadraoChange(QObject* Sender)
         }
         if (panRelacionamento->isVisibleTo(tshFormulario)) {
             arGet = QVariantList{QVariant(), QVariant()};
-            const QVariant result = netLalurA->call(QStringLiteral("getContasLancParteA"),
-                                                    {cdsLancParteANRSEQLALURA->AsFloat()});
+            const QVariant result =
+                netLalurA->call(QStringLiteral("getContasLancParteA"), {cdsLancParteANRSEQLALURA->AsFloat()});
             arGet = CheckResultServ(result, true, 0);
             const QVariantList elements = arGet.toList();
             if (isText(elements.value(0))) {

@@ -141,21 +141,19 @@ void TfrmLalurA::createDataSets()
 {
     // Adjustments and their mirror.
     cdsLancParteA = new TClientDataSet(this, QStringLiteral("cdsLancParteA"));
-    addLancParteAFields(cdsLancParteA,
-                        {&cdsLancParteACDEMPRESA, &cdsLancParteADTLANCAMENT, &cdsLancParteACDLANCAMENT,
-                         &cdsLancParteADSLANCAMENT, &cdsLancParteAIDTIPOLANC, &cdsLancParteAIDRELACAO,
-                         &cdsLancParteADSHISTLANC, &cdsLancParteAVRLANCAMENT, &cdsLancParteACDCONTCTBLB,
-                         &cdsLancParteAIDTRIBUTO, &cdsLancParteANRSEQLALURA});
+    addLancParteAFields(cdsLancParteA, {&cdsLancParteACDEMPRESA, &cdsLancParteADTLANCAMENT, &cdsLancParteACDLANCAMENT,
+                                        &cdsLancParteADSLANCAMENT, &cdsLancParteAIDTIPOLANC, &cdsLancParteAIDRELACAO,
+                                        &cdsLancParteADSHISTLANC, &cdsLancParteAVRLANCAMENT, &cdsLancParteACDCONTCTBLB,
+                                        &cdsLancParteAIDTRIBUTO, &cdsLancParteANRSEQLALURA});
     cdsLancParteA->SetIndexFieldNames(QStringLiteral("DTLANCAMENT;CDLANCAMENT"));
 
     cdsLancParteAEspelho = new TClientDataSet(this, QStringLiteral("cdsLancParteAEspelho"));
-    addLancParteAFields(cdsLancParteAEspelho,
-                        {&cdsLancParteAEspelhoCDEMPRESA, &cdsLancParteAEspelhoDTLANCAMENT,
-                         &cdsLancParteAEspelhoCDLANCAMENT, &cdsLancParteAEspelhoDSLANCAMENT,
-                         &cdsLancParteAEspelhoIDTIPOLANC, &cdsLancParteAEspelhoIDRELACAO,
-                         &cdsLancParteAEspelhoDSHISTLANC, &cdsLancParteAEspelhoVRLANCAMENT,
-                         &cdsLancParteAEspelhoCDCONTCTBLB, &cdsLancParteAEspelhoIDTRIBUTO,
-                         &cdsLancParteAEspelhoNRSEQLALURA});
+    addLancParteAFields(cdsLancParteAEspelho, {&cdsLancParteAEspelhoCDEMPRESA, &cdsLancParteAEspelhoDTLANCAMENT,
+                                               &cdsLancParteAEspelhoCDLANCAMENT, &cdsLancParteAEspelhoDSLANCAMENT,
+                                               &cdsLancParteAEspelhoIDTIPOLANC, &cdsLancParteAEspelhoIDRELACAO,
+                                               &cdsLancParteAEspelhoDSHISTLANC, &cdsLancParteAEspelhoVRLANCAMENT,
+                                               &cdsLancParteAEspelhoCDCONTCTBLB, &cdsLancParteAEspelhoIDTRIBUTO,
+                                               &cdsLancParteAEspelhoNRSEQLALURA});
     cdsLancParteAEspelhoNRSEQLALURA->ReadOnly = true;
 
     // Standard table of the tax.

@@ -11,9 +11,9 @@ using classlib::TDataPacket;
 
 void TfrmLalurA::sbtExcluirClick(QObject*)
 {
-    if (classlib::dialogs().MessageDlg(msgPadraoBase->Msg(QStringLiteral("Excl")),
-                                       classlib::TMsgDlgType::mtInformation,
-                                       classlib::mbYes | classlib::mbNo) != classlib::mrYes) {
+    if (classlib::dialogs().MessageDlg(msgPadraoBase->Msg(QStringLiteral("Excl")), classlib::TMsgDlgType::mtInformation,
+                                       classlib::mbYes | classlib::mbNo)
+        != classlib::mrYes) {
         return;
     }
 
@@ -25,13 +25,11 @@ void TfrmLalurA::sbtExcluirClick(QObject*)
         CheckResultServ(netLalurA->call(QStringLiteral("ExcluiLancLalur"), {nrSeqLalurA}), true, 0);
     } else if (boContasFocado) {
         const double nrSeqContLalura = cdsContasLancParteANRSEQCONTLALURA->AsFloat();
-        CheckResultServ(netLalurA->call(QStringLiteral("ExcluiLancamentosConta"), {nrSeqContLalura}),
-                        true, 0);
+        CheckResultServ(netLalurA->call(QStringLiteral("ExcluiLancamentosConta"), {nrSeqContLalura}), true, 0);
 
         arGet = QVariantList{QVariant(), QVariant()};
-        arGet = CheckResultServ(netLalurA->call(QStringLiteral("getContasLancParteA"),
-                                                {cdsLancParteANRSEQLALURA->AsFloat()}),
-                                true, 0);
+        arGet = CheckResultServ(
+            netLalurA->call(QStringLiteral("getContasLancParteA"), {cdsLancParteANRSEQLALURA->AsFloat()}), true, 0);
         const QVariantList elements = arGet.toList();
         const QVariant element0 = elements.value(0);
         if (element0.typeId() == QMetaType::QString || element0.typeId() == QMetaType::QByteArray) {

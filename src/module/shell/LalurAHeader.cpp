@@ -5,9 +5,9 @@
 #include "Routines.h"
 #include "ServerAccess.h"
 #include "TADOIBQuery.h"
+#include "TAction.h"
 #include "TBtnPesquisa.h"
 #include "TComboBox.h"
-#include "TAction.h"
 #include "TDBGrid.h"
 #include "TDateEditPlus.h"
 #include "TMaskEdit.h"
@@ -68,8 +68,8 @@ void TfrmLalurA::FormCreate(QObject* Sender)
         medNmEmpresa->SetText(qryEmpresaNMEMPRESA->AsString());
     }
 
-    for (TClientDataSet* ds : {cdsLancParteA, cdsLancParteAEspelho, cdsTabelas, cdsContasLancParteA,
-                               cdsContasEspelho, cdsLancCont, cdsLancContEspelho}) {
+    for (TClientDataSet* ds : {cdsLancParteA, cdsLancParteAEspelho, cdsTabelas, cdsContasLancParteA, cdsContasEspelho,
+                               cdsLancCont, cdsLancContEspelho}) {
         ds->CreateDataSet();
     }
 
@@ -199,9 +199,9 @@ void TfrmLalurA::getLancamentos()
 
     BusyScope busy(6);
     arGet = QVariantList{QVariant(), QVariant()};
-    const QVariant result = netLalurA->call(
-        QStringLiteral("GetLancParteA"),
-        {codigoEmpresa(this), depInicial->Date(), depFinal->Date(), cboTributo->Text().left(1)});
+    const QVariant result =
+        netLalurA->call(QStringLiteral("GetLancParteA"),
+                        {codigoEmpresa(this), depInicial->Date(), depFinal->Date(), cboTributo->Text().left(1)});
     arGet = CheckResultServ(result, true, 0);
 
     const QVariantList elements = arGet.toList();

@@ -9,13 +9,13 @@
 #include "TDBText.h"
 #include "TDateEditPlus.h"
 #include "TLabel.h"
+#include "TLocalizar.h"
 #include "TMaskEdit.h"
 #include "TNumberEdit.h"
 #include "TPageControl.h"
 #include "TPanel.h"
 #include "TSpeedButton.h"
 #include "TSplitter.h"
-#include "TLocalizar.h"
 #include "TTabSheet.h"
 
 #include <QBoxLayout>
@@ -25,8 +25,8 @@ using namespace classlib;
 
 namespace {
 
-constexpr TDBGridOptions kGridOptions = TDBGridOptions(dgEditing) | dgTitles | dgColumnResize |
-                                         dgColLines | dgRowLines | dgTabs | dgConfirmDelete;
+constexpr TDBGridOptions kGridOptions =
+    TDBGridOptions(dgEditing) | dgTitles | dgColumnResize | dgColLines | dgRowLines | dgTabs | dgConfirmDelete;
 
 QHBoxLayout* row(TPanel* panel)
 {
@@ -52,9 +52,9 @@ void setupGrid(TDBGrid* grid, TDataSource* source, TDBGridOptions extra)
     grid->setFont(f);
     grid->horizontalHeader()->setFont(f);
     // Flat titles with little padding, so a title fits a narrow column.
-    grid->horizontalHeader()->setStyleSheet(QStringLiteral(
-        "QHeaderView::section { background: #e9eef4; color: #1f2d3d; padding: 2px 2px;"
-        " border: none; border-right: 1px solid #c8d0da; border-bottom: 1px solid #b8c2ce; }"));
+    grid->horizontalHeader()->setStyleSheet(
+        QStringLiteral("QHeaderView::section { background: #e9eef4; color: #1f2d3d; padding: 2px 2px;"
+                       " border: none; border-right: 1px solid #c8d0da; border-bottom: 1px solid #b8c2ce; }"));
     grid->setStyleSheet(QStringLiteral("QTableView { gridline-color: #d6dce4; }"));
 }
 
@@ -63,9 +63,8 @@ void setupGrid(TDBGrid* grid, TDataSource* source, TDBGridOptions extra)
 void styleHeading(TPanel* panel)
 {
     if (QLabel* heading = panel->Heading()) {
-        heading->setStyleSheet(QStringLiteral(
-            "QLabel { background: #dfe6ee; color: #1f2d3d; padding: 3px 8px;"
-            " border-bottom: 1px solid #c2ccd8; font-weight: bold; }"));
+        heading->setStyleSheet(QStringLiteral("QLabel { background: #dfe6ee; color: #1f2d3d; padding: 3px 8px;"
+                                              " border-bottom: 1px solid #c2ccd8; font-weight: bold; }"));
         heading->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     }
 }
@@ -186,8 +185,7 @@ void TfrmLalurA::createLayout()
     dbgPadrao->AddColumn(QStringLiteral("IDTIPOLANC"), 84)->SetReadOnly(true);
     dbgPadrao->AddColumn(QStringLiteral("IDRELACAO"), 153)
         ->SetPickList({QStringLiteral("1 - Conta Parte B"), QStringLiteral("2 - Conta Contábil"),
-                       QStringLiteral("3 - Conta Parte B e Conta Contábil"),
-                       QStringLiteral("4 - Sem Relacionamento")});
+                       QStringLiteral("3 - Conta Parte B e Conta Contábil"), QStringLiteral("4 - Sem Relacionamento")});
     dbgPadrao->AddColumn(QStringLiteral("DSHISTLANC"), 254);
     dbgPadrao->AddColumn(QStringLiteral("VRLANCAMENT"), 96);
 
@@ -241,16 +239,16 @@ void TfrmLalurA::createLayout()
 
     // Detail page: accounts and their entries, side by side.
     panRelacionamento = new TPanel(tshFormulario, QStringLiteral("panRelacionamento"));
-    panRelacionamento->SetCaption(QStringLiteral(
-        "Relacionamento das Contas envolvidas na parte A com seus respectivos Lançamentos Contábeis"));
+    panRelacionamento->SetCaption(
+        QStringLiteral("Relacionamento das Contas envolvidas na parte A com seus respectivos Lançamentos Contábeis"));
     styleHeading(panRelacionamento);
     panRelacionamento->Layout()->setContentsMargins(4, 4, 4, 4);
     splContas = new TSplitter(panRelacionamento, QStringLiteral("splContas"));
     splContas->setHandleWidth(7);
     splContas->setChildrenCollapsible(false);
-    splContas->setStyleSheet(QStringLiteral(
-        "QSplitter::handle { background: #e3e8ee; margin: 0 2px; border-left: 1px solid #c8d0da;"
-        " border-right: 1px solid #c8d0da; }"));
+    splContas->setStyleSheet(
+        QStringLiteral("QSplitter::handle { background: #e3e8ee; margin: 0 2px; border-left: 1px solid #c8d0da;"
+                       " border-right: 1px solid #c8d0da; }"));
     panRelacionamento->Layout()->addWidget(splContas, 1);
 
     panContasContabeis = new TPanel(splContas, QStringLiteral("panContasContabeis"));

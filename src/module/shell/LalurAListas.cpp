@@ -17,9 +17,9 @@
 #include <QPrintDialog>
 #include <QPrinter>
 
+using classlib::daysToDate;
 using classlib::TClientDataSet;
 using classlib::TDataPacket;
-using classlib::daysToDate;
 
 namespace {
 
@@ -118,7 +118,8 @@ namespace {
 void showPreview(TfrmLalurA* form, reports::RegisterData data, reports::ReportKind kind)
 {
     auto layout = std::make_shared<const reports::ReportLayout>();
-    auto model = std::make_shared<const reports::ReportModel>(reports::ReportModel::build(std::move(data), kind, *layout));
+    auto model =
+        std::make_shared<const reports::ReportModel>(reports::ReportModel::build(std::move(data), kind, *layout));
     reports::ReportPreviewDialog preview(model, layout, form);
     classlib::dialogs().ShowModal(&preview);
 }
@@ -138,7 +139,8 @@ void TfrmLalurA::sbtListaBClick(QObject*)
 void TfrmLalurA::sbtImprimirClick(QObject*)
 {
     const reports::ReportLayout layout;
-    const reports::ReportModel model = reports::ReportModel::build(DadosRelatorio(false), reports::ReportKind::Summary, layout);
+    const reports::ReportModel model =
+        reports::ReportModel::build(DadosRelatorio(false), reports::ReportKind::Summary, layout);
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(QStringLiteral("Lista A")); // also the name offered for a PDF
     reports::ReportPainter::preparePage(&printer);
@@ -149,9 +151,8 @@ void TfrmLalurA::sbtImprimirClick(QObject*)
     if (classlib::dialogs().ShowModal(&dialog) == classlib::mrOk) {
         BusyScope busy(6);
         if (!reports::printReport(model, layout, &printer)) {
-            MensErro(QStringLiteral("Não foi possível imprimir em %1.").arg(printer.printerName().isEmpty()
-                                                                              ? printer.outputFileName()
-                                                                              : printer.printerName()),
+            MensErro(QStringLiteral("Não foi possível imprimir em %1.")
+                         .arg(printer.printerName().isEmpty() ? printer.outputFileName() : printer.printerName()),
                      true);
         }
     }

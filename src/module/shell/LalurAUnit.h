@@ -26,10 +26,10 @@ struct LalurAUnit {
     bool boReplica = false;           // entries found by automatic linking wait in cdsReplicacao
     double dtInicial = 0;             // the period of the adjustments loaded last
     double dtFinal = 0;
-    double dbFator = 0;               // sign of the side being summed: -1 debit, +1 otherwise
-    QString stRelacaoAntiga;          // IDRELACAO of the adjustment when its edit began
-    QString stContaParteB;            // CDCONTCTBLB when the edit began; the former Part B account
-    QVariant arGet;                   // the result of the last load call
+    double dbFator = 0;      // sign of the side being summed: -1 debit, +1 otherwise
+    QString stRelacaoAntiga; // IDRELACAO of the adjustment when its edit began
+    QString stContaParteB;   // CDCONTCTBLB when the edit began; the former Part B account
+    QVariant arGet;          // the result of the last load call
 
     bool replicando = false; // a replication walk is in progress (it does not nest)
     // The adjustment's save being checked removes its account lines once the server accepted it.
@@ -81,9 +81,9 @@ bool editing(classlib::TDataSetState state);
 bool editing(const classlib::TClientDataSet* ds);
 
 // The relationship type (IDRELACAO) by its digit.
-bool feedsParteB(const QString& relacao);       // 1 or 3: a Part B account
+bool feedsParteB(const QString& relacao);        // 1 or 3: a Part B account
 bool amountFromAccounts(const QString& relacao); // 2 or 3: the account lines make the amount
-bool amountIsTyped(const QString& relacao);     // 1 or 4: typed, no account lines
+bool amountIsTyped(const QString& relacao);      // 1 or 4: typed, no account lines
 
 // The failure of a check: the focus goes to the field, the text of the screen's message key is
 // shown and the operation in progress aborts.

@@ -5,8 +5,7 @@
 #include <QtGlobal>
 
 namespace {
-const char* const kUnits[] = {"Pkg_fsc41500", "Cli_fsc41510", "Cli_fsc41520", "Cli_fsc41500",
-                              nullptr};
+const char* const kUnits[] = {"Pkg_fsc41500", "Cli_fsc41510", "Cli_fsc41520", "Cli_fsc41500", nullptr};
 }
 
 // Exceptions pass to the host, which guards its call.

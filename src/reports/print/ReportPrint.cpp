@@ -26,7 +26,8 @@ ReportPreviewDialog::ReportPreviewDialog(std::shared_ptr<const ReportModel> mode
     setObjectName(QStringLiteral("frmVisualizacao"));
     setWindowTitle(QStringLiteral("Visualização: ") + m_model->subtitle());
     printer()->setFullPage(true);
-    printer()->setDocName(m_model->kind() == ReportKind::Detailed ? QStringLiteral("Lista B") : QStringLiteral("Lista A"));
+    printer()->setDocName(m_model->kind() == ReportKind::Detailed ? QStringLiteral("Lista B")
+                                                                  : QStringLiteral("Lista A"));
     ReportPainter::preparePage(printer());
     connect(this, &QPrintPreviewDialog::paintRequested, this,
             [this](QPrinter* p) { printReport(*m_model, *m_layout, p); });
