@@ -1,5 +1,7 @@
 #include "RegisterReader.h"
 
+#include "StorageUrl.h"
+
 #include "DataPacket.h"
 
 #include <QAtomicInt>
@@ -8,8 +10,6 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QUrl>
-#include <QUrlQuery>
 #include <algorithm>
 #include <tuple>
 
@@ -27,11 +27,6 @@ double daysOf(const QDate& date)
 QDate dateOfDays(double days)
 {
     return classlib::daysToDate(days);
-}
-
-bool isPostgresUrl(const QString& database)
-{
-    return database.startsWith(QLatin1String("postgresql://")) || database.startsWith(QLatin1String("postgres://"));
 }
 
 QDate tableDate(const QString& text)
@@ -58,30 +53,19 @@ public:
         if (database.trimmed().isEmpty()) {
             throw ReadError(QStringLiteral("O banco de dados deve ser informado."));
         }
-        m_postgres = isPostgresUrl(database);
-        if (m_postgres) {
-            const QUrl url(database);
-            m_db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_name);
-            const QString socketDir = QUrlQuery(url).queryItemValue(QStringLiteral("host"));
-            m_db.setHostName(socketDir.isEmpty() ? url.host() : socketDir);
-            m_db.setPort(url.port(5432));
-            m_db.setUserName(url.userName());
-            m_db.setPassword(url.password());
-            m_db.setDatabaseName(url.path().mid(1));
-        } else {
-            if (!QFileInfo(database).isFile()) {
-                throw ReadError(QStringLiteral("O banco de dados %1 não existe.").arg(database));
-            }
-            m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
-            m_db.setDatabaseName(database);
+        m_postgres = storage::isPostgresUrl(database);
+        if (!m_postgres && !QFileInfo(database).isFile()) {
+            throw ReadError(QStringLiteral("O banco de dados %1 não existe.").arg(database));
+        }
+        m_db = storage::addDatabase(database, m_name);
+        if (!m_postgres) {
             m_db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=30000"));
         }
         if (!m_db.open()) {
             const QString text = m_db.lastError().text();
             close();
-            // The URL may carry a password: name the database without it.
-            const QString shown = m_postgres ? QUrl(database).toString(QUrl::RemovePassword) : database;
-            throw ReadError(QStringLiteral("Não foi possível abrir o banco de dados %1: %2").arg(shown, text));
+            throw ReadError(QStringLiteral("Não foi possível abrir o banco de dados %1: %2")
+                                .arg(storage::shownDatabase(database), text));
         }
         exec(m_postgres ? QStringLiteral("BEGIN TRANSACTION ISOLATION LEVEL REPEATABLE READ READ ONLY")
                         : QStringLiteral("BEGIN"));

@@ -1,12 +1,11 @@
 #include "Database.h"
 
 #include "Exceptions.h"
+#include "StorageUrl.h"
 
 #include <QAtomicInt>
 #include <QHash>
 #include <QSqlError>
-#include <QUrl>
-#include <QUrlQuery>
 #include <memory>
 
 namespace server {
@@ -27,28 +26,17 @@ QAtomicInt g_connectionSerial;
 Database::Database(const DatabaseSettings& settings) : m_cache(new Cache)
 {
     m_name = QStringLiteral("lalur-%1").arg(g_connectionSerial.fetchAndAddRelaxed(1));
-    m_postgres = settings.database.startsWith(QLatin1String("postgresql://"))
-                 || settings.database.startsWith(QLatin1String("postgres://"));
-    if (m_postgres) {
-        const QUrl url(settings.database);
-        m_db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_name);
-        const QString socketDir = QUrlQuery(url).queryItemValue(QStringLiteral("host"));
-        m_db.setHostName(socketDir.isEmpty() ? url.host() : socketDir);
-        m_db.setPort(url.port(5432));
-        m_db.setUserName(url.userName());
-        m_db.setPassword(url.password());
-        m_db.setDatabaseName(url.path().mid(1));
-    } else {
-        m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
-        m_db.setDatabaseName(settings.database);
+    m_postgres = storage::isPostgresUrl(settings.database);
+    m_db = storage::addDatabase(settings.database, m_name);
+    if (!m_postgres) {
         m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=30000"));
     }
     if (!m_db.open()) {
         const QString text = m_db.lastError().text();
         m_db = QSqlDatabase();
         QSqlDatabase::removeDatabase(m_name);
-        throw classlib::Exception(
-            QStringLiteral("Não foi possível abrir o banco de dados %1: %2").arg(settings.database, text));
+        throw classlib::Exception(QStringLiteral("Não foi possível abrir o banco de dados %1: %2")
+                                      .arg(storage::shownDatabase(settings.database), text));
     }
     if (!m_postgres) {
         execDirect(QStringLiteral("PRAGMA journal_mode=WAL"));
