@@ -98,7 +98,7 @@ void TClientDataSet::Post()
                                  && (phys == last || d->compareRows(row, d->rows.at(phys + 1)) <= 0));
         d->visibleRowRemoved(phys);
         if (inOrder) {
-            d->rows[phys] = row;
+            d->rows.set(phys, row);
         } else {
             d->rows.remove(phys);
             d->ids.remove(phys);

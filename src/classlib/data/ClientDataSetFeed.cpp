@@ -74,11 +74,7 @@ bool TClientDataSet::InFilter(const TRow& row) const
 TDataPacket TClientDataSet::Data() const
 {
     TDataPacket packet(d->defs);
-    if (d->col.isEmpty()) {
-        packet = TDataPacket(d->defs, d->rows);
-    } else {
-        packet.setStoredRows(d->rows, d->col);
-    }
+    packet.setStoredRows(d->rows, d->col);
     auto origin = std::make_shared<TPacketOrigin>();
     origin->feed = d->feed;
     origin->lineage = d->feed->lineage;
@@ -169,7 +165,7 @@ bool TClientDataSet::replayCopy(const TDataPacket& packet)
             const TRow old = d->rows.at(ch.from);
             d->visibleRowRemoved(ch.from);
             if (ch.from == ch.to) {
-                d->rows[ch.from] = ch.change.newValues;
+                d->rows.set(ch.from, ch.change.newValues);
             } else {
                 d->rows.remove(ch.from);
                 d->ids.remove(ch.from);

@@ -83,10 +83,10 @@ struct LocateIndex {
 
 struct TClientDataSet::Impl {
     TFieldDefs defs;
-    // Rows stored in index order; Data() shares this vector, so it is only written through
-    // the helpers below (copy on write).
-    QVector<TRow> rows;
-    QVector<quint64> ids; // one per row, the row's identity for the change log
+    // Rows stored in index order, in blocks: Data() shares them (copy on write), and one row
+    // put in or taken out costs a block, not the whole set.
+    BlockVector<TRow> rows;
+    BlockVector<quint64> ids; // one per row, the row's identity for the change log
     // Column of each field in the stored rows (and the edit buffer and the change log).
     // Empty: field order. A packet with the same fields in another order is kept as it came
     // (shared, no per-row copy), so the mirror copies stay cheap.

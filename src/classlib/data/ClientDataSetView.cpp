@@ -89,11 +89,14 @@ void TClientDataSet::Impl::recomputeVisible()
     if (!filterActive) {
         return;
     }
-    for (int i = 0; i < rows.size(); ++i) {
-        if (matchesFilter(rows.at(i))) {
+    int i = 0;
+    rows.allOf([&](const TRow& row) {
+        if (matchesFilter(row)) {
             visible.append(i);
         }
-    }
+        ++i;
+        return true;
+    });
 }
 
 void TClientDataSet::Impl::visibleRowRemoved(int phys)
@@ -176,10 +179,12 @@ void TClientDataSet::Impl::sortRows()
     if (indexFields.isEmpty()) {
         return;
     }
-    bool sorted = true;
-    for (int i = 1; i < rows.size() && sorted; ++i) {
-        sorted = compareRows(rows.at(i - 1), rows.at(i)) <= 0;
-    }
+    const TRow* previous = nullptr;
+    const bool sorted = rows.allOf([&](const TRow& row) {
+        const bool inOrder = previous == nullptr || compareRows(*previous, row) <= 0;
+        previous = &row;
+        return inOrder;
+    });
     if (sorted) {
         return; // keeps the storage shared with the packet it came from
     }
@@ -195,8 +200,8 @@ void TClientDataSet::Impl::sortRows()
         sortedRows.append(rows.at(p));
         sortedIds.append(ids.at(p));
     }
-    rows = std::move(sortedRows);
-    ids = std::move(sortedIds);
+    rows = BlockVector<TRow>::fromVector(sortedRows);
+    ids = BlockVector<quint64>::fromVector(sortedIds);
 }
 
 TRow TClientDataSet::Impl::inFieldOrder(const TRow& stored) const
@@ -372,13 +377,13 @@ void TClientDataSet::SetData(const TDataPacket& packet)
         }
     }
     const int n = d->defs.size();
-    QVector<TRow> rows;
+    BlockVector<TRow> rows;
     QVector<int> col;
     bool keptAsCame = true;
     if (packet.fields() == d->defs) {
-        rows = packet.rows(); // shared, no copy: values of a packet with our layout are trusted
+        rows = packet.rowBlocks(); // shared when they are a set's: values of our layout are trusted
     } else if (!(col = sameFieldsReordered(d->defs, packet)).isEmpty()) {
-        rows = packet.rows(); // shared as well, read through the column map
+        rows = packet.rowBlocks(); // shared as well, read through the column map
     } else {
         keptAsCame = false;
         QVector<int> source(n);
@@ -386,7 +391,8 @@ void TClientDataSet::SetData(const TDataPacket& packet)
             source[i] = packet.fieldIndex(d->defs.at(i).name);
         }
         // Another layout: rebuild each row, converting values to the set's kinds.
-        rows.reserve(packet.rows().size());
+        QVector<TRow> rebuilt;
+        rebuilt.reserve(packet.rows().size());
         for (const TRow& in : packet.rows()) {
             TRow out(n);
             for (int i = 0; i < n; ++i) {
@@ -399,8 +405,9 @@ void TClientDataSet::SetData(const TDataPacket& packet)
                     out[i] = storedAs(v, def.type) && !tooLong ? v : detail::toKind(def, v);
                 }
             }
-            rows.append(std::move(out));
+            rebuilt.append(std::move(out));
         }
+        rows = BlockVector<TRow>::fromVector(rebuilt);
     }
     resolveIndex();
     resolveFilter();
@@ -408,10 +415,9 @@ void TClientDataSet::SetData(const TDataPacket& packet)
     discardEdit();
     d->rows = std::move(rows);
     d->col = std::move(col);
-    d->ids.resize(d->rows.size());
-    for (quint64& id : d->ids) {
-        id = d->nextId++;
-    }
+    const quint64 firstId = d->nextId;
+    d->ids = BlockVector<quint64>::generate(d->rows.size(), [firstId](int i) { return firstId + i; });
+    d->nextId += d->rows.size();
     d->clearLog();
     d->sortRows();
     d->orderFields = d->indexFields;

@@ -30,21 +30,35 @@ TDataPacket::TDataPacket(TFieldDefs fields, QVector<TRow> rows) : m_fields(std::
 {
 }
 
-void TDataPacket::setStoredRows(QVector<TRow> rows, QVector<int> column)
+void TDataPacket::setStoredRows(BlockVector<TRow> rows, QVector<int> column)
 {
-    m_rows = std::move(rows);
+    m_rows.clear();
+    m_blocks = std::move(rows);
     m_column = std::move(column);
+    m_pending = true;
+    m_blocksValid = m_column.isEmpty();
+}
+
+BlockVector<TRow> TDataPacket::rowBlocks() const
+{
+    return m_blocksValid ? m_blocks : BlockVector<TRow>::fromVector(rows());
 }
 
 void TDataPacket::inFieldOrder() const
 {
+    if (!m_pending) {
+        return;
+    }
+    m_pending = false;
     if (m_column.isEmpty()) {
+        m_rows = m_blocks.toVector();
         return;
     }
     static const QVariant null;
     QVector<TRow> out;
-    out.reserve(m_rows.size());
-    for (const TRow& stored : m_rows) {
+    out.reserve(m_blocks.size());
+    for (int r = 0; r < m_blocks.size(); ++r) {
+        const TRow& stored = m_blocks.at(r);
         TRow row(m_column.size());
         for (int i = 0; i < m_column.size(); ++i) {
             const int c = m_column.at(i);
@@ -53,6 +67,7 @@ void TDataPacket::inFieldOrder() const
         out.append(std::move(row));
     }
     m_rows = std::move(out);
+    m_blocks.clear();
     m_column.clear();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BlockVector.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QMetaType>
@@ -56,25 +58,34 @@ public:
     {
         inFieldOrder();
         m_origin.reset(); // rows written here no longer are the source's
+        m_blocks.clear();
+        m_blocksValid = false;
         return m_rows;
     }
+    // The rows in field order as blocks, shared with the record set they came from when they
+    // came from one.
+    BlockVector<TRow> rowBlocks() const;
     int fieldIndex(const QString& name) const; // -1 when absent (case-insensitive)
-    bool isEmpty() const { return m_rows.isEmpty(); }
+    bool isEmpty() const { return m_pending ? m_blocks.isEmpty() : m_rows.isEmpty(); }
     bool operator==(const TDataPacket& other) const { return m_fields == other.m_fields && rows() == other.rows(); }
 
     // Set by TClientDataSet::Data.
     const std::shared_ptr<const TPacketOrigin>& origin() const { return m_origin; }
     void setOrigin(std::shared_ptr<const TPacketOrigin> origin) { m_origin = std::move(origin); }
-    // Rows whose values stand in other columns (column[i] holds field i): put in field order
-    // only when someone reads them, so a copy that replays changes never pays for it.
-    void setStoredRows(QVector<TRow> rows, QVector<int> column);
+    // Rows as a record set stores them, their values in other columns when `column` is not
+    // empty (column[i] holds field i): read into a list only when someone reads them, so a
+    // copy that shares or replays them never pays for it.
+    void setStoredRows(BlockVector<TRow> rows, QVector<int> column);
 
 private:
     void inFieldOrder() const;
 
     TFieldDefs m_fields;
     mutable QVector<TRow> m_rows;
-    mutable QVector<int> m_column; // non-empty while m_rows are not in field order yet
+    mutable BlockVector<TRow> m_blocks; // the stored rows, while pending or in field order
+    mutable QVector<int> m_column;      // layout of m_blocks while pending
+    mutable bool m_pending = false;     // m_rows not read from m_blocks yet
+    mutable bool m_blocksValid = false; // m_blocks are the rows in field order
     std::shared_ptr<const TPacketOrigin> m_origin;
 };
 
