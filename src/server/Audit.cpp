@@ -158,12 +158,18 @@ struct AuditScope::Impl {
             return;
         }
         QList<double> keys;
+        QSet<double> deleted; // only a deleted row takes the rows that hang on it along
         for (const classlib::TDeltaRow& row : delta.rows()) {
             for (const classlib::TRow* values : {&row.oldValues, &row.newValues}) {
                 if (field < values->size()) {
                     if (const auto k = values::number(values->at(field)); k && !keys.contains(*k)) {
                         keys << *k;
                     }
+                }
+            }
+            if (row.op == classlib::TDeltaRow::Op::Delete && field < row.oldValues.size()) {
+                if (const auto k = values::number(row.oldValues.at(field))) {
+                    deleted.insert(*k);
                 }
             }
         }
@@ -176,12 +182,16 @@ struct AuditScope::Impl {
         for (double k : keys) {
             if (method == QLatin1String("setLancamento")) {
                 probes << byKey(QStringLiteral("LANCPARTEA"), key, k);
-                addLinesOfAdjustment(k);
+                if (deleted.contains(k)) {
+                    addLinesOfAdjustment(k);
+                }
                 addMovement(k);
             } else if (method == QLatin1String("setContasLancParteA")) {
                 probes << byKey(QStringLiteral("CONTASLANCPARTEA"), key, k);
-                probes << byKey(QStringLiteral("LANCCONTLALUR"), QStringLiteral("NRSEQCONTLALURA"), k);
-                probes.last().identity = {QStringLiteral("NRSEQLANCLALURA")};
+                if (deleted.contains(k)) {
+                    probes << byKey(QStringLiteral("LANCCONTLALUR"), QStringLiteral("NRSEQCONTLALURA"), k);
+                    probes.last().identity = {QStringLiteral("NRSEQLANCLALURA")};
+                }
             } else {
                 probes << byKey(QStringLiteral("LANCCONTLALUR"), key, k);
             }

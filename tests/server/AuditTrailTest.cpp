@@ -123,6 +123,21 @@ TEST_F(AuditTrail, RowsOfAScriptedSessionAreTheWritesOfItsCallLog)
     const TRow entryValues = entryRow(line, entry, 120.0);
     c->call(QStringLiteral("setLancConta"),
             {QVariant::fromValue(insertDelta(server::layouts::lancCont(), {entryValues}))});
+    // A second entry stays linked until the adjustment goes, and a second line with its entry
+    // is deleted as a line: both deletes take what hangs on them along.
+    TRow keptEntry = entryRow(line, c->call(QStringLiteral("getProximoCodigoLanc"), {}).toDouble(), 30.0);
+    keptEntry[3] = QStringLiteral("900124");
+    const double line2 = c->call(QStringLiteral("getProximoCodigoConta"), {}).toDouble();
+    const TRow line2Values = lineRow(nr, line2, -10.0);
+    c->call(QStringLiteral("setContasLancParteA"),
+            {QVariant::fromValue(insertDelta(server::layouts::contasLancParteA(), {line2Values}))});
+    TRow line2Entry = entryRow(line2, c->call(QStringLiteral("getProximoCodigoLanc"), {}).toDouble(), 10.0);
+    line2Entry[3] = QStringLiteral("900125");
+    c->call(QStringLiteral("setLancConta"),
+            {QVariant::fromValue(insertDelta(server::layouts::lancCont(), {keptEntry, line2Entry}))});
+    c->call(QStringLiteral("setContasLancParteA"),
+            {QVariant::fromValue(
+                TDelta(server::layouts::contasLancParteA(), {TDeltaRow{TDeltaRow::Op::Delete, line2Values, {}}}))});
     TRow changed = adjustment;
     changed[7] = 150.0;
     c->call(QStringLiteral("setLancamento"),
@@ -197,6 +212,21 @@ TEST_F(AuditTrail, RowsOfAScriptedSessionAreTheWritesOfItsCallLog)
     }
     EXPECT_EQ(movements, 3) << "insert, change and delete of the movement";
     EXPECT_EQ(balances, 3) << "the account's balance after each";
+    // What a delete took along is in the trail under the call that deleted it.
+    QStringList cascaded;
+    for (const AuditRow& a : audit) {
+        if (a.operation == opName(TDeltaRow::Op::Delete) && a.method != QLatin1String("setLancConta")) {
+            cascaded << a.method + QLatin1Char(' ') + a.table + QLatin1Char(' ') + a.key;
+        }
+    }
+    const auto number = [](double v) { return server::values::numberText(v); };
+    EXPECT_TRUE(
+        cascaded.contains(QStringLiteral("setContasLancParteA LANCCONTLALUR ") + number(line2Entry.at(9).toDouble())))
+        << cascaded.join(u'|').toStdString();
+    EXPECT_TRUE(cascaded.contains(QStringLiteral("setLancamento LANCCONTLALUR ") + number(keptEntry.at(9).toDouble())))
+        << cascaded.join(u'|').toStdString();
+    EXPECT_TRUE(cascaded.contains(QStringLiteral("setLancamento CONTASLANCPARTEA ") + number(line)))
+        << cascaded.join(u'|').toStdString();
 }
 
 TEST_F(AuditTrail, AKillInTheMiddleOfAChangeSetLeavesNeitherRowsNorAudit)
