@@ -94,21 +94,51 @@ void insertAuditRow(Database& db, const QString& when, const UserAccess& user, c
 
 } // namespace
 
+namespace {
+
+QJsonValue jsonValue(const QVariant& v)
+{
+    if (v.isNull() || !v.isValid()) {
+        return QJsonValue(QJsonValue::Null);
+    }
+    if (v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray) {
+        return v.toString();
+    }
+    return v.toDouble();
+}
+
+// Column names as the trail keeps them: PostgreSQL reports unquoted names in lower case.
+QStringList columnNames(const QSqlRecord& record)
+{
+    QStringList names;
+    for (int i = 0; i < record.count(); ++i) {
+        names << record.fieldName(i).toUpper();
+    }
+    return names;
+}
+
+// The current row of a query, its columns named once for all rows (a record per row costs
+// more than the row's values).
+QJsonObject currentRow(const QSqlQuery& q, QStringList& names)
+{
+    if (names.isEmpty()) {
+        names = columnNames(q.record());
+    }
+    QJsonObject out;
+    for (int i = 0; i < names.size(); ++i) {
+        out.insert(names.at(i), jsonValue(q.value(i)));
+    }
+    return out;
+}
+
+} // namespace
+
 QJsonObject Audit::rowObject(const QSqlRecord& record)
 {
+    const QStringList names = columnNames(record);
     QJsonObject out;
-    for (int i = 0; i < record.count(); ++i) {
-        const QVariant v = record.value(i);
-        QJsonValue j;
-        if (v.isNull() || !v.isValid()) {
-            j = QJsonValue(QJsonValue::Null);
-        } else if (v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray) {
-            j = v.toString();
-        } else {
-            j = v.toDouble();
-        }
-        // PostgreSQL reports unquoted names in lower case.
-        out.insert(record.fieldName(i).toUpper(), j);
+    for (int i = 0; i < names.size(); ++i) {
+        out.insert(names.at(i), jsonValue(record.value(i)));
     }
     return out;
 }
@@ -136,8 +166,9 @@ struct AuditScope::Impl {
         QSqlQuery& q = db.run(
             QStringLiteral("SELECT * FROM %1 WHERE %2%3").arg(p.table, p.where, lock ? db.forUpdate() : QString()),
             p.binds);
+        QStringList names;
         while (q.next()) {
-            const QJsonObject row = Audit::rowObject(q.record());
+            const QJsonObject row = currentRow(q, names);
             if (p.whole) {
                 side.whole.append(row);
             } else {
@@ -422,8 +453,9 @@ int Audit::recordUnaudited(Database& db, const QString& method)
         QList<QJsonObject> missing;
         {
             QSqlQuery& q = db.run(QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(table, key));
+            QStringList names;
             while (q.next()) {
-                const QJsonObject row = rowObject(q.record());
+                const QJsonObject row = currentRow(q, names);
                 if (!audited.contains(keyText(row, {key}))) {
                     missing << row;
                 }
@@ -487,8 +519,9 @@ void Audit::check(Database& db, QStringList& out)
         q.finish();
     }
     QSqlQuery& q = db.run(QStringLiteral("SELECT * FROM LANCPARTEA ORDER BY NRSEQLALURA"));
+    QStringList names;
     while (q.next()) {
-        const QJsonObject row = rowObject(q.record());
+        const QJsonObject row = currentRow(q, names);
         const QString key = keyText(row, {QStringLiteral("NRSEQLALURA")});
         const auto it = last.constFind(key);
         if (it == last.constEnd()) {
