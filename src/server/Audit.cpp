@@ -11,6 +11,9 @@
 #include <QSet>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <algorithm>
+#include <cmath>
+#include <numeric>
 
 namespace server {
 
@@ -32,8 +35,10 @@ struct Probe {
     QString wholeKey;
 };
 
+// What a probe found: each row's values, made into JSON only when the row changed.
 struct Side {
-    QMap<QString, QJsonObject> rows; // identity -> row
+    QStringList names;                // of the columns, as the trail keeps them
+    QMap<QString, QVariantList> rows; // identity -> values
     QJsonArray whole;
 };
 
@@ -80,7 +85,7 @@ QString fitted(const QString& text, int size)
 
 void insertAuditRow(Database& db, const QString& when, const UserAccess& user, const QString& method,
                     const QString& rowTable, const QString& rowKey, const QString& rowCompany, const QString& operation,
-                    const QJsonValue& before, const QJsonValue& after)
+                    const QString& before, const QString& after)
 {
     const QString table = fitted(rowTable, 30);
     const QString key = fitted(rowKey, 60);
@@ -89,7 +94,7 @@ void insertAuditRow(Database& db, const QString& when, const UserAccess& user, c
     db.run(QStringLiteral("INSERT INTO AUDITORIA (DTREGISTRO, NMUSUARIO, DSENDERECO, NMMETODO, NMTABELA, DSCHAVE, "
                           "CDEMPRESA, DSOPERACAO, DSVALORANTIGO, DSVALORNOVO) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
            {when, user.shownName(), user.address.isNull() ? QString() : user.address.toString(), method, table, key,
-            company.isEmpty() ? QVariant() : QVariant(company), operation, jsonText(before), jsonText(after)});
+            company.isEmpty() ? QVariant() : QVariant(company), operation, before, after});
 }
 
 } // namespace
@@ -119,19 +124,144 @@ QStringList columnNames(const QSqlRecord& record)
 
 // The current row of a query, its columns named once for all rows (a record per row costs
 // more than the row's values).
-QJsonObject currentRow(const QSqlQuery& q, QStringList& names)
+QVariantList currentValues(const QSqlQuery& q, QStringList& names)
 {
     if (names.isEmpty()) {
         names = columnNames(q.record());
     }
+    QVariantList values;
+    values.reserve(names.size());
+    for (int i = 0; i < names.size(); ++i) {
+        values << q.value(i);
+    }
+    return values;
+}
+
+QJsonObject objectOf(const QStringList& names, const QVariantList& values)
+{
     QJsonObject out;
     for (int i = 0; i < names.size(); ++i) {
-        out.insert(names.at(i), jsonValue(q.value(i)));
+        out.insert(names.at(i), jsonValue(values.value(i)));
     }
     return out;
 }
 
+QJsonObject currentRow(const QSqlQuery& q, QStringList& names)
+{
+    return objectOf(names, currentValues(q, names));
+}
+
+// Equal as the trail writes them.
+bool sameValues(const QVariantList& a, const QVariantList& b)
+{
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (int i = 0; i < a.size(); ++i) {
+        if (jsonValue(a.at(i)) != jsonValue(b.at(i))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// keyText of the row these values make.
+QString identityOf(const QStringList& names, const QVariantList& values, const QStringList& columns)
+{
+    QStringList parts;
+    for (const QString& c : columns) {
+        parts << columnText(jsonValue(values.value(names.indexOf(c))));
+    }
+    return parts.join(QLatin1Char('/'));
+}
+
 } // namespace
+
+namespace {
+
+void appendJsonNumber(QString& out, double d)
+{
+    if (!std::isfinite(d)) {
+        out += QLatin1String("null");
+        return;
+    }
+    // Whole numbers a double holds exactly are written as integers.
+    constexpr double kExact = 9007199254740992.0; // 2^53
+    if (std::trunc(d) == d && std::fabs(d) <= kExact) {
+        out += QString::number(static_cast<qint64>(d));
+    } else {
+        out += QString::fromLatin1(QByteArray::number(d, 'g', QLocale::FloatingPointShortest));
+    }
+}
+
+void appendJsonString(QString& out, const QString& text)
+{
+    const auto escaped = [&out](char16_t u) {
+        static const char hex[] = "0123456789abcdef";
+        out += QLatin1String("\\u");
+        for (int shift = 12; shift >= 0; shift -= 4) {
+            out += QLatin1Char(hex[(u >> shift) & 0xf]);
+        }
+    };
+    out += QLatin1Char('"');
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        const char16_t u = c.unicode();
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            out += c;
+            out += text.at(++i);
+        } else if (c.isSurrogate()) {
+            escaped(u);
+        } else if (u == u'"' || u == u'\\') {
+            out += QLatin1Char('\\');
+            out += c;
+        } else if (u >= 0x20) {
+            out += c;
+        } else if (u == u'\b') {
+            out += QLatin1String("\\b");
+        } else if (u == u'\f') {
+            out += QLatin1String("\\f");
+        } else if (u == u'\n') {
+            out += QLatin1String("\\n");
+        } else if (u == u'\r') {
+            out += QLatin1String("\\r");
+        } else if (u == u'\t') {
+            out += QLatin1String("\\t");
+        } else {
+            escaped(u);
+        }
+    }
+    out += QLatin1Char('"');
+}
+
+} // namespace
+
+QString Audit::rowJson(const QStringList& names, const QVariantList& values)
+{
+    std::vector<int> order(names.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&](int a, int b) { return names.at(a) < names.at(b); });
+    QString out;
+    out.reserve(32 * names.size());
+    out += QLatin1Char('{');
+    for (int i : order) {
+        if (out.size() > 1) {
+            out += QLatin1Char(',');
+        }
+        appendJsonString(out, names.at(i));
+        out += QLatin1Char(':');
+        const QJsonValue v = jsonValue(values.value(i));
+        if (v.isString()) {
+            appendJsonString(out, v.toString());
+        } else if (v.isDouble()) {
+            appendJsonNumber(out, v.toDouble());
+        } else {
+            out += QLatin1String("null");
+        }
+    }
+    out += QLatin1Char('}');
+    return out;
+}
 
 QJsonObject Audit::rowObject(const QSqlRecord& record)
 {
@@ -166,13 +296,12 @@ struct AuditScope::Impl {
         QSqlQuery& q = db.run(
             QStringLiteral("SELECT * FROM %1 WHERE %2%3").arg(p.table, p.where, lock ? db.forUpdate() : QString()),
             p.binds);
-        QStringList names;
         while (q.next()) {
-            const QJsonObject row = currentRow(q, names);
+            const QVariantList values = currentValues(q, side.names);
             if (p.whole) {
-                side.whole.append(row);
+                side.whole.append(objectOf(side.names, values));
             } else {
-                side.rows.insert(keyText(row, p.identity), row);
+                side.rows.insert(identityOf(side.names, values, p.identity), values);
             }
         }
         q.finish();
@@ -387,7 +516,7 @@ void AuditScope::record(const UserAccess& user)
             if (was.whole != is.whole) {
                 any = true;
                 insertAuditRow(d->db, when, user, d->method, p.table, p.wholeKey, QString(),
-                               was.whole.isEmpty() ? kInsert : kUpdate, was.whole, is.whole);
+                               was.whole.isEmpty() ? kInsert : kUpdate, jsonText(was.whole), jsonText(is.whole));
             }
             continue;
         }
@@ -400,9 +529,7 @@ void AuditScope::record(const UserAccess& user)
         for (const QString& k : keys) {
             const bool had = was.rows.contains(k);
             const bool has = is.rows.contains(k);
-            const QJsonObject before = was.rows.value(k);
-            const QJsonObject after = is.rows.value(k);
-            if (had && has && before == after) {
+            if (had && has && sameValues(was.rows.value(k), is.rows.value(k))) {
                 continue;
             }
             if (written.contains(p.table + QLatin1Char('\n') + k)) {
@@ -410,20 +537,22 @@ void AuditScope::record(const UserAccess& user)
             }
             written.insert(p.table + QLatin1Char('\n') + k);
             any = true;
-            const QJsonObject& shown = has ? after : before;
-            const QString company = shown.value(QStringLiteral("CDEMPRESA")).toString();
+            const Side& shownSide = has ? is : was;
+            const QVariantList& shown = shownSide.rows.value(k);
+            const QString company =
+                jsonValue(shown.value(shownSide.names.indexOf(QStringLiteral("CDEMPRESA")))).toString();
             insertAuditRow(d->db, when, user, d->method, p.table,
-                           keyText(shown, p.shownKey.isEmpty() ? p.identity : p.shownKey), company,
+                           identityOf(shownSide.names, shown, p.shownKey.isEmpty() ? p.identity : p.shownKey), company,
                            !had   ? kInsert
                            : !has ? kDelete
                                   : kUpdate,
-                           had ? QJsonValue(before) : QJsonValue(QJsonValue::Null),
-                           has ? QJsonValue(after) : QJsonValue(QJsonValue::Null));
+                           had ? Audit::rowJson(was.names, was.rows.value(k)) : QString(),
+                           has ? Audit::rowJson(is.names, is.rows.value(k)) : QString());
         }
     }
     if (!any && !d->callTable.isEmpty()) {
-        insertAuditRow(d->db, when, user, d->method, d->callTable, d->callKey, d->callCompany, kUnchanged,
-                       QJsonValue(QJsonValue::Null), QJsonValue(QJsonValue::Null));
+        insertAuditRow(d->db, when, user, d->method, d->callTable, d->callKey, d->callCompany, kUnchanged, QString(),
+                       QString());
     }
 }
 
@@ -464,8 +593,7 @@ int Audit::recordUnaudited(Database& db, const QString& method)
         }
         for (const QJsonObject& row : missing) {
             insertAuditRow(db, when, system, method, table, keyText(row, {key}),
-                           row.value(QStringLiteral("CDEMPRESA")).toString(), kInsert, QJsonValue(QJsonValue::Null),
-                           row);
+                           row.value(QStringLiteral("CDEMPRESA")).toString(), kInsert, QString(), jsonText(row));
             ++count;
         }
     }

@@ -52,6 +52,9 @@ public:
 
     // The row as its audit JSON (column name -> value; numbers as numbers).
     static QJsonObject rowObject(const QSqlRecord& record);
+    // The same row's audit text, as QJsonDocument writes it compactly, from column names (as
+    // kept) and values, without building the object.
+    static QString rowJson(const QStringList& names, const QVariantList& values);
     static QString now();
     // Schema statements of the trail and the users (schema version 2).
     static QStringList schema(bool postgres);

@@ -126,7 +126,8 @@ void Database::begin(bool write)
     if (m_postgres) {
         execDirect(QStringLiteral("BEGIN"));
     } else {
-        execDirect(write ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
+        // Prepared once: SQLite takes transaction statements as prepared ones, PostgreSQL not.
+        run(write ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
     }
     m_inTransaction = true;
 }
@@ -141,7 +142,11 @@ void Database::commit()
     for (auto& q : m_cache->queries) {
         q->finish();
     }
-    execDirect(QStringLiteral("COMMIT"));
+    if (m_postgres) {
+        execDirect(QStringLiteral("COMMIT"));
+    } else {
+        run(QStringLiteral("COMMIT")).finish();
+    }
     m_inTransaction = false;
 }
 
