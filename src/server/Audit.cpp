@@ -50,22 +50,9 @@ QString columnText(const QJsonValue& v)
     return v.toString();
 }
 
-QString keyText(const QJsonObject& row, const QStringList& columns)
+QString jsonText(const QJsonArray& rows)
 {
-    QStringList parts;
-    for (const QString& c : columns) {
-        parts << columnText(row.value(c));
-    }
-    return parts.join(QLatin1Char('/'));
-}
-
-QString jsonText(const QJsonValue& v)
-{
-    if (v.isNull() || v.isUndefined()) {
-        return QString();
-    }
-    return QString::fromUtf8(v.isArray() ? QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact)
-                                         : QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact));
+    return QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Compact));
 }
 
 Probe byKey(const QString& table, const QString& column, const QVariant& key)
@@ -96,10 +83,6 @@ void insertAuditRow(Database& db, const QString& when, const UserAccess& user, c
            {when, user.shownName(), user.address.isNull() ? QString() : user.address.toString(), method, table, key,
             company.isEmpty() ? QVariant() : QVariant(company), operation, before, after});
 }
-
-} // namespace
-
-namespace {
 
 QJsonValue jsonValue(const QVariant& v)
 {
@@ -146,11 +129,6 @@ QJsonObject objectOf(const QStringList& names, const QVariantList& values)
     return out;
 }
 
-QJsonObject currentRow(const QSqlQuery& q, QStringList& names)
-{
-    return objectOf(names, currentValues(q, names));
-}
-
 // Equal as the trail writes them.
 bool sameValues(const QVariantList& a, const QVariantList& b)
 {
@@ -165,7 +143,7 @@ bool sameValues(const QVariantList& a, const QVariantList& b)
     return true;
 }
 
-// keyText of the row these values make.
+// The row's key as the trail shows it: the columns' texts joined by '/'.
 QString identityOf(const QStringList& names, const QVariantList& values, const QStringList& columns)
 {
     QStringList parts;
@@ -175,9 +153,10 @@ QString identityOf(const QStringList& names, const QVariantList& values, const Q
     return parts.join(QLatin1Char('/'));
 }
 
-} // namespace
-
-namespace {
+QString companyOf(const QStringList& names, const QVariantList& values)
+{
+    return jsonValue(values.value(names.indexOf(QStringLiteral("CDEMPRESA")))).toString();
+}
 
 void appendJsonNumber(QString& out, double d)
 {
@@ -265,12 +244,11 @@ QString Audit::rowJson(const QStringList& names, const QVariantList& values)
 
 QJsonObject Audit::rowObject(const QSqlRecord& record)
 {
-    const QStringList names = columnNames(record);
-    QJsonObject out;
-    for (int i = 0; i < names.size(); ++i) {
-        out.insert(names.at(i), jsonValue(record.value(i)));
+    QVariantList values;
+    for (int i = 0; i < record.count(); ++i) {
+        values << record.value(i);
     }
-    return out;
+    return objectOf(columnNames(record), values);
 }
 
 QString Audit::now()
@@ -539,10 +517,9 @@ void AuditScope::record(const UserAccess& user)
             any = true;
             const Side& shownSide = has ? is : was;
             const QVariantList& shown = shownSide.rows.value(k);
-            const QString company =
-                jsonValue(shown.value(shownSide.names.indexOf(QStringLiteral("CDEMPRESA")))).toString();
             insertAuditRow(d->db, when, user, d->method, p.table,
-                           identityOf(shownSide.names, shown, p.shownKey.isEmpty() ? p.identity : p.shownKey), company,
+                           identityOf(shownSide.names, shown, p.shownKey.isEmpty() ? p.identity : p.shownKey),
+                           companyOf(shownSide.names, shown),
                            !had   ? kInsert
                            : !has ? kDelete
                                   : kUpdate,
@@ -579,21 +556,21 @@ int Audit::recordUnaudited(Database& db, const QString& method)
             }
             q.finish();
         }
-        QList<QJsonObject> missing;
+        QStringList names;
+        QList<QVariantList> missing;
         {
             QSqlQuery& q = db.run(QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(table, key));
-            QStringList names;
             while (q.next()) {
-                const QJsonObject row = currentRow(q, names);
-                if (!audited.contains(keyText(row, {key}))) {
+                const QVariantList row = currentValues(q, names);
+                if (!audited.contains(identityOf(names, row, {key}))) {
                     missing << row;
                 }
             }
             q.finish();
         }
-        for (const QJsonObject& row : missing) {
-            insertAuditRow(db, when, system, method, table, keyText(row, {key}),
-                           row.value(QStringLiteral("CDEMPRESA")).toString(), kInsert, QString(), jsonText(row));
+        for (const QVariantList& row : missing) {
+            insertAuditRow(db, when, system, method, table, identityOf(names, row, {key}), companyOf(names, row),
+                           kInsert, QString(), Audit::rowJson(names, row));
             ++count;
         }
     }
@@ -649,12 +626,12 @@ void Audit::check(Database& db, QStringList& out)
     QSqlQuery& q = db.run(QStringLiteral("SELECT * FROM LANCPARTEA ORDER BY NRSEQLALURA"));
     QStringList names;
     while (q.next()) {
-        const QJsonObject row = currentRow(q, names);
-        const QString key = keyText(row, {QStringLiteral("NRSEQLALURA")});
+        const QVariantList row = currentValues(q, names);
+        const QString key = identityOf(names, row, {QStringLiteral("NRSEQLALURA")});
         const auto it = last.constFind(key);
         if (it == last.constEnd()) {
             out << QStringLiteral("Lançamento %1 sem registro na auditoria.").arg(key);
-        } else if (QJsonDocument::fromJson(it->toUtf8()).object() != row) {
+        } else if (QJsonDocument::fromJson(it->toUtf8()).object() != objectOf(names, row)) {
             out << QStringLiteral("Lançamento %1 difere do último registro da auditoria.").arg(key);
         }
     }

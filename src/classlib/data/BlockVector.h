@@ -156,8 +156,6 @@ public:
         return -1;
     }
 
-    bool operator==(const BlockVector& other) const { return toVector() == other.toVector(); }
-
 private:
     int lastBlock() const { return static_cast<int>(m_blocks.size()) - 1; }
 

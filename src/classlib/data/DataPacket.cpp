@@ -36,12 +36,12 @@ void TDataPacket::setStoredRows(BlockVector<TRow> rows, QVector<int> column)
     m_blocks = std::move(rows);
     m_column = std::move(column);
     m_pending = true;
-    m_blocksValid = m_column.isEmpty();
 }
 
 BlockVector<TRow> TDataPacket::rowBlocks() const
 {
-    return m_blocksValid ? m_blocks : BlockVector<TRow>::fromVector(rows());
+    const bool shareable = m_column.isEmpty() && !m_blocks.isEmpty();
+    return shareable ? m_blocks : BlockVector<TRow>::fromVector(rows());
 }
 
 void TDataPacket::inFieldOrder() const

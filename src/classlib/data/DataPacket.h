@@ -59,7 +59,6 @@ public:
         inFieldOrder();
         m_origin.reset(); // rows written here no longer are the source's
         m_blocks.clear();
-        m_blocksValid = false;
         return m_rows;
     }
     // The rows in field order as blocks, shared with the record set they came from when they
@@ -82,10 +81,11 @@ private:
 
     TFieldDefs m_fields;
     mutable QVector<TRow> m_rows;
-    mutable BlockVector<TRow> m_blocks; // the stored rows, while pending or in field order
-    mutable QVector<int> m_column;      // layout of m_blocks while pending
-    mutable bool m_pending = false;     // m_rows not read from m_blocks yet
-    mutable bool m_blocksValid = false; // m_blocks are the rows in field order
+    // The stored rows, while pending or (with no column map) also after: then they are the
+    // rows in field order and can be shared.
+    mutable BlockVector<TRow> m_blocks;
+    mutable QVector<int> m_column;  // layout of m_blocks while pending
+    mutable bool m_pending = false; // m_rows not read from m_blocks yet
     std::shared_ptr<const TPacketOrigin> m_origin;
 };
 
