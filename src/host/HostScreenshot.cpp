@@ -92,6 +92,15 @@ TForm* loadScreen(HostMainWindow* window)
     return form;
 }
 
+TForm* openScreen(HostMainWindow* window, QString* errorText)
+{
+    TForm* form = loadScreen(window);
+    if (!form) {
+        fail(errorText, QStringLiteral("a tela não está aberta"));
+    }
+    return form;
+}
+
 int gridRows(TForm* form, const char* gridName)
 {
     auto* grid = form->findChild<TDBGrid*>(QString::fromLatin1(gridName));
@@ -154,8 +163,14 @@ bool openDetail(TForm* form, QString* errorText)
 }
 
 // Answers like the headless service, and saves every modal form it is asked to show.
+// Installed while it lives: the dialogs before it come back when it goes.
 class CapturingDialogs : public HeadlessDialogs {
 public:
+    CapturingDialogs() : m_previous(currentDialogs()) { setDialogs(this); }
+    ~CapturingDialogs() override { setDialogs(m_previous); }
+    CapturingDialogs(const CapturingDialogs&) = delete;
+    CapturingDialogs& operator=(const CapturingDialogs&) = delete;
+
     QString nextPath;
     bool saved = false;
     QString error;
@@ -171,6 +186,9 @@ public:
         }
         return HeadlessDialogs::ShowModal(form);
     }
+
+private:
+    TDialogs* m_previous;
 };
 
 } // namespace
@@ -198,9 +216,8 @@ bool HostScreenshot::take(HostMainWindow* window, const QString& path, QString* 
 
 bool HostScreenshot::takeDetail(HostMainWindow* window, const QString& path, QString* errorText)
 {
-    TForm* form = loadScreen(window);
+    TForm* form = openScreen(window, errorText);
     if (!form) {
-        fail(errorText, QStringLiteral("a tela não está aberta"));
         return false;
     }
     if (!openDetail(form, errorText)) {
@@ -211,14 +228,11 @@ bool HostScreenshot::takeDetail(HostMainWindow* window, const QString& path, QSt
 
 bool HostScreenshot::takeDialogs(HostMainWindow* window, const QString& dir, QString* errorText)
 {
-    TForm* form = loadScreen(window);
+    TForm* form = openScreen(window, errorText);
     if (!form) {
-        fail(errorText, QStringLiteral("a tela não está aberta"));
         return false;
     }
-    TDialogs* previous = currentDialogs();
     CapturingDialogs capture;
-    setDialogs(&capture);
     bool ok = true;
 
     // The import dialog, the way the user opens it.
@@ -251,7 +265,6 @@ bool HostScreenshot::takeDialogs(HostMainWindow* window, const QString& dir, QSt
     } else {
         ok = false;
     }
-    setDialogs(previous);
     return ok;
 }
 
@@ -287,20 +300,16 @@ bool HostScreenshot::takeEcf(HostMainWindow* window, const QString& path, QStrin
 
 bool HostScreenshot::takeReport(HostMainWindow* window, const QString& path, QString* errorText)
 {
-    TForm* form = loadScreen(window);
+    TForm* form = openScreen(window, errorText);
     if (!form) {
-        fail(errorText, QStringLiteral("a tela não está aberta"));
         return false;
     }
-    TDialogs* previous = currentDialogs();
     CapturingDialogs capture;
-    setDialogs(&capture);
     capture.nextPath = path;
     if (auto* listaB = form->findChild<TSpeedButton*>(QStringLiteral("sbtListaB")); listaB && listaB->isEnabled()) {
         listaB->Click();
         waitIdle();
     }
-    setDialogs(previous);
     if (!capture.saved) {
         fail(errorText,
              capture.error.isEmpty() ? QStringLiteral("a visualização da Lista B não abriu") : capture.error);
