@@ -2,6 +2,7 @@
 // handlers against a real lalur-server on loopback. Prints items per second, the number
 // of server calls, the share of the time spent waiting on the server and the memory the
 // screen's process gained while linking.
+#include "BenchMain.h"
 #include "Cli_fsc41500.h"
 #include "Cli_fsc41520.h"
 #include "HostSettings.h"
@@ -284,8 +285,5 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv);
 }

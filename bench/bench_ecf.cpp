@@ -1,5 +1,6 @@
 // Block M of a large register (10,000 adjustments, 30,000 account lines, 300,000 linked
 // entries) on SQLite: the export and the check, beside the raw SELECT of the same rows.
+#include "BenchMain.h"
 #include "BlockMExport.h"
 #include "BlockWriter.h"
 #include "Database.h"
@@ -191,8 +192,5 @@ int main(int argc, char** argv)
         server::Database db(server::DatabaseSettings{g_database, false});
         generate(db);
     }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv);
 }

@@ -1,5 +1,6 @@
 // Import of a 20,000-line standard table: read the file, check and store every line in the
 // dialog's record set, send it with setTabelas and have the server store it.
+#include "BenchMain.h"
 #include "Cli_fsc41510.h"
 #include "ClientDataSet.h"
 #include "ImportFile.h"
@@ -84,12 +85,5 @@ BENCHMARK(BM_ReadAndCheckOnly)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runWidgetBenchmarks(argc, argv);
 }

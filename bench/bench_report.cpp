@@ -1,6 +1,7 @@
 // The detailed register of a large year: 10,000 adjustments, 30,000 account lines and
 // 300,000 linked entries, built as a report and written to PDF and to XLSX (target: each
 // under 10 s).
+#include "BenchMain.h"
 #include "PdfOutput.h"
 #include "ReportModel.h"
 #include "XlsxOutput.h"
@@ -113,12 +114,5 @@ BENCHMARK(BM_ReportXlsx10000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runWidgetBenchmarks(argc, argv);
 }

@@ -1,4 +1,5 @@
 // Bare round trips on loopback: the floor every server-method benchmark is compared with.
+#include "BenchMain.h"
 #include "DataPacket.h"
 #include "NetConnection.h"
 #include "RpcServer.h"
@@ -157,8 +158,5 @@ BENCHMARK(BM_EchoAdjustments)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRea
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv);
 }

@@ -1,4 +1,5 @@
 // The server's calls over loopback next to the same work done directly on the database.
+#include "BenchMain.h"
 #include "Database.h"
 #include "DemoData.h"
 #include "LalurService.h"
@@ -174,8 +175,5 @@ int main(int argc, char** argv)
     testsupport::TestServer server;
     server.start(false, g_database);
     g_port = server.port();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv);
 }
