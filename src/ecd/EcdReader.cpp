@@ -104,6 +104,12 @@ Tally EcdReader::read()
     QVector<CountClaim> claims;
     QString text;
     qint64 nextProgress = 0;
+    QString lastType;
+    bool lastBegun = false;
+    bool lastKnown = false;
+    int lastNeeded = 0;
+    qint64* typeCount = nullptr;
+    qint64* blockCount = nullptr;
     while (!m_done && m_lines->next(text)) {
         m_line = m_lines->lineNumber();
         if (m_lines->bytesRead() >= nextProgress) {
@@ -124,16 +130,24 @@ Tally EcdReader::read()
             refuse(QStringLiteral("o arquivo não é uma Escrituração Contábil Digital (ECD): falta o registro 0000 "
                                   "na primeira linha."));
         }
-        if (!knownTypes().contains(type)) {
+        // Records come in runs of one type (the I250 of a ledger): what is known of a type is
+        // looked up once per run, not once per line.
+        if (type != lastType || m_begun != lastBegun) {
+            lastType = type;
+            lastBegun = m_begun;
+            lastKnown = knownTypes().contains(type);
+            typeCount = &m_perType[type];
+            blockCount = &m_perBlock[type.isEmpty() ? QChar() : type.at(0)];
+            lastNeeded = fieldCount(type, m_begun ? m_header.layout : 9);
+        }
+        ++*typeCount;
+        ++*blockCount;
+        if (!lastKnown) {
             ++m_tally.unknownRecords;
-            ++m_perBlock[type.isEmpty() ? QChar() : type.at(0)];
-            ++m_perType[type];
             continue;
         }
-        ++m_perType[type];
-        ++m_perBlock[type.at(0)];
         const int layout = m_begun ? m_header.layout : 9;
-        const int needed = fieldCount(type, layout);
+        const int needed = lastNeeded;
         if (needed > 0 && type != QLatin1String("0000")) {
             if (fields.size() < needed) {
                 refuse(QStringLiteral("o registro %1 tem %2 campos; o leiaute %3 pede %4.")
@@ -222,7 +236,11 @@ void EcdReader::requireBooks(const QString& record)
 void EcdReader::record(const QStringList& f)
 {
     const QString& type = f.at(0);
-    if (type == QLatin1String("0000")) {
+    if (type == QLatin1String("I250")) {
+        i250(f);
+    } else if (type == QLatin1String("I200")) {
+        i200(f);
+    } else if (type == QLatin1String("0000")) {
         header0000(f);
     } else if (type == QLatin1String("I010")) {
         i010(f);

@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QIODevice>
+#include <QMap>
 #include <QStringList>
 
 namespace ecd {
@@ -79,8 +80,9 @@ private:
     Entry m_entry;
 
     // Counts: per record type (9900), per block (x990), of block I from I001 (I990).
-    QHash<QString, qint64> m_perType;
-    QHash<QChar, qint64> m_perBlock;
+    // Maps: a count's address stays valid while other types are added.
+    QMap<QString, qint64> m_perType;
+    QMap<QChar, qint64> m_perBlock;
 };
 
 } // namespace ecd

@@ -1,9 +1,13 @@
 #pragma once
 
+#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
 #include <functional>
+#include <memory>
+
+struct sqlite3_stmt;
 
 namespace server {
 
@@ -15,6 +19,7 @@ class Database;
 class BatchInsert {
 public:
     BatchInsert(Database& db, const QString& table, const QStringList& columns, int rowsPerStatement = 100);
+    ~BatchInsert();
 
     // Appends one row (its values in the columns' order); may write the batch.
     void add(const QVariantList& row, qint64 sourceLine);
@@ -28,6 +33,7 @@ public:
 
 private:
     QString statement(int rows) const;
+    void addSqlite(const QVariantList& row, qint64 sourceLine);
 
     Database& m_db;
     QString m_table;
@@ -38,6 +44,9 @@ private:
     QVector<QVariantList> m_rows;
     QVector<qint64> m_lines;
     qint64 m_written = 0;
+    std::unique_ptr<QSqlQuery> m_query;
+    bool m_prepared = false;
+    sqlite3_stmt* m_sqlite = nullptr;
 };
 
 } // namespace server

@@ -47,7 +47,7 @@ struct Shape {
 
 Shape shapeOf(int month, int k)
 {
-    const ecd::Cents amount = 1000 + ((month * 7919 + k * 104729) % 500000);
+    const ecd::Cents amount = 1000 + ((qint64(month) * 7919 + qint64(k) * 104729) % 500000);
     switch (k % 3) {
     case 0:
         return {"1.1.1.01", "3.1", amount, "Prestação de serviço nº %1 (São Paulo)"};
