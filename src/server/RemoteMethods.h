@@ -24,8 +24,8 @@ enum class Effect { Reads, Writes };
 // of a change set's rows. A method that concerns no company (a number draw, the standard
 // tables) says so with `none()`.
 struct CompanyRule {
-    int argument = -1;                 // the argument holding a company code
-    int rowArgument = -1;              // the argument holding the number of a stored row of kind `row`
+    int argument = -1;    // the argument holding a company code
+    int rowArgument = -1; // the argument holding the number of a stored row of kind `row`
     RowKind row = RowKind::None;
     RowKind changeSet = RowKind::None; // argument 0 is a change set of that table
     // The answer for a row the user may not see, the same as for a number not stored
@@ -48,14 +48,14 @@ struct CompanyRule {
 // What a writing call's audit looks at before and after it runs (see AuditScope).
 struct AuditRule {
     enum Kind {
-        None,               // a read: not audited
-        ChangeSet,          // the change set's rows (and, for adjustments, movement and balances)
-        AdjustmentDeletion, // argument 0: an adjustment whose lines and entries go
+        None,                // a read: not audited
+        ChangeSet,           // the change set's rows (and, for adjustments, movement and balances)
+        AdjustmentDeletion,  // argument 0: an adjustment whose lines and entries go
         LineEntriesDeletion, // argument 0: an account line whose entries go
-        StandardTable,      // argument 1 selects the tax whose standard table is replaced
-        PartBMovement,      // arguments 0, 1: the adjustment's movement and balances
-        PartBBalance,       // arguments 0, 3: the account's balances
-        Draw,               // the sequence `sequence`
+        StandardTable,       // argument 1 selects the tax whose standard table is replaced
+        PartBMovement,       // arguments 0, 1: the adjustment's movement and balances
+        PartBBalance,        // arguments 0, 3: the account's balances
+        Draw,                // the sequence `sequence`
     };
     Kind kind = None;
     RowKind table = RowKind::None; // ChangeSet: the change set's table

@@ -39,7 +39,8 @@ QString companyText(const CompanyRule& c)
     if (c.changeSet != RowKind::None) {
         const QString name = rowName(c.changeSet);
         parts << QStringLiteral("the change set's %1")
-                     .arg(name.endsWith(QLatin1Char('y')) ? name.chopped(1) + QStringLiteral("ies") : name + QLatin1Char('s'));
+                     .arg(name.endsWith(QLatin1Char('y')) ? name.chopped(1) + QStringLiteral("ies")
+                                                          : name + QLatin1Char('s'));
     }
     return parts.isEmpty() ? QStringLiteral("none") : parts.join(QStringLiteral("; "));
 }
