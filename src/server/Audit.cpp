@@ -473,6 +473,18 @@ struct AuditScope::Impl {
             callCompany = args.value(0).toString();
             break;
         }
+        case AuditRule::EcdImport:
+            // Only the last piece changes the books: it replaces the company's row of the book.
+            if (values::isText(args.value(0)) && values::isStorable(args.value(0).toString())) {
+                probes << Probe{QStringLiteral("ESCRITURACAO"),
+                                QStringLiteral("CDEMPRESA = ?"),
+                                {args.value(0).toString()},
+                                {QStringLiteral("CDEMPRESA"), QStringLiteral("DTINICIO")},
+                                {QStringLiteral("CDEMPRESA"), QStringLiteral("DTINICIO")},
+                                false,
+                                {}};
+            }
+            break;
         case AuditRule::Draw: {
             Probe p = byKey(QStringLiteral("SEQUENCIA"), QStringLiteral("NMSEQUENCIA"), rule.sequence);
             p.shownKey = {QStringLiteral("NRULTIMO")}; // the number handed out

@@ -348,7 +348,8 @@ EcdImportResult EcdImport::run(Database& db, QIODevice& file, const Options& opt
                           "DTIMPORTACAO, NRCONTAS, NRLANCAMENTOS, NRPARTIDAS, NRSALDOS) "
                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
            {options.company, loader.start, loader.end, r.header.bookType, r.header.layout, options.fileName.left(255),
-            values::daysOf(QDate::currentDate()), r.accounts, r.entries, r.entryLines, r.balances});
+            values::daysOf(QDate::currentDate()) + QTime::currentTime().msecsSinceStartOfDay() / 86400000.0, r.accounts,
+            r.entries, r.entryLines, r.balances});
     t.commit();
     return r;
 }
