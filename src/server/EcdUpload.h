@@ -22,8 +22,8 @@ public:
     // entry lines, balances, result balances, warnings, changed links]. Linked postings the
     // file changes refuse the call with rpc::ChangedLinks (the upload stays, so the same
     // token with last 1 and accept 1 goes on). Every other refusal is rpc::ServerRefusal.
-    QVariant piece(const QString& company, const QString& fileName, QString& token, const QString& base64,
-                   double last, double accept);
+    QVariant piece(const QString& company, const QString& fileName, QString& token, const QString& base64, double last,
+                   double accept);
 
     // The largest piece accepted (decoded): far below the wire's line limit.
     static constexpr qsizetype kMaxPiece = 8 * 1024 * 1024;
