@@ -11,8 +11,8 @@
 #include <QLocale>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QTimer>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -132,6 +132,7 @@ TEST_F(ImportEcdTest, ABrokenFileNamesItsLineAndStoresNothing)
     fillDialog(QStringLiteral("05"));
     dialogs->expectError(QStringLiteral("não é analítica"));
     chooseMenu(menu->importEcdAction());
-    EXPECT_TRUE(dialogs->shownTexts().last().contains(QStringLiteral("linha "))) << dialogs->shownTexts().last().toStdString();
+    EXPECT_TRUE(dialogs->shownTexts().last().contains(QStringLiteral("linha ")))
+        << dialogs->shownTexts().last().toStdString();
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM EMPRESA WHERE CDEMPRESA = '05'")), 0);
 }

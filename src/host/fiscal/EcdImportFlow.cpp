@@ -20,8 +20,9 @@ qint64 g_pieceSize = 1024 * 1024;
 
 QString cnpjText(const QString& c)
 {
-    return c.size() == 14 ? QStringLiteral("%1.%2.%3/%4-%5").arg(c.left(2), c.mid(2, 3), c.mid(5, 3), c.mid(8, 4), c.right(2))
-                          : c;
+    return c.size() == 14
+               ? QStringLiteral("%1.%2.%3/%4-%5").arg(c.left(2), c.mid(2, 3), c.mid(5, 3), c.mid(8, 4), c.right(2))
+               : c;
 }
 
 QString bookName(const QString& type)
@@ -54,7 +55,8 @@ QString summaryText(const QString& company, const QVariantList& r)
                             count(5), count(6), count(7), count(8), count(9))
                        .arg(count(10));
     const QString warnings = r.value(11).toString();
-    text += QStringLiteral("\nAvisos: %1").arg(warnings.isEmpty() ? QStringLiteral("nenhum") : QStringLiteral("\n") + warnings);
+    text += QStringLiteral("\nAvisos: %1")
+                .arg(warnings.isEmpty() ? QStringLiteral("nenhum") : QStringLiteral("\n") + warnings);
     return text;
 }
 
@@ -101,6 +103,7 @@ bool importFile(QWidget* parent, const QString& path, const QString& company)
     progress.setMinimumDuration(0);
     progress.setAutoClose(false);
     progress.setAutoReset(false);
+    progress.setMinimumWidth(480);
     progress.setValue(0);
     QString token;
     QVariant answer;
@@ -125,6 +128,7 @@ bool importFile(QWidget* parent, const QString& path, const QString& company)
         }
         progress.setLabelText(QStringLiteral("Importando %1 na empresa %2...").arg(name, company));
         progress.setCancelButton(nullptr); // the import is one transaction: it cannot stop half-way
+        progress.setRange(0, 0);           // the server reads and stores: busy, without a fraction
         QApplication::processEvents();
         QVariantList finish{company, name, token, QString(), 1.0, 0.0};
         try {
@@ -135,8 +139,9 @@ bool importFile(QWidget* parent, const QString& path, const QString& company)
             }
             progress.hide();
             if (classlib::dialogs().MessageDlg(
-                    e.Message() + QStringLiteral("\n\nImportar assim mesmo? Os vínculos afetados ficam apontados na "
-                                                 "verificação até serem corrigidos."),
+                    e.Message()
+                        + QStringLiteral("\n\nImportar assim mesmo? Os vínculos afetados ficam apontados na "
+                                         "verificação até serem corrigidos."),
                     classlib::TMsgDlgType::mtConfirmation, classlib::mbYes | classlib::mbNo)
                 != classlib::mrYes) {
                 return false;
