@@ -150,7 +150,7 @@ private:
         Cents sumAccounts = 0;
         bool natureKnown = true;
         for (const AccountRecord& a : l.accounts) {
-            const auto nature = m_natures.natureOf(a.account);
+            const auto nature = natureOf(a.account);
             if (!nature) {
                 natureKnown = false;
                 add(QStringLiteral("NATUREZA_DESCONHECIDA"), kM310, period, l, {a.account});
@@ -195,6 +195,16 @@ private:
             if (it != m_reg.ledgerMovement.constEnd()) {
                 for (int m = period.from.month(); m <= period.to.month(); ++m) {
                     movement += (*it)[m - 1];
+                }
+            }
+            // A result account's own figure is its result balance before closing (I355) when
+            // one covers exactly the period; a balance-sheet account's is its monthly balances'
+            // movement (I155), as ledgerMovement holds it.
+            if (natureOf(a.account) == Nature::Result) {
+                for (const Register::ResultBalance& r : m_reg.resultBalances.value(a.account)) {
+                    if (r.from == period.from && r.date == period.to) {
+                        movement = r.value;
+                    }
                 }
             }
             if (movement != a.signedSum) {
@@ -290,6 +300,29 @@ private:
     const Register& m_reg;
     const BlockM& m_block;
     const AccountNatures& m_natures;
+
+    // The imported chart's nature when the company's chart has natures (05 and 09 count as
+    // unknown), the guess from the code otherwise.
+    std::optional<Nature> natureOf(const QString& account) const
+    {
+        if (m_reg.accountNatures.isEmpty()) {
+            return m_natures.natureOf(account);
+        }
+        const QString n = m_reg.accountNatures.value(account.trimmed());
+        if (n == QLatin1String("01")) {
+            return Nature::Asset;
+        }
+        if (n == QLatin1String("02")) {
+            return Nature::Liability;
+        }
+        if (n == QLatin1String("03")) {
+            return Nature::Equity;
+        }
+        if (n == QLatin1String("04")) {
+            return Nature::Result;
+        }
+        return std::nullopt;
+    }
     Findings& m_out;
     int m_layout;
 };

@@ -83,7 +83,20 @@ struct Register {
     QVector<StandardCode> standardCodes;
     // Net ledger movement per month (index 0 = January) of every account that has an account
     // line without linked entries: credits minus debits, as an account line holds it.
+    // From the company's imported balances when it has them for the account (I155: credits
+    // minus debits of each month), from the general ledger otherwise.
     QHash<QString, std::array<Cents, 12>> ledgerMovement;
+    // The imported chart's natures (I050 COD_NAT "01".."09") of the company's accounts; empty
+    // for a chart without natures, where the natures are guessed from the code.
+    QHash<QString, QString> accountNatures;
+    // Result balances before closing (I355) of those accounts: the result since the previous
+    // I350 date (or the start of the year) up to `date`, credits positive.
+    struct ResultBalance {
+        QDate from;
+        QDate date;
+        Cents value = 0;
+    };
+    QHash<QString, QVector<ResultBalance>> resultBalances;
     QVector<InvalidValue> invalidValues;
 
     // The adjustments of one tax ("I" or "C"), in date, code order.

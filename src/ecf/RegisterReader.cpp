@@ -153,6 +153,7 @@ public:
         entries();
         step(5);
         ledger();
+        books();
         step(6);
         order();
         return std::move(m_reg);
@@ -322,6 +323,10 @@ private:
         sorted.sort();
         for (const QString& account : sorted) {
             std::array<Cents, 12> months{};
+            if (importedMovement(account, months)) {
+                m_reg.ledgerMovement.insert(account, months);
+                continue;
+            }
             QSqlQuery q = m_conn.select(QStringLiteral("SELECT DTLANCCONT, VRLANCAMENT, ID FROM LANCCONTABIL "
                                                        "WHERE CDEMPRESA = ? AND CDCONTCTBL = ? AND DTLANCCONT >= ? "
                                                        "AND DTLANCCONT < ?"),
@@ -334,6 +339,51 @@ private:
             m_reg.ledgerMovement.insert(account, months);
         }
     }
+
+    // The month-by-month movement from the imported monthly balances (I155); false when the
+    // company's books hold none for the account in the year.
+    bool importedMovement(const QString& account, std::array<Cents, 12>& months)
+    {
+        QSqlQuery q = m_conn.select(QStringLiteral("SELECT DTINICIO, VRDEBITO, VRCREDITO FROM SALDOCONTCTBL "
+                                                   "WHERE CDEMPRESA = ? AND CDCONTCTBL = ? AND DTINICIO >= ? "
+                                                   "AND DTINICIO < ?"),
+                                    {m_sel.company, account, m_range.at(1), m_range.at(2)});
+        bool any = false;
+        while (q.next()) {
+            any = true;
+            const int month = dateOfDays(q.value(0).toDouble()).month();
+            months[month - 1] += money::fromStored(q.value(2).toDouble()).value_or(0)
+                                 - money::fromStored(q.value(1).toDouble()).value_or(0);
+        }
+        return any;
+    }
+
+    // The imported chart's natures and the result balances before closing of the year.
+    void books()
+    {
+        QSqlQuery n = m_conn.select(QStringLiteral("SELECT CDCONTCTBL, CDNATUREZA FROM CONTCTBL WHERE CDEMPRESA = ? "
+                                                   "AND CDNATUREZA IS NOT NULL AND CDNATUREZA <> ''"),
+                                    {m_sel.company});
+        while (n.next()) {
+            m_reg.accountNatures.insert(n.value(0).toString().trimmed(), n.value(1).toString().trimmed());
+        }
+        QSqlQuery r = m_conn.select(QStringLiteral("SELECT DTRESULTADO, CDCONTCTBL, VRSALDO, IDDC FROM SALDORESULTADO "
+                                                   "WHERE CDEMPRESA = ? AND DTRESULTADO >= ? AND DTRESULTADO < ? "
+                                                   "ORDER BY DTRESULTADO"),
+                                    m_range);
+        while (r.next()) {
+            const QDate date = dateOfDays(r.value(0).toDouble());
+            if (m_resultDates.isEmpty() || m_resultDates.last() != date) {
+                m_resultDates.append(date);
+            }
+            const QDate from = m_resultDates.size() > 1 ? m_resultDates.at(m_resultDates.size() - 2).addDays(1)
+                                                        : QDate(date.year(), 1, 1);
+            const Cents v = money::fromStored(r.value(2).toDouble()).value_or(0);
+            m_reg.resultBalances[r.value(1).toString().trimmed()].append(
+                {from, date, r.value(3).toString().trimmed() == QLatin1String("D") ? -v : v});
+        }
+    }
+    QVector<QDate> m_resultDates;
 
     void order()
     {
