@@ -73,6 +73,7 @@ public:
         }
         for (const QString& tax : {QStringLiteral("I"), QStringLiteral("C")}) {
             duplicates(tax);
+            changedInBooks(tax);
         }
     }
 
@@ -260,6 +261,29 @@ private:
         if (fromLines && !a.lines.isEmpty() && std::abs(lines) != a.amount) {
             add(QStringLiteral("VALOR_CONTAS"), kM300, {},
                 QStringLiteral("VRLANCAMENT %1; soma das contas %2").arg(shown(a.amount), withSide(lines)));
+        }
+    }
+
+    // A linked posting that the company's imported books no longer hold as it was linked.
+    void changedInBooks(const QString& tax)
+    {
+        if (m_reg.changedLinks.isEmpty()) {
+            return;
+        }
+        for (const Adjustment& a : m_reg.adjustments) {
+            if (a.tax != tax) {
+                continue;
+            }
+            for (const AccountLine& l : a.lines) {
+                for (const LinkedEntry& e : l.entries) {
+                    if (m_reg.changedLinks.contains(e.nrSeqLancLalurA)) {
+                        m_out.append(makeFinding(QStringLiteral("LANCAMENTO_ALTERADO_NA_ECD"), kM312, m_layout, tax,
+                                                 periodOf(a), &a, a.code,
+                                                 {e.number, e.item, e.date.toString(QStringLiteral("dd/MM/yyyy"))},
+                                                 QStringLiteral("conta %1").arg(l.account)));
+                    }
+                }
+            }
         }
     }
 

@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QVector>
 #include <array>
@@ -97,6 +98,9 @@ struct Register {
         Cents value = 0;
     };
     QHash<QString, QVector<ResultBalance>> resultBalances;
+    // Linked entries (NRSEQLANCLALURA) whose posting an accepted import of the books took away
+    // or changed, and that are not mended yet.
+    QSet<double> changedLinks;
     QVector<InvalidValue> invalidValues;
 
     // The adjustments of one tax ("I" or "C"), in date, code order.

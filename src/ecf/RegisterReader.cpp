@@ -154,6 +154,7 @@ public:
         step(5);
         ledger();
         books();
+        changedLinks();
         step(6);
         order();
         return std::move(m_reg);
@@ -384,6 +385,23 @@ private:
         }
     }
     QVector<QDate> m_resultDates;
+
+    // Links an accepted import changed under them (as lalur-server --check finds them).
+    void changedLinks()
+    {
+        QSqlQuery q = m_conn.select(
+            QStringLiteral(
+                "SELECT L.NRSEQLANCLALURA FROM LANCCONTLALUR L JOIN VINCULOALTERADO V ON "
+                "V.NRSEQLANCLALURA = L.NRSEQLANCLALURA LEFT JOIN LANCCONTABIL G ON G.CDEMPRESA = L.CDEMPRESA "
+                "AND G.NRLANCCONT = L.NRLANCCONT AND G.NRSEQLANC = L.NRSEQLANC "
+                "AND G.DTLANCCONT > L.DTLANCCONT - 0.5 AND G.DTLANCCONT < L.DTLANCCONT + 0.5 "
+                "WHERE L.CDEMPRESA = ? AND (G.NRLANCCONT IS NULL OR G.CDCONTCTBL <> L.CDCONTCTBL "
+                "OR G.ID <> L.ID OR ABS(G.VRLANCAMENT - L.VRLANCAMENT) > 0.005)"),
+            {m_sel.company});
+        while (q.next()) {
+            m_reg.changedLinks.insert(q.value(0).toDouble());
+        }
+    }
 
     void order()
     {

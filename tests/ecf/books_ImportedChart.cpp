@@ -96,7 +96,8 @@ TEST_P(ImportedBooksTest, ALineWithoutEntriesIsComparedWithTheImportedBalances)
         << rules().join('\n').toStdString();
     // Another amount is a part of the account: the entries are asked for.
     rows.line(rows.adjustment(adj("2", 0)), QStringLiteral("3.1"), result - 10.0);
-    EXPECT_EQ(rules().filter(QStringLiteral("REGISTRO_M312_OBRIGATORIO")).size(), 1) << rules().join('\n').toStdString();
+    EXPECT_EQ(rules().filter(QStringLiteral("REGISTRO_M312_OBRIGATORIO")).size(), 1)
+        << rules().join('\n').toStdString();
 }
 
 TEST_P(ImportedBooksTest, AnEntryLinkedFromTheImportedLedgerKeepsItsNumber)
@@ -112,13 +113,32 @@ TEST_P(ImportedBooksTest, AnEntryLinkedFromTheImportedLedgerKeepsItsNumber)
     const QString side = q.value(3).toString();
     q.finish();
     RegisterRows rows(*db, kCompany);
-    const double nr = rows.line(rows.adjustment(adj("2", amount)), account, side == QLatin1String("DB") ? -amount : amount);
+    const double nr =
+        rows.line(rows.adjustment(adj("2", amount)), account, side == QLatin1String("DB") ? -amount : amount);
     rows.link(nr, number, QStringLiteral("1"), account, amount, side == QLatin1String("DB") ? "DB" : "CR", date);
-    const QByteArray file = ecf::BlockMExport(selection(kCompany), ecf::PeriodKind::Annual,
-                                              ecf::AccountNatures::usualChart())
-                                .file();
+    const QByteArray file =
+        ecf::BlockMExport(selection(kCompany), ecf::PeriodKind::Annual, ecf::AccountNatures::usualChart()).file();
     EXPECT_TRUE(file.contains("|M310|" + account.toLatin1() + "|")) << file.toStdString();
     EXPECT_TRUE(file.contains("|M312|" + number.toLatin1() + "|")) << file.toStdString();
+    EXPECT_TRUE(rules().filter(QStringLiteral("LANCAMENTO_ALTERADO_NA_ECD")).isEmpty());
+
+    // The books come again without that entry (renumbered), the change accepted: the check
+    // names the link until it is mended.
+    EcdSpec renumbered;
+    renumbered.year = kYear;
+    renumbered.months = 12;
+    renumbered.entriesPerMonth = 6;
+    renumbered.cnpj = QStringLiteral("55666777000181");
+    renumbered.entryPrefix = QStringLiteral("N");
+    QBuffer again;
+    again.setData(ecdFile(renumbered));
+    again.open(QIODevice::ReadOnly);
+    server::EcdImport::Options o;
+    o.company = kCompany;
+    o.acceptChangedLinks = true;
+    EXPECT_EQ(server::EcdImport::run(*db, again, o).changedLinks.size(), 1);
+    const QStringList found = rules().filter(QStringLiteral("LANCAMENTO_ALTERADO_NA_ECD"));
+    EXPECT_EQ(found.size(), 1) << rules().join('\n').toStdString();
 }
 
 ECF_ON_BOTH_DRIVERS(ImportedBooksTest);

@@ -61,6 +61,8 @@ TEST_P(ExportCheckCommandTest, CheckOfTheFindingsCompanyReportsEveryRuleAndEndsW
         all.insert(r.id);
     }
     all.remove(QStringLiteral("VALOR_INVALIDO"));
+    // Only an accepted re-import of the books makes this one (tests/ecf/books_ImportedChart).
+    all.remove(QStringLiteral("LANCAMENTO_ALTERADO_NA_ECD"));
     for (const QString& rule : all) {
         EXPECT_TRUE(fired.contains(rule)) << rule.toStdString();
     }
