@@ -196,6 +196,9 @@ public:
     void AtualizaTotLancA();
 
     // --- entries/: Part B account link and balance
+    // The host's account picture on the account fields when every analytic code of the loaded
+    // company's chart fits it; none otherwise, so the company's own codes show as they are.
+    void applyAccountPicture();
     void abreQryContCtbl(const QString& stCdContCtbl, const QString& stTodas);
     void btpContCtblBeforePesq(QObject* Sender, bool& boContinua);
     void btpContCtblAfterPesq(QObject* Sender);

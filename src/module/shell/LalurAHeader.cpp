@@ -48,7 +48,53 @@ void fitCodeColumn(classlib::TDBGrid* grid, const QString& field, const QString&
     column->SetWidth(std::max(column->Width(), text + grid->EllipsisWidth()));
 }
 
+// Whether a code can be typed and shown through a picture ("9.9.9.99.9999;1;_"): as long as
+// its template, a digit where it has 0 9 or #, a letter or digit where it has A a L l C c,
+// and its literals in place.
+bool fitsPicture(const QString& code, const QString& picture)
+{
+    QString shape = picture.section(QLatin1Char(';'), 0, 0);
+    shape.remove(QLatin1Char('!')).remove(QLatin1Char('>')).remove(QLatin1Char('<'));
+    if (shape.isEmpty()) {
+        return true;
+    }
+    if (code.size() != shape.size()) {
+        return false;
+    }
+    for (qsizetype i = 0; i < shape.size(); ++i) {
+        const QChar m = shape.at(i);
+        const QChar c = code.at(i);
+        if (m == QLatin1Char('0') || m == QLatin1Char('9') || m == QLatin1Char('#')) {
+            if (!c.isDigit()) {
+                return false;
+            }
+        } else if (QStringLiteral("AaLlCc").contains(m)) {
+            if (!c.isLetterOrNumber()) {
+                return false;
+            }
+        } else if (c != m) {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
+
+void TfrmLalurA::applyAccountPicture()
+{
+    const QString picture = DBPict(2);
+    bool fits = true;
+    abreQryContCtbl(QString(), QStringLiteral("T"));
+    for (qryContCtbl->First(); fits && !qryContCtbl->Eof(); qryContCtbl->Next()) {
+        fits = fitsPicture(qryContCtblCDCONTCTBL->AsString(), picture);
+    }
+    qryContCtbl->Close();
+    const QString mask = fits ? picture : QString();
+    cdsLancParteACDCONTCTBLB->EditMask = mask;
+    cdsContasLancParteACDCONTCTBL->EditMask = mask;
+    qryContCtblCDCONTCTBL->EditMask = mask;
+}
 
 void TfrmLalurA::FormCreate(QObject* Sender)
 {
@@ -214,6 +260,7 @@ void TfrmLalurA::getLancamentos()
     CalculaAdicExcl();
     cdsTabelas->SetData(elements.value(1).value<TDataPacket>());
     HabilitaBotoes(dtsPadrao);
+    applyAccountPicture();
     dtInicial = depInicial->GetDate();
     dtFinal = depFinal->GetDate();
 }
