@@ -186,25 +186,26 @@ const QHash<QString, Handler>& handlers()
 
 } // namespace
 
-LalurSession::LalurSession(const DatabaseSettings& settings) : m_db(settings), m_service(m_db) {}
-
-QVariant LalurSession::invoke(const QString& method, QVariantList& args, QList<int>& byRefOut)
+QVariant LalurSession::invoke(rpc::ServerWorker& worker, const QString& method, QVariantList& args,
+                              QList<int>& byRefOut)
 {
+    auto& w = static_cast<LalurWorker&>(worker);
+    Database& db = w.db;
     const auto& table = handlers();
     const auto it = table.constFind(method);
     if (it == table.constEnd()) {
         throw rpc::RpcError(rpc::MethodNotFound, QStringLiteral("Método desconhecido: %1.").arg(method));
     }
-    Transaction t(m_db, Access::writes(method));
-    if (const auto hidden = Access::check(m_db, m_user, method, args)) {
+    Transaction t(db, Access::writes(method));
+    if (const auto hidden = Access::check(db, m_user, method, args)) {
         t.commit();
         return *hidden;
     }
     std::optional<AuditScope> audit;
     if (Access::writes(method)) {
-        audit.emplace(m_db, method, args);
+        audit.emplace(db, method, args);
     }
-    const QVariant value = (*it)(m_service, method, args, byRefOut);
+    const QVariant value = (*it)(w.service, method, args, byRefOut);
     if (audit) {
         audit->record(m_user);
     }
@@ -212,18 +213,24 @@ QVariant LalurSession::invoke(const QString& method, QVariantList& args, QList<i
     return value;
 }
 
-void LalurSession::login(const rpc::OpenRequest& open)
+void LalurSession::login(LalurWorker& worker, const rpc::OpenRequest& open)
 {
+    Database& db = worker.db;
     m_user = UserAccess();
     m_user.address = open.peer;
-    if (!Users::any(m_db)) {
+    if (!Users::any(db)) {
         return;
     }
     if (!open.hasCredentials) {
         throw rpc::RpcError(rpc::Unauthenticated, QStringLiteral("O servidor exige usuário e senha."));
     }
-    LoginThrottle::waitBeforeAttempt(open.peer);
-    const auto user = Users::authenticate(m_db, open.user, open.password);
+    if (const int ms = LoginThrottle::remainingMs(open.peer); ms > 0) {
+        throw rpc::RpcError(rpc::Unauthenticated,
+                            QStringLiteral("Muitas tentativas de entrada sem sucesso deste endereço; tente novamente "
+                                           "em %1 s.")
+                                .arg((ms + 999) / 1000));
+    }
+    const auto user = Users::authenticate(db, open.user, open.password);
     if (!user) {
         LoginThrottle::failed(open.peer);
         throw rpc::RpcError(rpc::Unauthenticated, QStringLiteral("Usuário ou senha inválidos."));

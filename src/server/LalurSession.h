@@ -1,29 +1,25 @@
 #pragma once
 
-#include "Database.h"
-#include "LalurService.h"
-#include "RpcServer.h"
+#include "LalurWorker.h"
+#include "ServerTypes.h"
 #include "Users.h"
-
-#include <memory>
 
 namespace server {
 
-// One connection's session: its own database connection and the methods behind it,
-// dispatched by name. Arguments of the wrong count or kind raise RpcError(InvalidParams).
-// Each call is one transaction holding the user's access check, the method and its audit rows.
+// One connection's session: who logged in, and the methods dispatched by name, each run on the
+// database connection of the worker that serves the call (a LalurWorker). Arguments of the
+// wrong count or kind raise RpcError(InvalidParams). Each call is one transaction holding the
+// user's access check, the method and its audit rows.
 class LalurSession : public rpc::ServerSession {
 public:
-    explicit LalurSession(const DatabaseSettings& settings);
-    QVariant invoke(const QString& method, QVariantList& args, QList<int>& byRefOut) override;
+    QVariant invoke(rpc::ServerWorker& worker, const QString& method, QVariantList& args,
+                    QList<int>& byRefOut) override;
 
     // The user of rpc.open. When the database has users, raises RpcError(Unauthenticated) for
     // missing or wrong credentials (waiting first after repeated failures from that address).
-    void login(const rpc::OpenRequest& open);
+    void login(LalurWorker& worker, const rpc::OpenRequest& open);
 
 private:
-    Database m_db;
-    LalurService m_service;
     UserAccess m_user;
 };
 

@@ -4,7 +4,6 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QMutex>
-#include <QThread>
 
 namespace server {
 
@@ -48,12 +47,15 @@ int LoginThrottle::delayMs(const QHostAddress& address)
     return over <= 0 ? 0 : qMin(over * kStepMs, kMaxDelayMs);
 }
 
-void LoginThrottle::waitBeforeAttempt(const QHostAddress& address)
+int LoginThrottle::remainingMs(const QHostAddress& address)
 {
-    const int ms = delayMs(address);
-    if (ms > 0) {
-        QThread::msleep(ms);
+    const int delay = delayMs(address);
+    if (delay == 0) {
+        return 0;
     }
+    QMutexLocker lock(&g_mutex);
+    const auto it = g_failures.constFind(keyOf(address));
+    return it == g_failures.constEnd() ? 0 : int(qMax<qint64>(0, delay - it->last.elapsed()));
 }
 
 void LoginThrottle::failed(const QHostAddress& address)

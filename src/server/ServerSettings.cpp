@@ -5,6 +5,7 @@
 #include <QCommandLineParser>
 #include <QDate>
 #include <QSettings>
+#include <functional>
 
 namespace server {
 
@@ -12,6 +13,8 @@ QString ServerSettings::usageText()
 {
     return QStringLiteral("uso: lalur-server [--config ARQ.ini] [--database CAMINHO-ou-URL] "
                           "[--listen ENDEREÇO] [--port N] [--sync full|normal] [--tls-cert ARQ --tls-key ARQ]\n"
+                          "       [--workers N] [--login-timeout S] [--max-connections N] "
+                          "[--max-connections-per-address N]\n"
                           "       [--init-demo [--demo-plain]] [--check] [--add-user NOME [--companies 01,02|all] "
                           "[--read-only]] [--remove-user NOME]\n"
                           "       [--list-users] [--audit [--company CC] [--since AAAA-MM-DD] [--key N]] [--help]");
@@ -54,6 +57,45 @@ void applySync(ServerSettings& s, const QString& text)
         usage(QStringLiteral("--sync aceita full ou normal: %1").arg(text));
     }
 }
+int positive(const QString& option, const QString& text)
+{
+    bool ok = false;
+    const int n = text.toInt(&ok);
+    if (!ok || n < 1) {
+        usage(QStringLiteral("--%1 espera um número inteiro positivo: %2").arg(option, text));
+    }
+    return n;
+}
+
+void applyLoginTimeout(ServerSettings& s, const QString& text)
+{
+    bool ok = false;
+    const double seconds = text.toDouble(&ok);
+    if (!ok || !(seconds > 0) || seconds > 86400) {
+        usage(QStringLiteral("--login-timeout espera segundos (mais que 0): %1").arg(text));
+    }
+    s.limits.loginTimeout = std::chrono::milliseconds(qint64(seconds * 1000));
+}
+
+// The settings that are plain numbers, by option and INI key.
+void applyNumbers(ServerSettings& s, const std::function<QString(const QString&)>& valueOf)
+{
+    if (const QString v = valueOf(QStringLiteral("workers")); !v.isNull()) {
+        s.workers = positive(QStringLiteral("workers"), v);
+    }
+    if (const QString v = valueOf(QStringLiteral("login-timeout")); !v.isNull()) {
+        applyLoginTimeout(s, v);
+    }
+    if (const QString v = valueOf(QStringLiteral("max-connections")); !v.isNull()) {
+        s.limits.maxConnections = positive(QStringLiteral("max-connections"), v);
+    }
+    if (const QString v = valueOf(QStringLiteral("max-connections-per-address")); !v.isNull()) {
+        s.limits.maxConnectionsPerAddress = positive(QStringLiteral("max-connections-per-address"), v);
+    }
+}
+
+const QStringList kNumberOptions{QStringLiteral("workers"), QStringLiteral("login-timeout"),
+                                 QStringLiteral("max-connections"), QStringLiteral("max-connections-per-address")};
 } // namespace
 
 ServerSettings ServerSettings::fromArguments(const QStringList& arguments)
@@ -89,6 +131,9 @@ ServerSettings ServerSettings::fromArguments(const QStringList& arguments)
                                      QStringLiteral("file"));
     const QCommandLineOption tlsKey(QStringLiteral("tls-key"), QStringLiteral("PEM private key"),
                                     QStringLiteral("file"));
+    for (const QString& name : kNumberOptions) {
+        p.addOption(QCommandLineOption(name, name, QStringLiteral("n")));
+    }
     p.addOptions({config,   database,   listen,    port,  sync,    demo,  demoPlain, check,   addUser, companies,
                   readOnly, removeUser, listUsers, audit, company, since, key,       tlsCert, tlsKey,  help});
     if (!p.parse(arguments)) {
@@ -122,7 +167,10 @@ ServerSettings ServerSettings::fromArguments(const QStringList& arguments)
         }
         s.tlsCert = ini.value(QStringLiteral("tls-cert")).toString();
         s.tlsKey = ini.value(QStringLiteral("tls-key")).toString();
+        applyNumbers(s,
+                     [&ini](const QString& key) { return ini.contains(key) ? ini.value(key).toString() : QString(); });
     }
+    applyNumbers(s, [&p](const QString& name) { return p.isSet(name) ? p.value(name) : QString(); });
     if (p.isSet(database)) {
         s.database.database = p.value(database);
     }

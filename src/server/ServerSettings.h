@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Database.h"
+#include "ServerTypes.h"
 
 #include <QHostAddress>
 #include <QString>
@@ -9,11 +10,14 @@
 namespace server {
 
 // The server's settings: command line over the INI file given by --config (keys database,
-// listen, port, sync in section [server]).
+// listen, port, sync, workers, login-timeout, max-connections, max-connections-per-address,
+// tls-cert, tls-key in section [server]).
 struct ServerSettings {
     DatabaseSettings database;
     QHostAddress listen = QHostAddress::LocalHost;
     quint16 port = 0;
+    int workers = 0; // 0: from the machine (and what the database admits)
+    rpc::LoginLimits limits;
     bool initDemo = false;
     bool demoFindings = true; // --init-demo: also company 02's register of block M findings
     bool check = false;
