@@ -26,7 +26,7 @@ public:
 
 private:
     QMutex m_mutex;
-    int m_total = 0;             // guarded by m_mutex
+    int m_total = 0;                  // guarded by m_mutex
     QHash<QString, int> m_perAddress; // guarded by m_mutex
 };
 

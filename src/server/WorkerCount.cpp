@@ -19,7 +19,8 @@ int workerCount(Database& db, int asked, QString* note)
         return wanted;
     }
     const int max = db.scalar(QStringLiteral("SELECT current_setting('max_connections')::int")).toInt();
-    const int reserved = db.scalar(QStringLiteral("SELECT current_setting('superuser_reserved_connections')::int")).toInt();
+    const int reserved =
+        db.scalar(QStringLiteral("SELECT current_setting('superuser_reserved_connections')::int")).toInt();
     // Those already open, this one apart (it closes before the workers open theirs).
     const int others = db.scalar(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE backend_type = 'client "
                                                 "backend' AND pid <> pg_backend_pid()"))
