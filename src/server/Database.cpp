@@ -4,9 +4,12 @@
 #include "StorageUrl.h"
 
 #include <QAtomicInt>
+#include <QFile>
 #include <QHash>
 #include <QSqlError>
+#include <fcntl.h>
 #include <memory>
+#include <unistd.h>
 
 namespace server {
 
@@ -16,6 +19,19 @@ struct Database::Cache {
 
 namespace {
 QAtomicInt g_connectionSerial;
+
+// The register holds the users' password hashes: a new file is readable by its owner only.
+// SQLite gives its WAL and shared-memory files the mode of the database file.
+void createPrivately(const QString& path)
+{
+    if (path.isEmpty() || path == QLatin1String(":memory:") || path.startsWith(QLatin1String("file:"))) {
+        return;
+    }
+    const int fd = ::open(QFile::encodeName(path).constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::close(fd);
+    }
+}
 
 [[noreturn]] void fail(const QString& what, const QSqlError& error)
 {
@@ -30,6 +46,7 @@ Database::Database(const DatabaseSettings& settings) : m_cache(new Cache)
     m_db = storage::addDatabase(settings.database, m_name);
     if (!m_postgres) {
         m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=30000"));
+        createPrivately(settings.database);
     }
     if (!m_db.open()) {
         const QString text = m_db.lastError().text();

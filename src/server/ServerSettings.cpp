@@ -1,6 +1,7 @@
 #include "ServerSettings.h"
 
 #include "Exceptions.h"
+#include "Users.h"
 
 #include <QCommandLineParser>
 #include <QDate>
@@ -187,6 +188,11 @@ ServerSettings ServerSettings::fromArguments(const QStringList& arguments)
     s.demoFindings = !p.isSet(demoPlain);
     s.check = p.isSet(check);
     s.addUser = p.value(addUser);
+    if (p.isSet(addUser)) {
+        if (const QString problem = Users::nameProblem(s.addUser); !problem.isEmpty()) {
+            throw InvalidUserName(problem);
+        }
+    }
     s.removeUser = p.value(removeUser);
     s.listUsers = p.isSet(listUsers);
     if (p.isSet(companies)) {

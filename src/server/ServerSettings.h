@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Database.h"
+#include "Exceptions.h"
 #include "ServerTypes.h"
 
 #include <QHostAddress>
@@ -12,6 +13,12 @@ namespace server {
 // The server's settings: command line over the INI file given by --config (keys database,
 // listen, port, sync, workers, login-timeout, max-connections, max-connections-per-address,
 // tls-cert, tls-key in section [server]).
+// An --add-user name no user may have (the server exits 2 without starting).
+class InvalidUserName : public classlib::Exception {
+public:
+    using classlib::Exception::Exception;
+};
+
 struct ServerSettings {
     DatabaseSettings database;
     QHostAddress listen = QHostAddress::LocalHost;
@@ -40,7 +47,8 @@ struct ServerSettings {
     QString tlsCert;
     QString tlsKey;
 
-    // Raises classlib::Exception with a usage text on a bad command line.
+    // Raises InvalidUserName for an --add-user name no user may have, classlib::Exception with a
+    // usage text on any other bad command line.
     static ServerSettings fromArguments(const QStringList& arguments);
     static QString usageText();
 };

@@ -42,6 +42,9 @@ public:
     // name as for a wrong password.
     static std::optional<UserAccess> authenticate(Database& db, const QString& name, const QString& password);
 
+    // Why a name cannot be a user's (empty, too long, spaces at its ends, control characters);
+    // empty when it can.
+    static QString nameProblem(const QString& name);
     // "01, 02" -> "01,02"; "all" stays; raises on a code that is not two characters.
     static QString normalizedCompanies(const QString& text);
 };

@@ -223,6 +223,9 @@ int main(int argc, char** argv)
             return printAudit(s);
         }
         return serve(app, s);
+    } catch (const InvalidUserName& e) {
+        std::fprintf(stderr, "lalur-server: %s Nada foi gravado.\n", e.what());
+        return 2;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "lalur-server: %s\n", e.what());
         return 1;
