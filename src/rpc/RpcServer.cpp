@@ -1,36 +1,79 @@
 #include "RpcServer.h"
 
 #include "ConnectionLoop.h"
+#include "PlainConnection.h"
+#include "ServerConnection.h"
 #include "ServerCore.h"
 
 #include <QEventLoop>
 #include <QTcpServer>
 #include <QThread>
 #include <QTimer>
+#include <fcntl.h>
 #include <future>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <vector>
 
 namespace rpc {
 
 namespace {
 
-// How often the workers are asked whether the module has users (users added while it runs).
+// How often the workers are asked whether the module has users (users added while it runs),
+// and how often the plain connections' login times are looked at.
 constexpr int kLoginRefreshMs = 2000;
+constexpr int kLoginSweepMs = 200;
 
-// The accept side: hands each new socket to the connection loops in turn.
+// The peer of an accepted socket.
+QHostAddress peerOf(int fd)
+{
+    sockaddr_storage address{};
+    socklen_t size = sizeof address;
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+        return {};
+    }
+    return QHostAddress(reinterpret_cast<const sockaddr*>(&address));
+}
+
+// The accept side: a TLS socket goes to the connection loops in turn; a plain one straight to
+// the workers, unless a limit refuses it.
 class Listener : public QTcpServer {
 public:
-    explicit Listener(const std::vector<ConnectionLoop*>& loops) : m_loops(loops) {}
+    Listener(ServerCore& core, const std::vector<ConnectionLoop*>& loops) : m_core(core), m_loops(loops) {}
 
 protected:
     void incomingConnection(qintptr descriptor) override
     {
-        ConnectionLoop* loop = m_loops[m_next++ % m_loops.size()];
-        QMetaObject::invokeMethod(
-            loop, [loop, descriptor] { loop->adopt(descriptor); }, Qt::QueuedConnection);
+        if (m_core.options.tls) {
+            ConnectionLoop* loop = m_loops[m_next++ % m_loops.size()];
+            QMetaObject::invokeMethod(
+                loop, [loop, descriptor] { loop->adopt(descriptor); }, Qt::QueuedConnection);
+            return;
+        }
+        const int fd = int(descriptor);
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+        const int on = 1;
+        // One small answer per request: waiting to coalesce only adds latency.
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        const QHostAddress peer = peerOf(fd);
+        const QString address = addressKey(peer);
+        const QString refusal = m_core.admit(address);
+        if (!refusal.isEmpty()) {
+            QByteArray line = errorAnswer(QByteArrayLiteral("null"), ServerRefusal, refusal);
+            line.append('\n');
+            ::send(fd, line.constData(), size_t(line.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+            ::close(fd);
+            return;
+        }
+        auto* connection = new PlainConnection(m_core, fd, peer, address, m_core.loginRequired.load());
+        m_core.addPlain(connection);
+        m_core.pool.watch(fd, connection);
     }
 
 private:
+    ServerCore& m_core;
     const std::vector<ConnectionLoop*>& m_loops;
     size_t m_next = 0;
 };
@@ -71,6 +114,7 @@ void RpcServer::Impl::stopAll()
             loop, [loop] { loop->closeAll(); }, Qt::BlockingQueuedConnection);
     }
     pool.stop();
+    deleteAllPlain();
     for (QThread* t : loopThreads) {
         t->quit();
         t->wait();
@@ -105,7 +149,8 @@ bool RpcServer::listen()
 {
     close();
     d->error.clear();
-    if (!d->pool.start(qMax(1, d->options.workers), d->workerFactory, &d->error)) {
+    if (!d->pool.start(d->options.workers > 0 ? d->options.workers : defaultWorkerCount(), d->workerFactory,
+                       &d->error)) {
         return false;
     }
     {
@@ -127,7 +172,7 @@ bool RpcServer::listen()
     std::future<QString> result = bound.get_future();
     Impl* impl = d.get();
     QThread* t = QThread::create([impl, &bound] {
-        Listener listener(impl->loops);
+        Listener listener(*impl, impl->loops);
         listener.setListenBacklogSize(1024);
         listener.setMaxPendingConnections(1024);
         if (!listener.listen(impl->options.address, impl->options.port)) {
@@ -138,6 +183,9 @@ bool RpcServer::listen()
         QTimer refresh;
         QObject::connect(&refresh, &QTimer::timeout, [impl] { impl->refreshLogin(); });
         refresh.start(kLoginRefreshMs);
+        QTimer sweep;
+        QObject::connect(&sweep, &QTimer::timeout, [impl] { impl->expireLogins(); });
+        sweep.start(kLoginSweepMs);
         bound.set_value(QString());
         QEventLoop events; // until the thread is told to quit
         events.exec();

@@ -1,6 +1,15 @@
 #include "ServerCore.h"
 
+#include "PlainConnection.h"
+
+#include <QThread>
+
 namespace rpc {
+
+int defaultWorkerCount()
+{
+    return qBound(4, 2 * QThread::idealThreadCount(), 32);
+}
 
 QString addressKey(const QHostAddress& address)
 {
@@ -26,6 +35,48 @@ QString ServerCore::admit(const QString& address)
     ++m_total;
     ++m_perAddress[address];
     return {};
+}
+
+void ServerCore::addPlain(PlainConnection* connection)
+{
+    QMutexLocker lock(&m_mutex);
+    m_plain.insert(connection);
+}
+
+void ServerCore::removePlain(PlainConnection* connection, const QString& address)
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        m_plain.remove(connection);
+    }
+    release(address);
+}
+
+void ServerCore::expireLogins()
+{
+    if (!loginRequired.load()) {
+        return;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    QMutexLocker lock(&m_mutex);
+    for (PlainConnection* c : std::as_const(m_plain)) {
+        c->expireLogin(now);
+    }
+}
+
+void ServerCore::deleteAllPlain()
+{
+    QSet<PlainConnection*> all;
+    {
+        QMutexLocker lock(&m_mutex);
+        all.swap(m_plain);
+        m_total = 0;
+        m_perAddress.clear();
+    }
+    for (PlainConnection* c : all) {
+        pool.forget(c->fd());
+        delete c;
+    }
 }
 
 void ServerCore::release(const QString& address)

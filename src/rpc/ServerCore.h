@@ -5,9 +5,12 @@
 
 #include <QHash>
 #include <QMutex>
+#include <QSet>
 #include <atomic>
 
 namespace rpc {
+
+class PlainConnection;
 
 // What the listener, the connection loops and the workers of one RpcServer share.
 class ServerCore {
@@ -24,7 +27,14 @@ public:
     QString admit(const QString& address);
     void release(const QString& address);
 
+    // The plain connections alive (each served by the workers, deleted by the last one).
+    void addPlain(PlainConnection* connection);
+    void removePlain(PlainConnection* connection, const QString& address); // releases it too
+    void expireLogins();   // those past their login time are refused and closed
+    void deleteAllPlain(); // once no worker runs
+
 private:
+    QSet<PlainConnection*> m_plain; // guarded by m_mutex
     QMutex m_mutex;
     int m_total = 0;                  // guarded by m_mutex
     QHash<QString, int> m_perAddress; // guarded by m_mutex

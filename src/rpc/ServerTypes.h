@@ -59,6 +59,9 @@ struct LoginLimits {
     int maxConnectionsPerAddress = 200;            // open at once from one address
 };
 
+// Twice the machine's cores, from 4 to 32: calls wait on the database as much as they compute.
+int defaultWorkerCount();
+
 struct ServerOptions {
     QString moduleName = QStringLiteral("FSC41500.rdmLalurA");
     QHostAddress address = QHostAddress::LocalHost;
@@ -68,7 +71,8 @@ struct ServerOptions {
     // that does not complete the handshake is disconnected.
     std::optional<QSslConfiguration> tls;
     // The workers that run the calls of every connection; each call waits for a free one.
-    int workers = 4;
+    // 0: defaultWorkerCount().
+    int workers = 0;
     LoginLimits limits;
 };
 

@@ -13,7 +13,7 @@ namespace server {
 class LalurWorker : public rpc::ServerWorker {
 public:
     explicit LalurWorker(const DatabaseSettings& settings) : db(settings), service(db) {}
-    // Whether the database has users, read again at most once a second.
+    // Whether the database has users: a yes is read again after a second, a no at every ask.
     bool loginRequired() override;
 
     Database db;

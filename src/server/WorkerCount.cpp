@@ -3,7 +3,7 @@
 #include "Database.h"
 #include "Exceptions.h"
 
-#include <QThread>
+#include "ServerTypes.h"
 
 namespace server {
 
@@ -14,7 +14,7 @@ constexpr int kSpareConnections = 3;
 
 int workerCount(Database& db, int asked, QString* note)
 {
-    const int wanted = asked > 0 ? asked : qBound(4, 2 * QThread::idealThreadCount(), 32);
+    const int wanted = asked > 0 ? asked : rpc::defaultWorkerCount();
     if (!db.isPostgres()) {
         return wanted;
     }

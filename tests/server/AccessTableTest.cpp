@@ -18,6 +18,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTcpSocket>
+#include <QThread>
 #include <QUuid>
 #include <functional>
 #include <gtest/gtest.h>
@@ -287,7 +288,9 @@ TEST_P(AccessTable, EveryMethodChecksTheUserTheCompanyAndWrites)
     }
 }
 
-TEST_P(AccessTable, RepeatedFailuresFromOneAddressAreAnsweredLate)
+// The wait after repeated failures holds no worker of the server: an attempt made too soon is
+// refused at once, unchecked, even with the right password; once the wait passed it is checked.
+TEST_P(AccessTable, RepeatedFailuresFromOneAddressMustWaitBeforeTheNextAttempt)
 {
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(
@@ -296,10 +299,18 @@ TEST_P(AccessTable, RepeatedFailuresFromOneAddressAreAnsweredLate)
     }
     QElapsedTimer clock;
     clock.start();
+    try {
+        client(QStringLiteral("ana"), QStringLiteral("senha-da-ana"))->call(QStringLiteral("getProximoCodigo"), {});
+        ADD_FAILURE() << "the sixth attempt was not held back";
+    } catch (const rpc::RpcError& e) {
+        EXPECT_EQ(e.code(), rpc::Unauthenticated);
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("tente novamente em 1 s"))) << e.Message().toStdString();
+    }
+    EXPECT_LT(clock.elapsed(), 900) << "the refusal waited";
+    QThread::msleep(1100);
     EXPECT_EQ(
         errorOf(*client(QStringLiteral("ana"), QStringLiteral("senha-da-ana")), QStringLiteral("getProximoCodigo"), {}),
         0);
-    EXPECT_GE(clock.elapsed(), 900) << "the sixth attempt was not held back";
     // The success forgot the failures.
     clock.restart();
     EXPECT_EQ(errorOf(*client(QStringLiteral("ana"), QStringLiteral("errada")), QStringLiteral("getProximoCodigo"), {}),

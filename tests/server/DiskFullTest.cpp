@@ -20,8 +20,9 @@ public:
     explicit SmallDisk(const QString& size)
     {
         QProcess mount;
-        mount.start(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                                              QStringLiteral("size=%1").arg(size), QStringLiteral("tmpfs"), m_dir.path()});
+        mount.start(QStringLiteral("mount"),
+                    {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                     QStringLiteral("size=%1").arg(size), QStringLiteral("tmpfs"), m_dir.path()});
         m_mounted = mount.waitForFinished(10000) && mount.exitStatus() == QProcess::NormalExit && mount.exitCode() == 0;
         m_problem = QString::fromUtf8(mount.readAllStandardError()).trimmed();
     }
@@ -104,8 +105,9 @@ TEST(DiskFull, WritesAreRefusedInPortugueseAndNothingAcknowledgedIsLost)
     server.stop();
 
     for (double n : acknowledged) {
-        EXPECT_EQ(testsupport::query(server.databasePath(), QStringLiteral("SELECT COUNT(*) FROM LANCPARTEA WHERE "
-                                                                           "NRSEQLALURA = ?"),
+        EXPECT_EQ(testsupport::query(server.databasePath(),
+                                     QStringLiteral("SELECT COUNT(*) FROM LANCPARTEA WHERE "
+                                                    "NRSEQLALURA = ?"),
                                      {n})
                       .value(0)
                       .value(0)
