@@ -18,7 +18,8 @@ QString ServerSettings::usageText()
                           "[--max-connections-per-address N]\n"
                           "       [--init-demo [--demo-plain]] [--check] [--add-user NOME [--companies 01,02|all] "
                           "[--read-only]] [--remove-user NOME]\n"
-                          "       [--list-users] [--audit [--company CC] [--since AAAA-MM-DD] [--key N]] [--help]");
+                          "       [--list-users] [--audit [--company CC] [--since AAAA-MM-DD] [--key N]] [--help]\n"
+                          "       [--backup ARQ] [--restore ARQ] [--copy-to postgresql://...]");
 }
 
 namespace {
@@ -132,6 +133,13 @@ ServerSettings ServerSettings::fromArguments(const QStringList& arguments)
                                      QStringLiteral("file"));
     const QCommandLineOption tlsKey(QStringLiteral("tls-key"), QStringLiteral("PEM private key"),
                                     QStringLiteral("file"));
+    const QCommandLineOption backup(QStringLiteral("backup"), QStringLiteral("consistent copy into a new file"),
+                                    QStringLiteral("file"));
+    const QCommandLineOption restore(QStringLiteral("restore"), QStringLiteral("a backup into an empty database"),
+                                     QStringLiteral("file"));
+    const QCommandLineOption copyTo(QStringLiteral("copy-to"), QStringLiteral("the register into an empty database"),
+                                    QStringLiteral("url"));
+    p.addOptions({backup, restore, copyTo});
     for (const QString& name : kNumberOptions) {
         p.addOption(QCommandLineOption(name, name, QStringLiteral("n")));
     }
@@ -183,6 +191,16 @@ ServerSettings ServerSettings::fromArguments(const QStringList& arguments)
     }
     if (p.isSet(sync)) {
         applySync(s, p.value(sync));
+    }
+    s.backupFile = p.value(backup);
+    s.restoreFile = p.value(restore);
+    s.copyTo = p.value(copyTo);
+    if (int(p.isSet(backup)) + int(p.isSet(restore)) + int(p.isSet(copyTo)) > 1) {
+        usage(QStringLiteral("Use apenas um de --backup, --restore e --copy-to."));
+    }
+    if ((p.isSet(backup) && s.backupFile.isEmpty()) || (p.isSet(restore) && s.restoreFile.isEmpty())
+        || (p.isSet(copyTo) && s.copyTo.isEmpty())) {
+        usage(QStringLiteral("--backup, --restore e --copy-to pedem um arquivo ou URL."));
     }
     s.initDemo = p.isSet(demo);
     s.demoFindings = !p.isSet(demoPlain);

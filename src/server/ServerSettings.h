@@ -43,6 +43,11 @@ struct ServerSettings {
     QString auditSince;
     QString auditKey;
 
+    // --backup FILE, --restore FILE, --copy-to URL: copy the whole register and exit.
+    QString backupFile;
+    QString restoreFile;
+    QString copyTo;
+
     // TLS: both or neither (INI keys tls-cert, tls-key).
     QString tlsCert;
     QString tlsKey;

@@ -6,6 +6,7 @@
 #include "Exceptions.h"
 #include "InvariantChecker.h"
 #include "LalurSession.h"
+#include "RegisterCommands.h"
 #include "RpcServer.h"
 #include "Schema.h"
 #include "ServerSettings.h"
@@ -221,6 +222,15 @@ int main(int argc, char** argv)
         }
         if (s.audit) {
             return printAudit(s);
+        }
+        if (!s.backupFile.isEmpty()) {
+            return backupCommand(s);
+        }
+        if (!s.restoreFile.isEmpty()) {
+            return restoreCommand(s);
+        }
+        if (!s.copyTo.isEmpty()) {
+            return copyToCommand(s);
         }
         return serve(app, s);
     } catch (const InvalidUserName& e) {
