@@ -95,7 +95,8 @@ int backupCommand(const ServerSettings& s)
         Database copy(settingsOf(partial));
         const QString held = RegisterCopy::contents(copy);
         finish(partial, file);
-        say(QStringLiteral("cópia de segurança gravada em %1 (%2)").arg(file, held.isEmpty() ? QStringLiteral("vazia") : held));
+        say(QStringLiteral("cópia de segurança gravada em %1 (%2)")
+                .arg(file, held.isEmpty() ? QStringLiteral("vazia") : held));
     }
     return 0;
 }

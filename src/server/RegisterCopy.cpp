@@ -43,9 +43,9 @@ QList<Column> columnsOf(Database& db, const QString& table)
     QList<Column> out;
     auto numeric = [](const QString& declared) {
         const QString t = declared.toUpper();
-        return t.contains(QLatin1String("INT")) || t.contains(QLatin1String("DOUBLE")) ||
-               t.contains(QLatin1String("REAL")) || t.contains(QLatin1String("FLOA")) ||
-               t.contains(QLatin1String("NUMERIC"));
+        return t.contains(QLatin1String("INT")) || t.contains(QLatin1String("DOUBLE"))
+               || t.contains(QLatin1String("REAL")) || t.contains(QLatin1String("FLOA"))
+               || t.contains(QLatin1String("NUMERIC"));
     };
     if (db.isPostgres()) {
         QSqlQuery& q = db.run(QStringLiteral("SELECT column_name, data_type FROM information_schema.columns WHERE "
@@ -73,9 +73,9 @@ void raiseSerials(Database& db, const QString& table, const QList<Column>& colum
         return;
     }
     for (const Column& c : columns) {
-        const QString sequence = db.scalar(QStringLiteral("SELECT pg_get_serial_sequence(?, ?)"),
-                                           {table.toLower(), c.name.toLower()})
-                                     .toString();
+        const QString sequence =
+            db.scalar(QStringLiteral("SELECT pg_get_serial_sequence(?, ?)"), {table.toLower(), c.name.toLower()})
+                .toString();
         if (!sequence.isEmpty()) {
             db.scalar(QStringLiteral("SELECT setval(?::regclass, GREATEST((SELECT COALESCE(MAX(%1), 0) FROM %2), 1), "
                                      "(SELECT COUNT(*) > 0 FROM %2))")
@@ -110,7 +110,10 @@ QString RegisterCopy::contents(Database& db)
                 ? db.scalar(QStringLiteral("SELECT COUNT(*) FROM SEQUENCIA WHERE NRULTIMO <> 0")).toLongLong()
                 : db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).toLongLong();
         if (rows > 0) {
-            held << QStringLiteral("%1: %2 linha%3").arg(table).arg(rows).arg(rows == 1 ? QString() : QStringLiteral("s"));
+            held << QStringLiteral("%1: %2 linha%3")
+                        .arg(table)
+                        .arg(rows)
+                        .arg(rows == 1 ? QString() : QStringLiteral("s"));
         }
     }
     return held.join(QStringLiteral(", "));
@@ -166,7 +169,8 @@ void RegisterCopy::copy(Database& from, Database& to, const std::function<void(c
         QSqlQuery read(from.handle());
         read.setForwardOnly(true);
         if (!read.exec(QStringLiteral("SELECT %1 FROM %2").arg(names.join(QStringLiteral(", ")), table))) {
-            throw classlib::Exception(QStringLiteral("Não foi possível ler %1: %2").arg(table, read.lastError().text()));
+            throw classlib::Exception(
+                QStringLiteral("Não foi possível ler %1: %2").arg(table, read.lastError().text()));
         }
         QVariantList values;
         while (read.next()) {
@@ -227,8 +231,8 @@ QStringList RegisterCopy::differences(const QList<Figures>& a, const QList<Figur
     QStringList out;
     for (const Figures& x : a) {
         const auto it = std::find_if(b.begin(), b.end(), [&](const Figures& y) { return y.table == x.table; });
-        bool same = it != b.end() && it->rows == x.rows && it->textLength == x.textLength &&
-                    it->sums.size() == x.sums.size();
+        bool same =
+            it != b.end() && it->rows == x.rows && it->textLength == x.textLength && it->sums.size() == x.sums.size();
         for (int i = 0; same && i < x.sums.size(); ++i) {
             same = std::abs(it->sums[i] - x.sums[i]) <= 1e-9 * qMax(1.0, std::abs(x.sums[i]));
         }

@@ -120,8 +120,8 @@ TEST_P(RegisterCopyTest, ABackupTakenDuringLoadRestoresEveryWriteAcknowledgedBef
     const QList<double> before = writer.acknowledged();
     const QString backup = dir.filePath(QStringLiteral("copia.lalur"));
     QString out;
-    const int backedUp = tool({QStringLiteral("--database"), server.databasePath(), QStringLiteral("--backup"), backup},
-                              &out);
+    const int backedUp =
+        tool({QStringLiteral("--database"), server.databasePath(), QStringLiteral("--backup"), backup}, &out);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     stop = true;
     for (auto& t : threads) {
@@ -145,7 +145,8 @@ TEST_P(RegisterCopyTest, ABackupTakenDuringLoadRestoresEveryWriteAcknowledgedBef
     EXPECT_EQ(proof::checkCommand(target, &out), 0) << out.toStdString();
 
     // A register that holds anything is never restored over.
-    EXPECT_EQ(tool({QStringLiteral("--database"), server.databasePath(), QStringLiteral("--restore"), backup}, &out), 1);
+    EXPECT_EQ(tool({QStringLiteral("--database"), server.databasePath(), QStringLiteral("--restore"), backup}, &out),
+              1);
     EXPECT_TRUE(out.contains(QStringLiteral("não está vazio"))) << out.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("LANCPARTEA: "))) << out.toStdString();
 }
