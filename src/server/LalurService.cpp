@@ -253,6 +253,18 @@ bool LalurService::setLancConta(const classlib::TDelta& delta)
                                   "(CDCONTCTBL); veio \"%2\". Nada foi gravado.")
                        .arg(account, sent));
         }
+        // ... and the ledger books that posting on the same account.
+        const QVariant number = row.value(QStringLiteral("NRLANCCONT"));
+        const QVariant item = row.value(QStringLiteral("NRSEQLANC"));
+        const QVariant booked =
+            m_db.scalar(QStringLiteral("SELECT CDCONTCTBL FROM LANCCONTABIL WHERE CDEMPRESA = ? AND NRLANCCONT = ? "
+                                       "AND NRSEQLANC = ?"),
+                        {row.value(QStringLiteral("CDEMPRESA")), number, item});
+        if (booked.isValid() && booked.toString() != account) {
+            refuse(QStringLiteral("O lançamento contábil %1, partida %2, é um lançamento da conta %3 no razão, não da "
+                                  "conta %4 da sua conta contábil. Nada foi gravado.")
+                       .arg(number.toString(), item.toString(), booked.toString(), account));
+        }
     };
     writer.apply(delta);
     t.commit();

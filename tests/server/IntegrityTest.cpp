@@ -12,6 +12,7 @@
 #include "Values.h"
 
 #include <QDate>
+#include <QSqlQuery>
 
 using classlib::TDataPacket;
 using classlib::TDelta;
@@ -239,6 +240,49 @@ TEST_P(IntegrityTest, EntriesArePostingsOfTheirLinesAccount)
     freeMoved[3] = QStringLiteral("4.1.1.01.0006");
     EXPECT_TRUE(service->setContasLancParteA(
         TDelta(L::contasLancParteA(), {TDeltaRow{TDeltaRow::Op::Update, freeLine, freeMoved}})));
+}
+
+// The posting an entry links is booked on its line's account in the ledger, whatever account
+// the entry names.
+TEST_P(IntegrityTest, APostingTheLedgerBooksOnAnotherAccountIsRefused)
+{
+    QSqlQuery& q = db->run(QStringLiteral("SELECT NRLANCCONT, NRSEQLANC FROM LANCCONTABIL WHERE CDEMPRESA = '01' "
+                                          "AND CDCONTCTBL = '4.1.1.01.0006' ORDER BY NRLANCCONT, NRSEQLANC"));
+    ASSERT_TRUE(q.next());
+    const QString number = q.value(0).toString();
+    const QString item = q.value(1).toString();
+    q.finish();
+    const int before = count(QStringLiteral("SELECT COUNT(*) FROM LANCCONTLALUR"));
+
+    TRow entry = entryRow(1, service->getProximoCodigoLanc(), 10.0); // line 1: 4.1.1.01.0004
+    entry[3] = number;
+    entry[4] = item;
+    try {
+        service->setLancConta(insertDelta(L::lancCont(), {entry}));
+        ADD_FAILURE() << "a posting of another account was linked";
+    } catch (const rpc::RpcError& e) {
+        EXPECT_EQ(e.code(), rpc::ServerRefusal);
+        const QString text = QString::fromUtf8(e.what());
+        EXPECT_TRUE(text.contains(QStringLiteral("4.1.1.01.0006"))) << e.what();
+        EXPECT_TRUE(text.contains(number + QStringLiteral(", partida ") + item)) << e.what();
+        EXPECT_TRUE(text.contains(QStringLiteral("Nada foi gravado"))) << e.what();
+    }
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM LANCCONTLALUR")), before);
+
+    // A stored entry moved to that posting is refused too; its own account's postings are fine.
+    const TDataPacket entries = service->getContasLancParteA(4).at(1).value<TDataPacket>();
+    ASSERT_FALSE(entries.rows().isEmpty());
+    const TRow stored = entries.rows().first();
+    ASSERT_EQ(stored.at(1).toString(), QStringLiteral("4.1.1.01.0004"));
+    TRow moved = stored;
+    moved[3] = number;
+    moved[4] = item;
+    EXPECT_THROW(service->setLancConta(TDelta(L::lancCont(), {TDeltaRow{TDeltaRow::Op::Update, stored, moved}})),
+                 rpc::RpcError);
+    TRow dated = stored;
+    dated[5] = QStringLiteral("Outro histórico");
+    EXPECT_TRUE(service->setLancConta(TDelta(L::lancCont(), {TDeltaRow{TDeltaRow::Op::Update, stored, dated}})));
+    EXPECT_EQ(problems(), QString());
 }
 
 TEST_P(IntegrityTest, CheckerFindsEntriesOfAnotherAccountThanTheirLine)
