@@ -19,8 +19,10 @@
 #include <QSqlRecord>
 #include <QTcpSocket>
 #include <QUuid>
+#include <atomic>
 #include <functional>
 #include <gtest/gtest.h>
+#include <thread>
 
 using classlib::TDataPacket;
 
@@ -305,6 +307,34 @@ TEST_P(AccessTable, RepeatedFailuresFromOneAddressAreAnsweredLate)
     EXPECT_EQ(errorOf(*client(QStringLiteral("ana"), QStringLiteral("errada")), QStringLiteral("getProximoCodigo"), {}),
               rpc::Unauthenticated);
     EXPECT_LT(clock.elapsed(), 900);
+}
+
+// A login on a connection that is open already is checked like the first one: a wrong pair is
+// refused and the connection stays its user's; another user's right pair switches to that user.
+TEST_P(AccessTable, ALoginOnAnOpenConnectionIsCheckedLikeTheFirst)
+{
+    const QVariantList year01{QStringLiteral("01"), day(1, 1), day(12, 31), QStringLiteral("I")};
+    const QVariantList year02{QStringLiteral("02"), day(1, 1), day(12, 31), QStringLiteral("I")};
+    const QString open = QStringLiteral("rpc.open");
+    QTcpSocket raw;
+    raw.connectToHost(QStringLiteral("127.0.0.1"), server.port());
+    ASSERT_TRUE(raw.waitForConnected(5000));
+    int id = 0;
+    EXPECT_EQ(rawCall(raw, ++id, open, {kModule, QStringLiteral("ana"), QStringLiteral("senha-da-ana")}), 0);
+    EXPECT_EQ(rawCall(raw, ++id, open, {kModule, QStringLiteral("ana"), QStringLiteral("errada")}),
+              rpc::Unauthenticated);
+    EXPECT_EQ(rawCall(raw, ++id, open, {kModule}), rpc::Unauthenticated);
+    EXPECT_EQ(rawCall(raw, ++id, open, {kModule, QStringLiteral("bia"), QStringLiteral("senha-da-ana")}),
+              rpc::Unauthenticated);
+    EXPECT_EQ(rawCall(raw, ++id, open, {kModule, QStringLiteral("ninguem"), QStringLiteral("x")}),
+              rpc::Unauthenticated);
+    // Still ana's.
+    EXPECT_EQ(rawCall(raw, ++id, QStringLiteral("GetLancParteA"), year01), 0);
+    EXPECT_EQ(rawCall(raw, ++id, QStringLiteral("GetLancParteA"), year02), rpc::ServerRefusal);
+    // Now bia's.
+    EXPECT_EQ(rawCall(raw, ++id, open, {kModule, QStringLiteral("bia"), QStringLiteral("senha-da-bia")}), 0);
+    EXPECT_EQ(rawCall(raw, ++id, QStringLiteral("GetLancParteA"), year01), rpc::ServerRefusal);
+    EXPECT_EQ(rawCall(raw, ++id, QStringLiteral("GetLancParteA"), year02), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, AccessTable, ::testing::Values("sqlite", "postgresql"),
