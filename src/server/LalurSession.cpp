@@ -222,13 +222,12 @@ void LalurSession::login(const rpc::OpenRequest& open)
     if (!open.hasCredentials) {
         throw rpc::RpcError(rpc::Unauthenticated, QStringLiteral("O servidor exige usuário e senha."));
     }
-    LoginThrottle::waitBeforeAttempt(open.peer);
+    LoginThrottle::Attempt attempt(open.peer);
     const auto user = Users::authenticate(m_db, open.user, open.password);
     if (!user) {
-        LoginThrottle::failed(open.peer);
         throw rpc::RpcError(rpc::Unauthenticated, QStringLiteral("Usuário ou senha inválidos."));
     }
-    LoginThrottle::succeeded(open.peer);
+    attempt.succeeded();
     m_user = *user;
     m_user.address = open.peer;
 }

@@ -1,6 +1,5 @@
 #include "LoginThrottle.h"
 
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QMutex>
@@ -15,13 +14,25 @@ constexpr int kStepMs = 1000;
 constexpr int kMaxDelayMs = 15000;
 constexpr qint64 kForgetMs = 15 * 60 * 1000;
 
-struct Failures {
-    int count = 0;
-    QElapsedTimer last;
+struct Address {
+    int failures = 0;
+    int inFlight = 0;    // attempts waiting or being checked
+    qint64 lastTurn = 0; // when the latest attempt's wait ends (clock ms)
+    qint64 lastFailure = -1;
 };
 
 QMutex g_mutex;
-QHash<QString, Failures> g_failures; // guarded by g_mutex
+QHash<QString, Address> g_addresses; // guarded by g_mutex
+
+qint64 now()
+{
+    static QElapsedTimer clock = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return clock.elapsed();
+}
 
 QString keyOf(const QHostAddress& address)
 {
@@ -31,46 +42,82 @@ QString keyOf(const QHostAddress& address)
     return isV4 ? QHostAddress(v4).toString() : address.toString();
 }
 
+// The wait of an attempt made after this many failures.
+int delayAfter(int failures)
+{
+    const int over = failures - kFreeAttempts + 1;
+    return over <= 0 ? 0 : qMin(over * kStepMs, kMaxDelayMs);
+}
+
+// Forgets failures older than kForgetMs; guarded by g_mutex.
+void expire(Address& a)
+{
+    if (a.lastFailure >= 0 && now() - a.lastFailure > kForgetMs) {
+        a.failures = 0;
+        a.lastFailure = -1;
+    }
+}
+
 } // namespace
 
 int LoginThrottle::delayMs(const QHostAddress& address)
 {
     QMutexLocker lock(&g_mutex);
-    const auto it = g_failures.find(keyOf(address));
-    if (it == g_failures.end()) {
+    const auto it = g_addresses.find(keyOf(address));
+    if (it == g_addresses.end()) {
         return 0;
     }
-    if (it->last.elapsed() > kForgetMs) {
-        g_failures.erase(it);
-        return 0;
-    }
-    const int over = it->count - kFreeAttempts + 1;
-    return over <= 0 ? 0 : qMin(over * kStepMs, kMaxDelayMs);
+    expire(*it);
+    return delayAfter(it->failures + it->inFlight);
 }
 
-void LoginThrottle::waitBeforeAttempt(const QHostAddress& address)
+LoginThrottle::Attempt::Attempt(const QHostAddress& address) : m_key(keyOf(address))
 {
-    const int ms = delayMs(address);
-    if (ms > 0) {
-        QThread::msleep(ms);
+    qint64 until = 0;
+    {
+        QMutexLocker lock(&g_mutex);
+        Address& a = g_addresses[m_key];
+        expire(a);
+        // Those still in flight are counted as failures, and this attempt's wait starts once
+        // the one before it has had its own.
+        const int delay = delayAfter(a.failures + a.inFlight);
+        ++a.inFlight;
+        if (delay > 0) {
+            until = qMax(now(), a.lastTurn) + delay;
+            a.lastTurn = until;
+        }
+    }
+    const qint64 wait = until - now();
+    if (wait > 0) {
+        m_waitedMs = int(wait);
+        QThread::msleep(static_cast<unsigned long>(wait));
     }
 }
 
-void LoginThrottle::failed(const QHostAddress& address)
+LoginThrottle::Attempt::~Attempt()
 {
     QMutexLocker lock(&g_mutex);
-    Failures& f = g_failures[keyOf(address)];
-    if (f.last.isValid() && f.last.elapsed() > kForgetMs) {
-        f.count = 0;
+    const auto it = g_addresses.find(m_key);
+    if (it == g_addresses.end()) {
+        return;
     }
-    ++f.count;
-    f.last.start();
+    --it->inFlight;
+    if (!m_done) {
+        ++it->failures;
+        it->lastFailure = now();
+    }
+    if (it->failures == 0 && it->inFlight == 0) {
+        g_addresses.erase(it);
+    }
 }
 
-void LoginThrottle::succeeded(const QHostAddress& address)
+void LoginThrottle::Attempt::succeeded()
 {
     QMutexLocker lock(&g_mutex);
-    g_failures.remove(keyOf(address));
+    m_done = true;
+    Address& a = g_addresses[m_key];
+    a.failures = 0;
+    a.lastFailure = -1;
 }
 
 } // namespace server

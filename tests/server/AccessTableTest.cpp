@@ -337,6 +337,34 @@ TEST_P(AccessTable, ALoginOnAnOpenConnectionIsCheckedLikeTheFirst)
     EXPECT_EQ(rawCall(raw, ++id, QStringLiteral("GetLancParteA"), year02), 0);
 }
 
+// Guesses sent at once from one address wait as long as the same guesses sent one by one:
+// after five failures the next six wait 1 + 2 + ... + 6 = 21 s in all.
+TEST_P(AccessTable, ParallelGuessesFromOneAddressWaitAsLongAsSerialOnes)
+{
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_EQ(
+            errorOf(*client(QStringLiteral("ana"), QStringLiteral("errada")), QStringLiteral("getProximoCodigo"), {}),
+            rpc::Unauthenticated);
+    }
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<std::thread> guesses;
+    std::atomic<int> refused{0};
+    for (int i = 0; i < 6; ++i) {
+        guesses.emplace_back([&, i] {
+            auto c = client(QStringLiteral("ana"), QStringLiteral("errada-%1").arg(i));
+            if (errorOf(*c, QStringLiteral("getProximoCodigo"), {}) == rpc::Unauthenticated) {
+                ++refused;
+            }
+        });
+    }
+    for (std::thread& t : guesses) {
+        t.join();
+    }
+    EXPECT_EQ(refused.load(), 6);
+    EXPECT_GE(clock.elapsed(), 20000) << "parallel guesses were not held back one after the other";
+}
+
 INSTANTIATE_TEST_SUITE_P(Drivers, AccessTable, ::testing::Values("sqlite", "postgresql"),
                          [](const auto& info) { return std::string(info.param); });
 
