@@ -196,6 +196,7 @@ QVariant LalurSession::invoke(const QString& method, QVariantList& args, QList<i
         throw rpc::RpcError(rpc::MethodNotFound, QStringLiteral("Método desconhecido: %1.").arg(method));
     }
     Transaction t(m_db, Access::writes(method));
+    refreshUser();
     if (const auto hidden = Access::check(m_db, m_user, method, args)) {
         t.commit();
         return *hidden;
@@ -210,6 +211,27 @@ QVariant LalurSession::invoke(const QString& method, QVariantList& args, QList<i
     }
     t.commit();
     return value;
+}
+
+void LalurSession::refreshUser()
+{
+    // Rights change while connections are open (--add-user, --remove-user): each call acts with
+    // the stored ones. A removed user, or a server that gained users after an anonymous login,
+    // has no session any more.
+    if (m_user.name.isEmpty()) {
+        if (Users::any(m_db)) {
+            throw rpc::RpcError(rpc::Unauthenticated, QStringLiteral("O servidor exige usuário e senha."));
+        }
+        return;
+    }
+    const auto now = Users::current(m_db, m_user.name);
+    if (!now) {
+        throw rpc::RpcError(rpc::Unauthenticated,
+                            QStringLiteral("O usuário %1 não está mais cadastrado no servidor.").arg(m_user.name));
+    }
+    const QHostAddress address = m_user.address;
+    m_user = *now;
+    m_user.address = address;
 }
 
 void LalurSession::login(const rpc::OpenRequest& open)

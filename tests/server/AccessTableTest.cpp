@@ -365,6 +365,50 @@ TEST_P(AccessTable, ParallelGuessesFromOneAddressWaitAsLongAsSerialOnes)
     EXPECT_GE(clock.elapsed(), 20000) << "parallel guesses were not held back one after the other";
 }
 
+// A change of a user's rights reaches the connections already open at their next call.
+TEST_P(AccessTable, RightsChangedOnTheServerApplyToOpenConnections)
+{
+    const QVariantList year01{QStringLiteral("01"), day(1, 1), day(12, 31), QStringLiteral("I")};
+    auto bia = client(QStringLiteral("bia"), QStringLiteral("senha-da-bia"));
+    auto caio = client(QStringLiteral("caio"), QStringLiteral("senha-do-caio"));
+    auto ana = client(QStringLiteral("ana"), QStringLiteral("senha-da-ana"));
+    EXPECT_EQ(errorOf(*bia, QStringLiteral("GetLancParteA"), year01), rpc::ServerRefusal);
+    EXPECT_EQ(errorOf(*caio, QStringLiteral("getProximoCodigo"), {}), rpc::ServerRefusal);
+    EXPECT_EQ(errorOf(*ana, QStringLiteral("getProximoCodigo"), {}), 0);
+
+    server.addUser(QStringLiteral("bia"), QStringLiteral("senha-da-bia"), QStringLiteral("01,02"));
+    server.addUser(QStringLiteral("caio"), QStringLiteral("senha-do-caio"), QStringLiteral("01,02"), false);
+    EXPECT_EQ(errorOf(*bia, QStringLiteral("GetLancParteA"), year01), 0);
+    EXPECT_EQ(errorOf(*caio, QStringLiteral("getProximoCodigo"), {}), 0);
+    server.addUser(QStringLiteral("caio"), QStringLiteral("senha-do-caio"), QStringLiteral("01"), true);
+    EXPECT_EQ(errorOf(*caio, QStringLiteral("getProximoCodigo"), {}), rpc::ServerRefusal);
+
+    // A removed user's connection draws no number.
+    ASSERT_EQ(server.runTool({QStringLiteral("--remove-user"), QStringLiteral("ana")}), 0);
+    const QString before = state();
+    EXPECT_EQ(errorOf(*ana, QStringLiteral("getProximoCodigo"), {}), rpc::Unauthenticated);
+    EXPECT_EQ(errorOf(*ana, QStringLiteral("GetLancParteA"), year01), rpc::Unauthenticated);
+    EXPECT_EQ(state(), before);
+}
+
+// A connection opened while the server had no users loses its access once users are added.
+TEST_P(AccessTable, AnAnonymousConnectionEndsWhenTheServerGainsUsers)
+{
+    QString database;
+    if (QString::fromLatin1(GetParam()) == QLatin1String("postgresql")) {
+        database = PrivatePostgres::freshDatabase(
+            QStringLiteral("anon_%1").arg(QUuid::createUuid().toString(QUuid::Id128).left(12)));
+    }
+    testsupport::TestServer open;
+    open.start(true, database);
+    auto c = std::make_unique<rpc::TNetConnection>();
+    c->ServerName = kModule;
+    c->Port = open.port();
+    EXPECT_EQ(errorOf(*c, QStringLiteral("getProximoCodigo"), {}), 0);
+    open.addUser(QStringLiteral("ana"), QStringLiteral("senha-da-ana"), QStringLiteral("01"));
+    EXPECT_EQ(errorOf(*c, QStringLiteral("getProximoCodigo"), {}), rpc::Unauthenticated);
+}
+
 INSTANTIATE_TEST_SUITE_P(Drivers, AccessTable, ::testing::Values("sqlite", "postgresql"),
                          [](const auto& info) { return std::string(info.param); });
 
