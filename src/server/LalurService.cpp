@@ -170,6 +170,16 @@ bool LalurService::setLancamento(const classlib::TDelta& delta)
     // The movement follows the stored row in the same transaction: no interrupted call and no
     // refused one leaves an adjustment and its movement apart.
     writer.afterWrite = [&partB](double key) { partB.updateFromAdjustment(key); };
+    // An adjustment's amount is kept without sign: its kind says whether it adds or excludes.
+    writer.checkRow = [](const DeltaWriter::RowValues& row) {
+        const QVariant amount = row.value(QStringLiteral("VRLANCAMENT"));
+        if (amount.isValid() && !amount.isNull() && amount.toDouble() < 0) {
+            refuse(QStringLiteral("O valor do lançamento %1 (VRLANCAMENT) é negativo (%2): o valor é gravado sem "
+                                  "sinal e o tipo diz se adiciona ou exclui. Nada foi gravado.")
+                       .arg(values::numberText(row.value(QStringLiteral("NRSEQLALURA")).toDouble()),
+                            values::numberText(amount.toDouble())));
+        }
+    };
     writer.apply(delta);
     t.commit();
     return true;
