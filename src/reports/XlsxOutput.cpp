@@ -111,7 +111,7 @@ bool writeXlsx(const ReportModel& model, const QString& path, QString* errorText
                       {QStringLiteral("Data"), QStringLiteral("Código"), QStringLiteral("Descrição"),
                        QStringLiteral("Tipo"), QStringLiteral("Relacionamento"), QStringLiteral("Histórico"),
                        QStringLiteral("Valor"), QStringLiteral("Conta da Parte B")},
-                      {11, 10, 50, 14, 30, 50, 15, 18});
+                      {11, 10, 50, 14, 30, 50, 20, 18});
     std::unique_ptr<Sheet> lines;
     if (detailed) {
         lines = std::make_unique<Sheet>(
@@ -121,7 +121,7 @@ bool writeXlsx(const ReportModel& model, const QString& path, QString* errorText
                         QStringLiteral("Valor da Conta"), QStringLiteral("D/C da Conta"), QStringLiteral("Data"),
                         QStringLiteral("Número"), QStringLiteral("Partida"), QStringLiteral("Histórico"),
                         QStringLiteral("Valor"), QStringLiteral("D/C")},
-            QList<double>{13, 14, 18, 35, 15, 11, 11, 12, 8, 50, 15, 6});
+            QList<double>{13, 14, 18, 35, 20, 11, 11, 12, 8, 50, 20, 6});
     }
     auto writeLine = [&](const Adjustment& a, const AccountLine& l) {
         if (!lines->nextRow()) {

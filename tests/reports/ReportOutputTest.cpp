@@ -252,6 +252,48 @@ TEST(ReportXlsx, ASummaryHasNoAccountSheet)
     EXPECT_EQ(readSheet(path, 1).autoFilter, QStringLiteral("A1:H1"));
 }
 
+// The largest amount the server accepts, in Lista A and Lista B: every amount and total on one
+// line of its column.
+TEST(ReportPdf, TheLargestAmountsFitTheirColumns)
+{
+    const double largest = 9999999999999.99;
+    Adjustment a = adjustment(QDate(2026, 3, 31), "2", "A", "2", largest, "Maior valor aceito");
+    AccountLine l = line("3.1.1.01.0001", -largest);
+    l.entries = {entry(QDate(2026, 3, 10), "100", largest, "DB")};
+    a.lines = {l};
+    Adjustment b = adjustment(QDate(2026, 4, 30), "3", "A", "4", 125230750.00);
+    Adjustment e = adjustment(QDate(2026, 5, 31), "5", "E", "4", largest);
+    const RegisterData data = company({a, b, a, e});
+    const ReportLayout layout;
+    QTemporaryDir dir;
+    for (ReportKind kind : {ReportKind::Summary, ReportKind::Detailed}) {
+        SCOPED_TRACE(kind == ReportKind::Summary ? "Lista A" : "Lista B");
+        const ReportModel m = ReportModel::build(data, kind, layout);
+        for (const ReportRow& row : m.rows()) {
+            const QList<ReportColumn>& columns = layout.columns(row.kind);
+            const QStringList cells = m.cells(row);
+            for (int c = 0; c < columns.size() && c < cells.size(); ++c) {
+                if (columns.at(c).right) { // the amounts
+                    EXPECT_EQ(layout.lineCount(cells.at(c), columns.at(c).width, layout.boldRow(row.kind)), 1)
+                        << cells.at(c).toStdString() << " in a row of kind " << int(row.kind);
+                }
+            }
+        }
+        const QString path = dir.filePath(QStringLiteral("maior.pdf"));
+        ASSERT_TRUE(writePdf(m, layout, path, nullptr));
+        const QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+        EXPECT_GE(text.count(QStringLiteral("9.999.999.999.999,99")), kind == ReportKind::Summary ? 4 : 12)
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("125.230.750,00"))) << text.toStdString();
+        EXPECT_TRUE(
+            text.contains(QRegularExpression(QStringLiteral("Total de Adições\\s+20\\.000\\.125\\.230\\.749,98"))))
+            << text.toStdString();
+        EXPECT_TRUE(
+            text.contains(QRegularExpression(QStringLiteral("Total de Exclusões\\s+9\\.999\\.999\\.999\\.999,99"))))
+            << text.toStdString();
+    }
+}
+
 TEST(ReportPreview, ShowsThePagesOfTheModel)
 {
     auto layout = std::make_shared<const ReportLayout>();
