@@ -294,6 +294,27 @@ TEST(ReportPdf, TheLargestAmountsFitTheirColumns)
     }
 }
 
+// What another writer stored in a field the register codes (a relationship "5", a kind "X") is
+// shown as stored, in the PDF and in the spreadsheet.
+TEST(ReportOutputs, AnUnknownStoredCodeIsShownAsStored)
+{
+    Adjustment a = adjustment(QDate(2026, 3, 31), "2", "X", "5", 10.00, "Relação inválida");
+    const ReportLayout layout;
+    const ReportModel m = ReportModel::build(company({a}), ReportKind::Summary, layout);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("codigo.pdf"));
+    ASSERT_TRUE(writePdf(m, layout, pdf, nullptr));
+    const QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    EXPECT_TRUE(
+        text.contains(QRegularExpression(QStringLiteral("31/03/2026\\s+2\\s+.*\\s+X\\s+5\\s+Relação inválida"))))
+        << text.toStdString();
+    const QString xlsx = dir.filePath(QStringLiteral("codigo.xlsx"));
+    ASSERT_TRUE(writeXlsx(m, xlsx, nullptr));
+    const SheetCells cells = readSheet(xlsx, 1);
+    EXPECT_EQ(cells.value.value(QStringLiteral("D2")), QStringLiteral("X"));
+    EXPECT_EQ(cells.value.value(QStringLiteral("E2")), QStringLiteral("5"));
+}
+
 TEST(ReportPreview, ShowsThePagesOfTheModel)
 {
     auto layout = std::make_shared<const ReportLayout>();
