@@ -315,6 +315,49 @@ TEST(ReportOutputs, AnUnknownStoredCodeIsShownAsStored)
     EXPECT_EQ(cells.value.value(QStringLiteral("E2")), QStringLiteral("5"));
 }
 
+// Printed from the spreadsheet, every sheet carries the company, the period and the tax at the
+// top and "Página N de M" at the foot, as the PDF does.
+TEST(ReportXlsx, EverySheetPrintsAHeaderAndAPageFooter)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("impresso.xlsx"));
+    const ReportLayout layout;
+    ASSERT_TRUE(writeXlsx(ReportModel::build(mixed(), ReportKind::Detailed, layout), path, nullptr));
+    for (int sheet = 1; sheet <= 3; ++sheet) {
+        SCOPED_TRACE(sheet);
+        QXmlStreamReader xml(zipEntry(path, QStringLiteral("xl/worksheets/sheet%1.xml").arg(sheet)));
+        QString header, footer;
+        while (!xml.atEnd()) {
+            xml.readNext();
+            if (xml.isStartElement() && xml.name() == QLatin1String("oddHeader")) {
+                header = xml.readElementText();
+            } else if (xml.isStartElement() && xml.name() == QLatin1String("oddFooter")) {
+                footer = xml.readElementText();
+            }
+        }
+        EXPECT_TRUE(header.contains(QStringLiteral("Empresa: 01 - Indústria São João Ltda."))) << header.toStdString();
+        EXPECT_TRUE(header.contains(QStringLiteral("Período: 01/01/2026 a 31/12/2026"))) << header.toStdString();
+        EXPECT_TRUE(header.contains(QStringLiteral("Tributo: IRPJ"))) << header.toStdString();
+        EXPECT_TRUE(footer.contains(QStringLiteral("Página &P de &N"))) << footer.toStdString();
+    }
+
+    // An "&" of the name is a literal one; a name too long for the header is cut, the rest kept.
+    RegisterData data = mixed();
+    data.companyName = QStringLiteral("Silva & Filhos ") + QString(300, QLatin1Char('x'));
+    ASSERT_TRUE(writeXlsx(ReportModel::build(data, ReportKind::Summary, layout), path, nullptr));
+    QXmlStreamReader xml(zipEntry(path, QStringLiteral("xl/worksheets/sheet1.xml")));
+    QString header;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && xml.name() == QLatin1String("oddHeader")) {
+            header = xml.readElementText();
+        }
+    }
+    EXPECT_TRUE(header.startsWith(QStringLiteral("&LEmpresa: 01 - Silva && Filhos xxx"))) << header.toStdString();
+    EXPECT_TRUE(header.endsWith(QStringLiteral("&RTributo: IRPJ"))) << header.toStdString();
+    EXPECT_LE(header.toUtf8().size(), 255);
+}
+
 TEST(ReportPreview, ShowsThePagesOfTheModel)
 {
     auto layout = std::make_shared<const ReportLayout>();
