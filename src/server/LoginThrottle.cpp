@@ -3,7 +3,8 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QMutex>
-#include <QThread>
+#include <QWaitCondition>
+#include <set>
 
 namespace server {
 
@@ -16,17 +17,19 @@ constexpr qint64 kForgetMs = 15 * 60 * 1000;
 
 struct Address {
     int failures = 0;
-    int inFlight = 0;    // attempts waiting or being checked
-    qint64 lastTurn = 0; // when the latest attempt's wait ends (clock ms)
-    qint64 lastFailure = -1;
+    qint64 lastFailure = -1;  // clock ms
+    qint64 lastAnswered = -1; // when the latest attempt was answered
+    quint64 nextTicket = 0;
+    std::set<quint64> pending; // tickets of the attempts not yet answered, in arrival order
 };
 
 QMutex g_mutex;
+QWaitCondition g_answered;           // an attempt was answered: those waiting look again
 QHash<QString, Address> g_addresses; // guarded by g_mutex
 
 qint64 now()
 {
-    static QElapsedTimer clock = [] {
+    static const QElapsedTimer clock = [] {
         QElapsedTimer t;
         t.start();
         return t;
@@ -68,56 +71,47 @@ int LoginThrottle::delayMs(const QHostAddress& address)
         return 0;
     }
     expire(*it);
-    return delayAfter(it->failures + it->inFlight);
+    return delayAfter(it->failures + int(it->pending.size()));
 }
 
 LoginThrottle::Attempt::Attempt(const QHostAddress& address) : m_key(keyOf(address))
 {
-    qint64 until = 0;
-    {
-        QMutexLocker lock(&g_mutex);
+    QMutexLocker lock(&g_mutex);
+    const qint64 arrived = now();
+    m_ticket = g_addresses[m_key].nextTicket++;
+    g_addresses[m_key].pending.insert(m_ticket);
+    for (;;) {
         Address& a = g_addresses[m_key];
         expire(a);
-        // Those still in flight are counted as failures, and this attempt's wait starts once
-        // the one before it has had its own.
-        const int delay = delayAfter(a.failures + a.inFlight);
-        ++a.inFlight;
-        if (delay > 0) {
-            until = qMax(now(), a.lastTurn) + delay;
-            a.lastTurn = until;
+        // Those ahead of it still unanswered count as failures; each answer makes it look again.
+        const auto ahead = std::distance(a.pending.begin(), a.pending.find(m_ticket));
+        const int delay = delayAfter(a.failures + int(ahead));
+        const qint64 due = qMax(arrived, a.lastAnswered) + delay;
+        const qint64 left = due - now();
+        if (delay == 0 || left <= 0) {
+            return;
         }
-    }
-    const qint64 wait = until - now();
-    if (wait > 0) {
-        m_waitedMs = int(wait);
-        QThread::msleep(static_cast<unsigned long>(wait));
+        g_answered.wait(&g_mutex, QDeadlineTimer(left));
     }
 }
 
 LoginThrottle::Attempt::~Attempt()
 {
     QMutexLocker lock(&g_mutex);
-    const auto it = g_addresses.find(m_key);
-    if (it == g_addresses.end()) {
-        return;
-    }
-    --it->inFlight;
-    if (!m_done) {
-        ++it->failures;
-        it->lastFailure = now();
-    }
-    if (it->failures == 0 && it->inFlight == 0) {
-        g_addresses.erase(it);
-    }
-}
-
-void LoginThrottle::Attempt::succeeded()
-{
-    QMutexLocker lock(&g_mutex);
-    m_done = true;
     Address& a = g_addresses[m_key];
-    a.failures = 0;
-    a.lastFailure = -1;
+    a.pending.erase(m_ticket);
+    a.lastAnswered = now();
+    if (m_succeeded) {
+        a.failures = 0;
+        a.lastFailure = -1;
+    } else {
+        ++a.failures;
+        a.lastFailure = a.lastAnswered;
+    }
+    if (a.failures == 0 && a.pending.empty()) {
+        g_addresses.remove(m_key);
+    }
+    g_answered.wakeAll();
 }
 
 } // namespace server

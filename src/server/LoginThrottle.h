@@ -6,10 +6,11 @@ namespace server {
 
 // Failed logins per address, shared by every connection of the process. From the fifth
 // failure on, each further attempt from that address waits before it is checked (one second
-// more per failure, at most 15 s); a success, or a quarter of an hour without failures,
-// forgets the address. Attempts still being checked count as failures for those that follow,
-// and each waits its turn after the one before it: guesses sent in parallel wait as long as
-// the same guesses one after the other.
+// more per failure, at most 15 s, counted from when the attempt before it was answered); a
+// success, or a quarter of an hour without failures, forgets the address. Attempts from the
+// address that came earlier and are still unanswered count as failures until they are
+// answered, so guesses sent in parallel wait as long as the same guesses one after the other,
+// while logins that succeed let those behind them through at once.
 class LoginThrottle {
 public:
     // One attempt from an address: the constructor waits its turn. Unless succeeded() is
@@ -20,16 +21,15 @@ public:
         ~Attempt();
         Attempt(const Attempt&) = delete;
         Attempt& operator=(const Attempt&) = delete;
-        void succeeded();
-        int waitedMs() const { return m_waitedMs; } // the wait it was given
+        void succeeded() { m_succeeded = true; }
 
     private:
         QString m_key;
-        bool m_done = false;
-        int m_waitedMs = 0;
+        quint64 m_ticket = 0;
+        bool m_succeeded = false;
     };
 
-    static int delayMs(const QHostAddress& address); // what the next attempt would wait
+    static int delayMs(const QHostAddress& address); // what an attempt arriving now would wait at least
 };
 
 } // namespace server
