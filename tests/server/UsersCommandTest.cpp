@@ -121,7 +121,7 @@ TEST_F(UsersCommand, AnUpgradedDatabaseMarksWhatPredatesTheTrail)
                      {QStringLiteral("anterior à auditoria")})
                   .toInt(),
               16);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT NRVERSAO FROM VERSAOESQUEMA")).toInt(), 3);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT NRVERSAO FROM VERSAOESQUEMA")).toInt(), 4);
 }
 
 TEST_F(UsersCommand, ANameNoUserMayHaveIsRefusedWithStatus2AndNoServerStarts)
