@@ -17,7 +17,7 @@ namespace {
 }
 } // namespace
 
-QVariant EcdUpload::piece(const QString& company, const QString& fileName, QString& token, const QString& base64,
+QVariant EcdUpload::piece(Database& db, const QString& company, const QString& fileName, QString& token, const QString& base64,
                           double last, double accept)
 {
     if (company.trimmed().size() != 2) {
@@ -59,7 +59,7 @@ QVariant EcdUpload::piece(const QString& company, const QString& fileName, QStri
     options.acceptChangedLinks = accept == 1;
     EcdImportResult r;
     try {
-        r = EcdImport::run(m_db, *m_file, options);
+        r = EcdImport::run(db, *m_file, options);
     } catch (const ChangedLinksError& e) {
         throw rpc::RpcError(rpc::ChangedLinks, e.Message());
     } catch (const ecd::EcdError& e) {
