@@ -4,6 +4,7 @@
 #include "Database.h"
 #include "EcdError.h"
 #include "EcdReader.h"
+#include "PipelinedReader.h"
 #include "Values.h"
 
 #include <QDateTime>
@@ -281,7 +282,7 @@ EcdImportResult EcdImport::run(Database& db, QIODevice& file, const Options& opt
 {
     Transaction t(db, true);
     Loader loader(db, options);
-    ecd::EcdReader reader(file, loader);
+    ecd::PipelinedReader reader(file, loader);
     const ecd::Tally tally = reader.read();
     loader.finish();
     EcdImportResult r = loader.result;
