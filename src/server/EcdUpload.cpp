@@ -17,8 +17,8 @@ namespace {
 }
 } // namespace
 
-QVariant EcdUpload::piece(Database& db, const QString& company, const QString& fileName, QString& token, const QString& base64,
-                          double last, double accept)
+QVariant EcdUpload::piece(Database& db, const QString& company, const QString& fileName, QString& token,
+                          const QString& base64, double last, double accept)
 {
     if (company.trimmed().size() != 2) {
         refuse(QStringLiteral("Informe a empresa (dois caracteres) para importar a escrituração."));
