@@ -202,3 +202,34 @@ TEST_F(LoginLimits, NothingOfItAppliesWithoutUsers)
     EXPECT_EQ(code(longLine.answer()), -32600);
     EXPECT_FALSE(longLine.closedWithin(300));
 }
+
+// Logins held back after failures wait on the server's workers: one address may not take them
+// all, so the other users' calls go on being answered.
+TEST_F(LoginLimits, HeldBackLoginsOfOneAddressLeaveWorkersToTheOthers)
+{
+    start(true, {QStringLiteral("--workers"), QStringLiteral("4")});
+    Raw member(server.port());
+    ASSERT_EQ(member.login("ana", "segredo").value("result"), QJsonValue(true));
+    for (int i = 0; i < 5; ++i) {
+        Raw guess(server.port());
+        EXPECT_EQ(code(guess.login("ana", "errada")), -32001);
+    }
+    std::vector<std::unique_ptr<Raw>> guesses;
+    for (int i = 0; i < 6; ++i) {
+        guesses.push_back(std::make_unique<Raw>(server.port()));
+        guesses.back()->send(R"({"jsonrpc":"2.0","id":1,"method":"rpc.open","params":["FSC41500.rdmLalurA","ana","x"]})"
+                             "\n");
+    }
+    QThread::msleep(200);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(member.call().contains("result"));
+    EXPECT_LT(clock.elapsed(), 1000) << "the other user's call waited for the held-back logins";
+    int refusedAtOnce = 0;
+    for (auto& g : guesses) {
+        const QJsonObject answer = g->answer(30000);
+        EXPECT_EQ(code(answer), -32001);
+        refusedAtOnce += message(answer).startsWith("Muitas tentativas") ? 1 : 0;
+    }
+    EXPECT_GE(refusedAtOnce, 5) << "more than one login of the address waited on a worker";
+}
