@@ -42,6 +42,15 @@ const QHash<QString, Rule>& rules()
         {QStringLiteral("AtualizaParteB"), {true, 0, 1, Row::Adjustment, Row::None}},
         {QStringLiteral("ApagaParteB"), {true, 0, 1, Row::Adjustment, Row::None}},
         {QStringLiteral("AtualizaSaldoParteB"), {true, 0, -1, Row::None, Row::None}},
+        // Part B's own register: every call names its company first; a movement named by
+        // number is written only when it belongs to that company (LalurServiceParteB.cpp).
+        {QStringLiteral("GetParteB"), {false, 0, -1, Row::None, Row::None}},
+        {QStringLiteral("getControleParteB"), {false, 0, -1, Row::None, Row::None}},
+        {QStringLiteral("setContaParteB"), {true, 0, -1, Row::None, Row::None}},
+        {QStringLiteral("ExcluiContaParteB"), {true, 0, -1, Row::None, Row::None}},
+        {QStringLiteral("setLancParteB"), {true, 0, -1, Row::None, Row::None}},
+        {QStringLiteral("ExcluiLancParteB"), {true, 0, -1, Row::None, Row::None}},
+        {QStringLiteral("CopiaSaldosParteB"), {true, 0, -1, Row::None, Row::None}},
     };
     return table;
 }

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
+#include <optional>
 
 namespace server {
 
@@ -43,6 +44,32 @@ public:
     bool AtualizaParteB(const QString& company, double nrSeqLalurA);
     bool ApagaParteB(const QString& company, double nrSeqLalurA);
     bool AtualizaSaldoParteB(const QString& company, double nrSeqLalurA, const QString& flag, QString& account);
+
+    // Part B's own register: its accounts with their opening per year, the movements without
+    // Part A and the balance control computed from them (LalurServiceParteB.cpp). year is the
+    // calendar year; tax "I" or "C".
+    // [accounts with the year's opening, movements and closing, movements without Part A of the
+    // year, the adjustments' Part B movements of the year].
+    QVariantList GetParteB(const QString& company, double year, const QString& tax);
+    // The balance control per account and period; periods "A" (A00) or "T" (T01..T04).
+    classlib::TDataPacket getControleParteB(const QString& company, double year, const QString& tax,
+                                            const QString& periods);
+    // Writes an account's data and its opening balance of year (inserting or replacing both).
+    bool setContaParteB(const QString& company, const QString& tax, const QString& account, const QString& description,
+                        double created, const QString& standardCode, std::optional<double> limit, const QString& cnpj,
+                        double year, double opening, const QString& side);
+    // Removes an account and its openings; refused while movements without Part A name it.
+    bool ExcluiContaParteB(const QString& company, const QString& tax, const QString& account);
+    // Writes a movement without Part A: number 0 inserts one with a drawn number. Returns the
+    // movement's number.
+    double setLancParteB(const QString& company, double nrSeq, double date, const QString& tax, const QString& account,
+                         double amount, const QString& indicator, const QString& counterpart, const QString& history,
+                         const QString& realisation);
+    bool ExcluiLancParteB(const QString& company, double nrSeq);
+    // Next year's openings from this year's closing, for the tax's registered accounts. When
+    // next year already has openings and overwrite is not "S", nothing is written and the
+    // answer is minus their count; otherwise the number of openings written.
+    double CopiaSaldosParteB(const QString& company, double year, const QString& tax, const QString& overwrite);
 
 private:
     double draw(const QString& sequence, const QString& table);

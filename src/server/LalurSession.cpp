@@ -180,6 +180,46 @@ const QHash<QString, Handler>& handlers()
              byRef << 3;
              return QVariant(ok);
          }},
+        // Part B's own register (see Access.cpp and Audit.cpp for their rules and audit).
+        {QStringLiteral("GetParteB"),
+         [](LalurService& s, const QString& m, QVariantList& a, QList<int>&) {
+             Args x(m, a, 3);
+             return QVariant(s.GetParteB(x.text(0), x.number(1), x.text(2)));
+         }},
+        {QStringLiteral("getControleParteB"),
+         [](LalurService& s, const QString& m, QVariantList& a, QList<int>&) {
+             Args x(m, a, 4);
+             return QVariant::fromValue(s.getControleParteB(x.text(0), x.number(1), x.text(2), x.text(3)));
+         }},
+        {QStringLiteral("setContaParteB"),
+         [](LalurService& s, const QString& m, QVariantList& a, QList<int>&) {
+             Args x(m, a, 11);
+             const bool noLimit = !a.at(6).isValid() || a.at(6).isNull();
+             return QVariant(s.setContaParteB(x.text(0), x.text(1), x.text(2), x.text(3), x.date(4), x.text(5),
+                                              noLimit ? std::nullopt : std::optional<double>(x.date(6)), x.text(7),
+                                              x.number(8), x.number(9), x.text(10)));
+         }},
+        {QStringLiteral("ExcluiContaParteB"),
+         [](LalurService& s, const QString& m, QVariantList& a, QList<int>&) {
+             Args x(m, a, 3);
+             return QVariant(s.ExcluiContaParteB(x.text(0), x.text(1), x.text(2)));
+         }},
+        {QStringLiteral("setLancParteB"),
+         [](LalurService& s, const QString& m, QVariantList& a, QList<int>&) {
+             Args x(m, a, 10);
+             return QVariant(s.setLancParteB(x.text(0), x.number(1), x.date(2), x.text(3), x.text(4), x.number(5),
+                                             x.text(6), x.text(7), x.text(8), x.text(9)));
+         }},
+        {QStringLiteral("ExcluiLancParteB"),
+         [](LalurService& s, const QString& m, QVariantList& a, QList<int>&) {
+             Args x(m, a, 2);
+             return QVariant(s.ExcluiLancParteB(x.text(0), x.number(1)));
+         }},
+        {QStringLiteral("CopiaSaldosParteB"),
+         [](LalurService& s, const QString& m, QVariantList& a, QList<int>&) {
+             Args x(m, a, 4);
+             return QVariant(s.CopiaSaldosParteB(x.text(0), x.number(1), x.text(2), x.text(3)));
+         }},
     };
     return table;
 }

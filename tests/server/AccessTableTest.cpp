@@ -102,6 +102,54 @@ QList<Method> methods()
          [=] {
              return QVariantList{p01, 2.0, QStringLiteral("S"), QStringLiteral("2.1.1.02.0003")};
          }},
+        // Part B's own register, in an order in which each call has something to do.
+        {"setContaParteB", true, Other::Refused, -1,
+         [=] {
+             return QVariantList{p01,
+                                 QStringLiteral("I"),
+                                 QStringLiteral("4.1.1.01.0009"),
+                                 QStringLiteral("Provisão em teste"),
+                                 day(1, 1),
+                                 QString(),
+                                 QVariant(),
+                                 QString(),
+                                 double(day(1, 1).year()),
+                                 100.0,
+                                 QStringLiteral("D")};
+         }},
+        {"setLancParteB", true, Other::Refused, -1,
+         [=] {
+             return QVariantList{p01,
+                                 0.0,
+                                 day(2, 1),
+                                 QStringLiteral("I"),
+                                 QStringLiteral("4.1.1.01.0009"),
+                                 10.0,
+                                 QStringLiteral("DB"),
+                                 QString(),
+                                 QStringLiteral("Teste"),
+                                 QStringLiteral("N")};
+         }},
+        {"GetParteB", false, Other::Refused, -1,
+         [=] {
+             return QVariantList{p01, double(day(1, 1).year()), QStringLiteral("I")};
+         }},
+        {"getControleParteB", false, Other::Refused, -1,
+         [=] {
+             return QVariantList{p01, double(day(1, 1).year()), QStringLiteral("I"), QStringLiteral("T")};
+         }},
+        {"CopiaSaldosParteB", true, Other::Refused, -1,
+         [=] {
+             return QVariantList{p01, double(day(1, 1).year()), QStringLiteral("I"), QStringLiteral("S")};
+         }},
+        {"ExcluiLancParteB", true, Other::Refused, -1,
+         [=] {
+             return QVariantList{p01, 1.0};
+         }},
+        {"ExcluiContaParteB", true, Other::Refused, -1,
+         [=] {
+             return QVariantList{p01, QStringLiteral("I"), QStringLiteral("4.1.1.01.0009")};
+         }},
     };
 }
 
@@ -169,8 +217,9 @@ protected:
     QString state()
     {
         QString out;
-        for (const char* table : {"LANCPARTEA", "CONTASLANCPARTEA", "LANCCONTLALUR", "MOVPARTEB", "SALDOPARTEB",
-                                  "SEQUENCIA", "TABELAPADRAO", "AUDITORIA"}) {
+        for (const char* table :
+             {"LANCPARTEA", "CONTASLANCPARTEA", "LANCCONTLALUR", "MOVPARTEB", "SALDOPARTEB", "SEQUENCIA",
+              "TABELAPADRAO", "CONTAPARTEB", "SALDOINIPARTEB", "LANCPARTEB", "AUDITORIA"}) {
             QSqlQuery& q = db->run(QStringLiteral("SELECT * FROM %1").arg(QLatin1String(table)));
             QStringList rows;
             while (q.next()) {
