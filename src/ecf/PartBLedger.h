@@ -65,10 +65,10 @@ struct PartBEntry {
 struct PartBLedger {
     QString company;
     int year = 0;
-    QVector<PartBAccount> accounts;     // by tax (I first), then code
-    QVector<PartBOpening> openings;     // of year and year - 1
-    QVector<PartBPartAMovement> partA;  // of year and year - 1, by date
-    QVector<PartBEntry> entries;        // of year and year - 1, by date, number
+    QVector<PartBAccount> accounts;    // by tax (I first), then code
+    QVector<PartBOpening> openings;    // of year and year - 1
+    QVector<PartBPartAMovement> partA; // of year and year - 1, by date
+    QVector<PartBEntry> entries;       // of year and year - 1, by date, number
 
     const PartBAccount* account(const QString& account, const QString& tax) const;
     const PartBOpening* opening(const QString& account, const QString& tax, int year) const;

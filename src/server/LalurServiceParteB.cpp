@@ -114,10 +114,9 @@ QVariantList LalurService::GetParteB(const QString& company, double year, const 
                              a ? dateOf(a->created) : QVariant(), a ? QVariant(a->standardCode) : QVariant(),
                              a ? dateOf(a->limit) : QVariant(), a ? QVariant(a->cnpj) : QVariant(),
                              moneyOf(b.absolute(b.opening)), sideText(b.sideOf(b.opening)),
-                             moneyOf(b.absolute(b.partA)), sideText(b.sideOf(b.partA)),
-                             moneyOf(b.absolute(b.partB)), sideText(b.sideOf(b.partB)),
-                             moneyOf(b.absolute(b.closing())), sideText(b.sideOf(b.closing())),
-                             a ? QStringLiteral("S") : QStringLiteral("N")});
+                             moneyOf(b.absolute(b.partA)), sideText(b.sideOf(b.partA)), moneyOf(b.absolute(b.partB)),
+                             sideText(b.sideOf(b.partB)), moneyOf(b.absolute(b.closing())),
+                             sideText(b.sideOf(b.closing())), a ? QStringLiteral("S") : QStringLiteral("N")});
         }
         for (const ecf::PartBEntry& e : ledger.entries) {
             if (e.date.year() != y) {
@@ -276,8 +275,7 @@ double LalurService::setLancParteB(const QString& company, double nrSeq, double 
     checkText(other, 20, QStringLiteral("A conta de contrapartida"));
     m_db.lockForWriting(QStringLiteral("CONTAPARTEB"));
     const auto registered = [&](const QString& c) {
-        return m_db
-                   .scalar(QStringLiteral("SELECT COUNT(*) FROM CONTAPARTEB WHERE CDEMPRESA = ? AND CDCONTCTBLB = ? "
+        return m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM CONTAPARTEB WHERE CDEMPRESA = ? AND CDCONTCTBLB = ? "
                                           "AND IDTRIBUTO = ?"),
                            {company, c, tax})
                    .toInt()
@@ -334,10 +332,11 @@ double LalurService::setLancParteB(const QString& company, double nrSeq, double 
                                   "usuário?). Nada foi gravado.")
                        .arg(values::numberText(nrSeq), company));
         }
-        m_db.run(QStringLiteral("UPDATE LANCPARTEB SET DTLANCAMENT = ?, CDCONTCTBLB = ?, IDTRIBUTO = ?, VRLANCAMENT = ?, "
-                                "IDINDICADOR = ?, CDCONTCTBLBCTP = ?, DSHISTORICO = ?, IDREALIZACAO = ? "
-                                "WHERE NRSEQLANCPARTEB = ?"),
-                 {std::floor(date), code, tax, value, indicator, otherValue, text, deferred, nrSeq});
+        m_db.run(
+            QStringLiteral("UPDATE LANCPARTEB SET DTLANCAMENT = ?, CDCONTCTBLB = ?, IDTRIBUTO = ?, VRLANCAMENT = ?, "
+                           "IDINDICADOR = ?, CDCONTCTBLBCTP = ?, DSHISTORICO = ?, IDREALIZACAO = ? "
+                           "WHERE NRSEQLANCPARTEB = ?"),
+            {std::floor(date), code, tax, value, indicator, otherValue, text, deferred, nrSeq});
     }
     t.commit();
     return number;
@@ -348,7 +347,8 @@ bool LalurService::ExcluiLancParteB(const QString& company, double nrSeq)
     Transaction t(m_db, true);
     if (values::isStorable(company)) {
         m_db.lockForWriting(QStringLiteral("CONTAPARTEB"));
-        m_db.run(QStringLiteral("DELETE FROM LANCPARTEB WHERE NRSEQLANCPARTEB = ? AND CDEMPRESA = ?"), {nrSeq, company});
+        m_db.run(QStringLiteral("DELETE FROM LANCPARTEB WHERE NRSEQLANCPARTEB = ? AND CDEMPRESA = ?"),
+                 {nrSeq, company});
     }
     t.commit();
     return true;
@@ -377,8 +377,7 @@ double LalurService::CopiaSaldosParteB(const QString& company, double year, cons
     }
     m_db.run(QStringLiteral("DELETE FROM SALDOINIPARTEB WHERE CDEMPRESA = ? AND IDTRIBUTO = ? AND NRANO = ?"), next);
     int written = 0;
-    for (const ecf::PartBBalance& b :
-         ecf::PartBControl::compute(ledger, ecf::periodsOf(y, ecf::PeriodKind::Annual))) {
+    for (const ecf::PartBBalance& b : ecf::PartBControl::compute(ledger, ecf::periodsOf(y, ecf::PeriodKind::Annual))) {
         if (!ledger.account(b.account, b.tax)) {
             continue; // an account without Part B data has nowhere to keep an opening
         }

@@ -62,8 +62,8 @@ protected:
     }
     void partA(int year, const PartAMove& m)
     {
-        classlib::TRow row = adjustmentRow(m_nextAdjustment++, QStringLiteral("1"), m.amount, kAccount,
-                                           QString::fromLatin1(m.kind));
+        classlib::TRow row =
+            adjustmentRow(m_nextAdjustment++, QStringLiteral("1"), m.amount, kAccount, QString::fromLatin1(m.kind));
         row[1] = daysOf(QDate(year, m.month, 15));
         service->setLancamento(insertDelta(server::layouts::lancParteA(), {row}));
     }
@@ -103,7 +103,12 @@ TEST_P(PartBRegister, TheBalanceControlAddsOpeningPartAAndPartBBySide)
          {{"E", 1500, 6}},
          {},
          {"1000.00 D", "1500.00 C", "0.00 D", "500.00 C"}},
-        {"C opening grows by an exclusion", 800, "C", {{"E", 200, 6}}, {}, {"800.00 C", "200.00 C", "0.00 C", "1000.00 C"}},
+        {"C opening grows by an exclusion",
+         800,
+         "C",
+         {{"E", 200, 6}},
+         {},
+         {"800.00 C", "200.00 C", "0.00 C", "1000.00 C"}},
         {"a tax loss: compensation used, loss of the period added",
          12000,
          "D",
@@ -123,7 +128,12 @@ TEST_P(PartBRegister, TheBalanceControlAddsOpeningPartAAndPartBBySide)
          {{"CR", 400, 8, true}},
          {"1000.00 D", "100.00 D", "400.00 C", "700.00 D"},
          {"0.00 D", "0.00 D", "400.00 D", "400.00 D"}},
-        {"a balance used up keeps the account's side", 300, "C", {{"A", 300, 9}}, {}, {"300.00 C", "300.00 D", "0.00 C", "0.00 C"}},
+        {"a balance used up keeps the account's side",
+         300,
+         "C",
+         {{"A", 300, 9}},
+         {},
+         {"300.00 C", "300.00 D", "0.00 C", "0.00 C"}},
         {"every kind at once",
          2500.55,
          "D",
@@ -185,16 +195,21 @@ TEST_P(PartBRegister, CopyingTheBalancesOpensTheNextYear)
     account(year, kAccount, 1000, "D");
     account(year, kOther, 250, "C");
     partA(year, {"E", 1600, 6});
-    EXPECT_EQ(service->CopiaSaldosParteB(kCompany, year, QStringLiteral("I"), QStringLiteral("N")), 2.0);
+    // Every registered account of the tax gets its opening (the demo's with 0).
+    const double registered =
+        db->scalar(QStringLiteral("SELECT COUNT(*) FROM CONTAPARTEB WHERE CDEMPRESA = ? AND IDTRIBUTO = 'I'"),
+                   {kCompany})
+            .toDouble();
+    EXPECT_EQ(service->CopiaSaldosParteB(kCompany, year, QStringLiteral("I"), QStringLiteral("N")), registered);
     EXPECT_EQ(figuresOf(control(year + 1), QStringLiteral("A00"), kAccount).opening, QStringLiteral("600.00 C"));
     EXPECT_EQ(figuresOf(control(year + 1), QStringLiteral("A00"), kOther).opening, QStringLiteral("250.00 C"));
 
     account(year + 1, kOther, 999, "D"); // typed by hand in the new year
     partB(year, {"DB", 100, 7});
-    EXPECT_EQ(service->CopiaSaldosParteB(kCompany, year, QStringLiteral("I"), QStringLiteral("N")), -2.0);
+    EXPECT_EQ(service->CopiaSaldosParteB(kCompany, year, QStringLiteral("I"), QStringLiteral("N")), -registered);
     EXPECT_EQ(figuresOf(control(year + 1), QStringLiteral("A00"), kAccount).opening, QStringLiteral("600.00 C"));
     EXPECT_EQ(figuresOf(control(year + 1), QStringLiteral("A00"), kOther).opening, QStringLiteral("999.00 D"));
-    EXPECT_EQ(service->CopiaSaldosParteB(kCompany, year, QStringLiteral("I"), QStringLiteral("S")), 2.0);
+    EXPECT_EQ(service->CopiaSaldosParteB(kCompany, year, QStringLiteral("I"), QStringLiteral("S")), registered);
     EXPECT_EQ(figuresOf(control(year + 1), QStringLiteral("A00"), kAccount).opening, QStringLiteral("500.00 C"));
     EXPECT_EQ(figuresOf(control(year + 1), QStringLiteral("A00"), kOther).opening, QStringLiteral("250.00 C"));
 }
@@ -229,7 +244,8 @@ TEST_P(PartBRegister, WhatTheRegisterRefusesLeavesNothingWritten)
     EXPECT_TRUE(movement(kAccount, 1e13, "DB", {}, h).contains(QStringLiteral("passa do limite")));
     EXPECT_EQ(movement(kAccount, 10, "XX", {}, h), QStringLiteral("O indicador deve ser CR, DB, PF ou BC."));
     EXPECT_TRUE(movement(kAccount, 10, "BC", {}, h).startsWith(QStringLiteral("O indicador PF")));
-    EXPECT_EQ(movement(kAccount, 10, "DB", {}, QStringLiteral("  ")), QStringLiteral("Informe o histórico do lançamento."));
+    EXPECT_EQ(movement(kAccount, 10, "DB", {}, QStringLiteral("  ")),
+              QStringLiteral("Informe o histórico do lançamento."));
     EXPECT_EQ(movement(kAccount, 10, "CR", kAccount, h),
               QStringLiteral("A conta de contrapartida deve ser outra que a do lançamento."));
     EXPECT_EQ(movement(kAccount, 10, "CR", kOther, h),
@@ -246,7 +262,8 @@ TEST_P(PartBRegister, WhatTheRegisterRefusesLeavesNothingWritten)
                                     std::nullopt, cnpj, year, opening, QString::fromLatin1(side));
         });
     };
-    EXPECT_EQ(accountCall(QStringLiteral("4.1.1"), 0, "D", {}), QStringLiteral("Conta Contábil não cadastrada: 4.1.1."));
+    EXPECT_EQ(accountCall(QStringLiteral("4.1.1"), 0, "D", {}),
+              QStringLiteral("Conta Contábil não cadastrada: 4.1.1."));
     EXPECT_EQ(accountCall(QStringLiteral("9.9.9.99.9999"), 0, "D", {}),
               QStringLiteral("Conta Contábil não cadastrada: 9.9.9.99.9999."));
     EXPECT_TRUE(accountCall(kOther, -1, "D", {}).startsWith(QStringLiteral("O saldo inicial não pode ser negativo")));
@@ -256,8 +273,9 @@ TEST_P(PartBRegister, WhatTheRegisterRefusesLeavesNothingWritten)
 
     // An account with movements is not removed; without them it goes with its openings.
     const double nr = partB(year, {"DB", 5, 4});
-    EXPECT_TRUE(refusal([&] { service->ExcluiContaParteB(kCompany, QStringLiteral("I"), kAccount); })
-                    .startsWith(QStringLiteral("A conta 4.1.1.01.0009 tem 1 lançamento(s)")));
+    EXPECT_TRUE(refusal([&] {
+                    service->ExcluiContaParteB(kCompany, QStringLiteral("I"), kAccount);
+                }).startsWith(QStringLiteral("A conta 4.1.1.01.0009 tem 1 lançamento(s)")));
     // A movement of another company is not reached by its number.
     EXPECT_TRUE(refusal([&] {
                     service->setLancParteB(QStringLiteral("02"), nr, when, QStringLiteral("I"), kAccount, 10,
@@ -267,8 +285,8 @@ TEST_P(PartBRegister, WhatTheRegisterRefusesLeavesNothingWritten)
     EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM LANCPARTEB")).toInt(), 1);
     service->ExcluiLancParteB(kCompany, nr);
     service->ExcluiContaParteB(kCompany, QStringLiteral("I"), kAccount);
-    EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM SALDOINIPARTEB WHERE CDCONTCTBLB = ?"), {kAccount}).toInt(),
-              0);
+    EXPECT_EQ(
+        db->scalar(QStringLiteral("SELECT COUNT(*) FROM SALDOINIPARTEB WHERE CDCONTCTBLB = ?"), {kAccount}).toInt(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, PartBRegister, ::testing::Values("sqlite", "postgresql"),
