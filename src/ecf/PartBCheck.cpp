@@ -14,8 +14,8 @@ QString ofTax(const QString& tax)
 QString shown(Cents signedAmount)
 {
     const Cents abs = signedAmount < 0 ? -signedAmount : signedAmount;
-    return QStringLiteral("%1 %2").arg(money::displayText(abs), signedAmount < 0 ? QStringLiteral("C")
-                                                                                 : QStringLiteral("D"));
+    return QStringLiteral("%1 %2").arg(money::displayText(abs),
+                                       signedAmount < 0 ? QStringLiteral("C") : QStringLiteral("D"));
 }
 
 class Checking {
@@ -137,10 +137,10 @@ private:
                 isCredit = *a.partBMovement < 0;
             }
             if ((wantsCredit && !isCredit) || (wantsDebit && isCredit)) {
-                m_out.append(makeFinding(QStringLiteral("PEA"), QStringLiteral("M305"), m_block.layout, a.tax,
-                                         periodOf(a.date), &a, a.code,
-                                         {a.partBAccount, isCredit ? QStringLiteral("a crédito") : QStringLiteral("a débito"),
-                                          type, wantsCredit ? QStringLiteral("crédito") : QStringLiteral("débito")}));
+                m_out.append(makeFinding(
+                    QStringLiteral("PEA"), QStringLiteral("M305"), m_block.layout, a.tax, periodOf(a.date), &a, a.code,
+                    {a.partBAccount, isCredit ? QStringLiteral("a crédito") : QStringLiteral("a débito"), type,
+                     wantsCredit ? QStringLiteral("crédito") : QStringLiteral("débito")}));
             }
         }
     }

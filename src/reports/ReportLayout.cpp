@@ -20,6 +20,14 @@ const QList<ReportColumn> kEntriesSubtotal = {{176, 266, false}, {446, 64, true}
 const QList<ReportColumn> kLinesSubtotal = {{124, 318, false}, {446, 64, true}, {514, 24.5, false}};
 const QList<ReportColumn> kWhole = {{0, 538.5, false}};
 const QList<ReportColumn> kTotal = {{248, 230, true}, {482, 56.5, true}};
+// Lista Parte B: an account's four amounts each with its side; its movements indented.
+const QList<ReportColumn> kPartBControl = {
+    {0, 62, false},   {66, 140, false}, {210, 58, true},  {270, 14, false}, {288, 58, true},
+    {348, 14, false}, {366, 58, true},  {426, 14, false}, {444, 62, true},  {510, 14, false},
+};
+const QList<ReportColumn> kPartBMovement = {
+    {66, 42, false}, {112, 38, false}, {154, 48, false}, {206, 232, false}, {444, 62, true}, {510, 14, false},
+};
 
 } // namespace
 
@@ -47,6 +55,7 @@ bool ReportLayout::boldRow(RowKind kind) const
     case RowKind::EntriesSubtotal:
     case RowKind::LinesSubtotal:
     case RowKind::Total:
+    case RowKind::PartBMovementsHeading:
         return true;
     default:
         return false;
@@ -74,8 +83,29 @@ const QList<ReportColumn>& ReportLayout::columns(RowKind kind) const
         return kWhole;
     case RowKind::Total:
         return kTotal;
+    case RowKind::PartBControl:
+        return kPartBControl;
+    case RowKind::PartBMovementsHeading:
+    case RowKind::PartBMovementRow:
+        return kPartBMovement;
     }
     return kWhole;
+}
+
+QStringList ReportLayout::headings(ReportKind kind) const
+{
+    if (kind == ReportKind::PartB) {
+        return {QStringLiteral("Conta"),   QStringLiteral("Descrição"), QStringLiteral("Saldo Inicial"),
+                QStringLiteral("D/C"),     QStringLiteral("Parte A"),   QStringLiteral("D/C"),
+                QStringLiteral("Parte B"), QStringLiteral("D/C"),       QStringLiteral("Saldo Final"),
+                QStringLiteral("D/C")};
+    }
+    return adjustmentHeadings();
+}
+
+RowKind ReportLayout::headingRow(ReportKind kind) const
+{
+    return kind == ReportKind::PartB ? RowKind::PartBControl : RowKind::Adjustment;
 }
 
 QStringList ReportLayout::adjustmentHeadings() const
