@@ -215,9 +215,7 @@ void TfrmParteB::getParteB(const QString& account)
     }
     Busy busy(msgPadrao->Msg(QStringLiteral("CARREGANDO")));
     QVariantList args{empresa(), double(ano()), tributo()};
-    const QVariantList elements =
-        CheckResultServ(netParteB->call(QStringLiteral("GetParteB"), args), true, 0)
-            .toList();
+    const QVariantList elements = CheckResultServ(netParteB->call(QStringLiteral("GetParteB"), args), true, 0).toList();
     m_carregando = true;
     cdsContasParteB->SetData(elements.value(0).value<TDataPacket>());
     m_lancamentos = elements.value(1).value<TDataPacket>();
@@ -235,10 +233,10 @@ void TfrmParteB::mostraMovimentos()
     const QString account = cdsContasParteB->IsEmpty() ? QString() : field(cdsContasParteB, "CDCONTCTBLB")->AsString();
     cdsLancParteB->SetData(rowsOf(m_lancamentos, account));
     cdsMovParteA->SetData(rowsOf(m_parteA, account));
-    lblConta->SetCaption(account.isEmpty() ? QString()
-                                           : QStringLiteral("Conta %1 - %2 (%3)")
-                                                 .arg(account, field(cdsContasParteB, "DSCONTA")->AsString(),
-                                                      cboTributo->Text()));
+    lblConta->SetCaption(account.isEmpty()
+                             ? QString()
+                             : QStringLiteral("Conta %1 - %2 (%3)")
+                                   .arg(account, field(cdsContasParteB, "DSCONTA")->AsString(), cboTributo->Text()));
 }
 
 void TfrmParteB::HabilitaBotoes()
@@ -254,7 +252,8 @@ void TfrmParteB::HabilitaBotoes()
                                                       cboTributo}) {
         w->setEnabled(browse);
     }
-    const bool registrada = !cdsContasParteB->IsEmpty() && field(cdsContasParteB, "IDCADASTRO")->AsString() == QLatin1String("S");
+    const bool registrada =
+        !cdsContasParteB->IsEmpty() && field(cdsContasParteB, "IDCADASTRO")->AsString() == QLatin1String("S");
     actConfirmar->SetEnabled(alterando);
     actCancelar->SetEnabled(alterando);
     actIncluir->SetEnabled(browse && m_carregado && (!detalhe || registrada));
@@ -450,16 +449,15 @@ void TfrmParteB::cdsLancParteBBeforePost(TClientDataSet*)
     }
     Busy busy(msgPadrao->Msg(QStringLiteral("GRAVANDO")));
     const double numero =
-        CheckResultServ(
-            netParteB->call(QStringLiteral("setLancParteB"),
-                            {empresa(), field(cdsLancParteB, "NRSEQLANCPARTEB")->AsFloat(),
-                             field(cdsLancParteB, "DTLANCAMENT")->AsQDateTime().date(), tributo(),
-                             field(cdsLancParteB, "CDCONTCTBLB")->AsString(),
-                             field(cdsLancParteB, "VRLANCAMENT")->AsFloat(), indicador,
-                             field(cdsLancParteB, "CDCONTCTBLBCTP")->AsString(),
-                             field(cdsLancParteB, "DSHISTORICO")->AsString(),
-                             field(cdsLancParteB, "IDREALIZACAO")->AsString()}),
-            true, 0)
+        CheckResultServ(netParteB->call(QStringLiteral("setLancParteB"),
+                                        {empresa(), field(cdsLancParteB, "NRSEQLANCPARTEB")->AsFloat(),
+                                         field(cdsLancParteB, "DTLANCAMENT")->AsQDateTime().date(), tributo(),
+                                         field(cdsLancParteB, "CDCONTCTBLB")->AsString(),
+                                         field(cdsLancParteB, "VRLANCAMENT")->AsFloat(), indicador,
+                                         field(cdsLancParteB, "CDCONTCTBLBCTP")->AsString(),
+                                         field(cdsLancParteB, "DSHISTORICO")->AsString(),
+                                         field(cdsLancParteB, "IDREALIZACAO")->AsString()}),
+                        true, 0)
             .toDouble();
     field(cdsLancParteB, "NRSEQLANCPARTEB")->SetAsFloat(numero);
 }
@@ -532,6 +530,5 @@ void TfrmParteB::btnCopiarClick(QObject*)
                        .toDouble();
     }
     getParteB();
-    classlib::dialogs().ShowMessage(
-        msgPadrao->Msg(QStringLiteral("COPIA_OK")).arg(copiados).arg(ano()).arg(ano() - 1));
+    classlib::dialogs().ShowMessage(msgPadrao->Msg(QStringLiteral("COPIA_OK")).arg(copiados).arg(ano()).arg(ano() - 1));
 }

@@ -45,11 +45,10 @@ void TfrmParteB::sbtListaAClick(QObject*)
         a.closingSide = valueOf(contas, r, "IDDCSALDOFIM").toString();
         for (const classlib::TRow& m : m_parteA.rows()) {
             if (valueOf(m_parteA, m, "CDCONTCTBLB").toString() == a.code) {
-                a.movements.append({classlib::daysToDate(valueOf(m_parteA, m, "DTLANCAMENT").toDouble()),
-                                    QStringLiteral("Parte A"), valueOf(m_parteA, m, "CDLANCAMENT").toString(),
-                                    valueOf(m_parteA, m, "DSHISTLANC").toString(),
-                                    valueOf(m_parteA, m, "VRMOVIMENTO").toDouble(),
-                                    valueOf(m_parteA, m, "IDDCMOVIMENTO").toString()});
+                a.movements.append(
+                    {classlib::daysToDate(valueOf(m_parteA, m, "DTLANCAMENT").toDouble()), QStringLiteral("Parte A"),
+                     valueOf(m_parteA, m, "CDLANCAMENT").toString(), valueOf(m_parteA, m, "DSHISTLANC").toString(),
+                     valueOf(m_parteA, m, "VRMOVIMENTO").toDouble(), valueOf(m_parteA, m, "IDDCMOVIMENTO").toString()});
             }
         }
         for (const classlib::TRow& m : m_lancamentos.rows()) {
@@ -67,8 +66,9 @@ void TfrmParteB::sbtListaAClick(QObject*)
                                 valueOf(m_lancamentos, m, "VRLANCAMENT").toDouble(),
                                 credit ? QStringLiteral("C") : QStringLiteral("D")});
         }
-        std::stable_sort(a.movements.begin(), a.movements.end(),
-                         [](const reports::PartBMovement& x, const reports::PartBMovement& y) { return x.date < y.date; });
+        std::stable_sort(
+            a.movements.begin(), a.movements.end(),
+            [](const reports::PartBMovement& x, const reports::PartBMovement& y) { return x.date < y.date; });
         data.partB.append(a);
     }
     auto layout = std::make_shared<const reports::ReportLayout>();

@@ -62,7 +62,8 @@ void addFields(TClientDataSet* ds, const TFieldDefs& layout, const QHash<QString
             // Money as the Part A screen shows it: without sign, "#,##0.00"; the D/C beside it.
             f->Alignment = TAlignment::RightJustify;
             f->OnGetText = [](TField* sender, QString& text, bool) {
-                text = sender->IsNull() ? QString() : FormatFloat(QStringLiteral("#,##0.00"), std::fabs(sender->AsFloat()));
+                text = sender->IsNull() ? QString()
+                                        : FormatFloat(QStringLiteral("#,##0.00"), std::fabs(sender->AsFloat()));
             };
         }
     }
@@ -298,7 +299,8 @@ void TfrmParteB::createLayout()
     dbgLancParteB->AddColumn(QStringLiteral("VRLANCAMENT"), 92);
     dbgLancParteB->AddColumn(QStringLiteral("CDCONTCTBLBCTP"), 104);
     dbgLancParteB->AddColumn(QStringLiteral("DSHISTORICO"), 300);
-    dbgLancParteB->AddColumn(QStringLiteral("IDREALIZACAO"), 64)->SetPickList({QStringLiteral("N"), QStringLiteral("S")});
+    dbgLancParteB->AddColumn(QStringLiteral("IDREALIZACAO"), 64)
+        ->SetPickList({QStringLiteral("N"), QStringLiteral("S")});
     panLanc->Layout()->addWidget(dbgLancParteB);
     page->addWidget(panLanc, 1);
     auto* panParteA = new TPanel(tshFormulario, QStringLiteral("panMovParteA"));

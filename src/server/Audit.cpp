@@ -1,5 +1,7 @@
 #include "Audit.h"
 
+#include "EcdImport.h"
+
 #include "Database.h"
 #include "Layouts.h"
 #include "Values.h"
@@ -288,9 +290,10 @@ struct AuditScope::Impl {
 
     void addDeltaProbes(const classlib::TDelta& delta)
     {
-        const QString key = method == QLatin1String("setLancamento")         ? QStringLiteral("NRSEQLALURA")
-                            : method == QLatin1String("setContasLancParteA") ? QStringLiteral("NRSEQCONTLALURA")
-                                                                             : QStringLiteral("NRSEQLANCLALURA");
+        const TableLayout& layout = table == RowKind::Adjustment ? layouts::adjustments()
+                                    : table == RowKind::Line     ? layouts::accountLines()
+                                                                 : layouts::linkedEntries();
+        const QString& key = layout.key;
         const int field = delta.fieldIndex(key);
         if (field < 0) {
             return;
@@ -311,20 +314,20 @@ struct AuditScope::Impl {
                 }
             }
         }
-        if (method == QLatin1String("setLancamento")) {
+        if (table == RowKind::Adjustment) {
             // Every written adjustment rewrites its movement and the balances it touches: the
             // lock comes first, as the Part B methods take it, so the order is always the same.
             db.lockForWriting(QStringLiteral("SALDOPARTEB"));
             addSentAccounts(delta);
         }
         for (double k : keys) {
-            if (method == QLatin1String("setLancamento")) {
+            if (table == RowKind::Adjustment) {
                 probes << byKey(QStringLiteral("LANCPARTEA"), key, k);
                 if (deleted.contains(k)) {
                     addLinesOfAdjustment(k);
                 }
                 addMovement(k);
-            } else if (method == QLatin1String("setContasLancParteA")) {
+            } else if (table == RowKind::Line) {
                 probes << byKey(QStringLiteral("CONTASLANCPARTEA"), key, k);
                 if (deleted.contains(k)) {
                     probes << byKey(QStringLiteral("LANCCONTLALUR"), QStringLiteral("NRSEQCONTLALURA"), k);
@@ -465,26 +468,33 @@ struct AuditScope::Impl {
         return true;
     }
 
-    void addProbes(const QVariantList& args)
+    void addProbes(const AuditRule& rule, const QVariantList& args)
     {
-        if (addRegisterProbes(args)) {
-            return;
-        }
         const auto numberArg = [&](int i) { return i < args.size() ? values::number(args.at(i)) : std::nullopt; };
-        if (method.startsWith(QLatin1String("set")) && method != QLatin1String("setTabelas")) {
+        switch (rule.kind) {
+        case AuditRule::None:
+            break;
+        case AuditRule::PartBRegister:
+            addRegisterProbes(args);
+            break;
+        case AuditRule::ChangeSet:
             if (!args.isEmpty() && args.at(0).metaType() == QMetaType::fromType<classlib::TDelta>()) {
+                table = rule.table;
                 addDeltaProbes(args.at(0).value<classlib::TDelta>());
             }
-        } else if (method == QLatin1String("ExcluiLancLalur")) {
+            break;
+        case AuditRule::AdjustmentDeletion:
             if (const auto k = numberArg(0)) {
                 addLinesOfAdjustment(*k);
             }
-        } else if (method == QLatin1String("ExcluiLancamentosConta")) {
+            break;
+        case AuditRule::LineEntriesDeletion:
             if (const auto k = numberArg(0)) {
                 probes << byKey(QStringLiteral("LANCCONTLALUR"), QStringLiteral("NRSEQCONTLALURA"), *k);
                 probes.last().identity = {QStringLiteral("NRSEQLANCLALURA")};
             }
-        } else if (method == QLatin1String("setTabelas")) {
+            break;
+        case AuditRule::StandardTable: {
             const QString selector = args.value(1).toString();
             const QString tax = selector == QLatin1String("0")   ? QStringLiteral("I")
                                 : selector == QLatin1String("1") ? QStringLiteral("C")
@@ -500,7 +510,9 @@ struct AuditScope::Impl {
                                 true,
                                 tax};
             }
-        } else if (method == QLatin1String("AtualizaParteB") || method == QLatin1String("ApagaParteB")) {
+            break;
+        }
+        case AuditRule::PartBMovement:
             db.lockForWriting(QStringLiteral("SALDOPARTEB"));
             if (const auto k = numberArg(1)) {
                 addMovement(*k);
@@ -508,7 +520,8 @@ struct AuditScope::Impl {
                 callKey = values::numberText(*k);
                 callCompany = args.value(0).toString();
             }
-        } else if (method == QLatin1String("AtualizaSaldoParteB")) {
+            break;
+        case AuditRule::PartBBalance: {
             db.lockForWriting(QStringLiteral("SALDOPARTEB"));
             const QString account = args.value(3).toString().trimmed();
             if (values::isText(args.value(0)) && values::isStorable(args.value(0).toString())
@@ -518,22 +531,35 @@ struct AuditScope::Impl {
             callTable = QStringLiteral("SALDOPARTEB");
             callKey = account;
             callCompany = args.value(0).toString();
-        } else if (method.startsWith(QLatin1String("getProximoCodigo"))) {
-            const QString sequence = method == QLatin1String("getProximoCodigo") ? QStringLiteral("NRSEQLALURA")
-                                     : method == QLatin1String("getProximoCodigoConta")
-                                         ? QStringLiteral("NRSEQCONTLALURA")
-                                         : QStringLiteral("NRSEQLANCLALURA");
-            Probe p = byKey(QStringLiteral("SEQUENCIA"), QStringLiteral("NMSEQUENCIA"), sequence);
+            break;
+        }
+        case AuditRule::EcdImport:
+            // Only the last piece changes the books: it replaces the company's row of the book.
+            if (values::isText(args.value(0)) && values::isStorable(args.value(0).toString())) {
+                probes << Probe{QStringLiteral("ESCRITURACAO"),
+                                QStringLiteral("CDEMPRESA = ?"),
+                                {args.value(0).toString()},
+                                {QStringLiteral("CDEMPRESA"), QStringLiteral("DTINICIO")},
+                                {QStringLiteral("CDEMPRESA"), QStringLiteral("DTINICIO")},
+                                false,
+                                {}};
+            }
+            break;
+        case AuditRule::Draw: {
+            Probe p = byKey(QStringLiteral("SEQUENCIA"), QStringLiteral("NMSEQUENCIA"), rule.sequence);
             p.shownKey = {QStringLiteral("NRULTIMO")}; // the number handed out
             probes << p;
+            break;
+        }
         }
     }
+    RowKind table = RowKind::None; // of a change set
 };
 
-AuditScope::AuditScope(Database& db, const QString& method, const QVariantList& args)
-    : d(std::make_unique<Impl>(db, method))
+AuditScope::AuditScope(Database& db, const RemoteMethod& method, const QVariantList& args)
+    : d(std::make_unique<Impl>(db, method.name))
 {
-    d->addProbes(args);
+    d->addProbes(method.audit, args);
     for (const Probe& p : d->probes) {
         d->before << d->read(p, true);
     }
@@ -636,6 +662,37 @@ int Audit::recordUnaudited(Database& db, const QString& method)
     }
     t.commit();
     return count;
+}
+
+void Audit::recordEcdImport(Database& db, const UserAccess& user, const QString& method, const EcdImportResult& r,
+                            const QString& fileName)
+{
+    const QString from = r.header.start.toString(QStringLiteral("dd/MM/yyyy"));
+    const QString to = r.header.end.toString(QStringLiteral("dd/MM/yyyy"));
+    const QStringList names{QStringLiteral("NMARQUIVO"),         QStringLiteral("CDEMPRESA"),
+                            QStringLiteral("NMEMPRESA"),         QStringLiteral("NRCNPJ"),
+                            QStringLiteral("DTINICIO"),          QStringLiteral("DTFIM"),
+                            QStringLiteral("IDESCRITURACAO"),    QStringLiteral("NRLEIAUTE"),
+                            QStringLiteral("NRCONTAS"),          QStringLiteral("NRLANCAMENTOS"),
+                            QStringLiteral("NRPARTIDAS"),        QStringLiteral("NRSALDOS"),
+                            QStringLiteral("NRSALDOSRESULTADO"), QStringLiteral("NRVINCULOSALTERADOS")};
+    const QVariantList values{fileName,
+                              r.company,
+                              r.header.name,
+                              r.header.cnpj,
+                              from,
+                              to,
+                              r.header.bookType,
+                              r.header.layout,
+                              r.accounts,
+                              r.entries,
+                              r.entryLines,
+                              r.balances,
+                              r.resultBalances,
+                              qint64(r.changedLinks.size())};
+    insertAuditRow(db, now(), user, method, QStringLiteral("ESCRITURACAO"),
+                   r.company + QLatin1Char(' ') + from + QLatin1Char('-') + to, r.company, QStringLiteral("importação"),
+                   QString(), rowJson(names, values));
 }
 
 QStringList Audit::print(Database& db, const AuditFilter& filter)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "DataPacket.h"
 
 #include <QString>
@@ -15,9 +17,12 @@ class Database;
 // the arguments already in their C++ kinds (dates as day counts). Each call is one
 // transaction on the given connection. Refusals raise rpc::RpcError(ServerRefusal) with the
 // text the screen shows; nothing of a refused call is written.
+class EcdUpload;
+
 class LalurService {
 public:
-    explicit LalurService(Database& db) : m_db(db) {}
+    explicit LalurService(Database& db);
+    ~LalurService();
 
     // [adjustments, standard table]; or [error text, null] for a bad tax letter or period.
     QVariantList GetLancParteA(const QString& company, double start, double end, const QString& tax);
@@ -70,12 +75,16 @@ public:
     // next year already has openings and overwrite is not "S", nothing is written and the
     // answer is minus their count; otherwise the number of openings written.
     double CopiaSaldosParteB(const QString& company, double year, const QString& tax, const QString& overwrite);
+    // One piece of a company's ECD (see EcdUpload::piece); the last one imports the file.
+    QVariant ImportaECD(const QString& company, const QString& fileName, QString& token, const QString& piece,
+                        double last, double accept);
 
 private:
     double draw(const QString& sequence, const QString& table);
     classlib::TDataPacket select(const classlib::TFieldDefs& fields, const QString& sql, const QVariantList& binds);
 
     Database& m_db;
+    std::unique_ptr<EcdUpload> m_upload;
 };
 
 } // namespace server

@@ -26,9 +26,6 @@ namespace {
     throw rpc::RpcError(rpc::ServerRefusal, text);
 }
 
-// Money the server takes on these paths: a double holds its cents exactly below 10^13.
-constexpr double kMaxMoney = 1e13;
-
 // "do IRPJ" / "da CSLL", as the messages name the tax.
 QString ofTax(const QString& tax)
 {
@@ -63,10 +60,9 @@ void checkText(const QString& text, int size, const QString& what)
 // Rounded to the cent once, as every sum after it counts cents.
 double checkMoney(double value, const QString& what)
 {
-    if (!std::isfinite(value) || std::fabs(value) >= kMaxMoney) {
-        refuse(QStringLiteral("%1 passa do limite: são aceitos valores abaixo de 10.000.000.000.000,00. "
-                              "Nada foi gravado.")
-                   .arg(what));
+    if (!values::isAmount(value)) {
+        refuse(QStringLiteral("%1 passa do limite: são aceitos valores abaixo de %2. Nada foi gravado.")
+                   .arg(what, values::maxAmountText()));
     }
     return double(ecf::money::fromStored(value).value_or(0)) / 100.0;
 }
@@ -177,12 +173,14 @@ bool LalurService::setContaParteB(const QString& company, const QString& tax, co
     if (code.isEmpty()) {
         refuse(QStringLiteral("Informe a conta da Parte B."));
     }
-    checkText(code, 20, QStringLiteral("A conta"));
+    checkText(code, 60, QStringLiteral("A conta"));
     checkText(company, 2, QStringLiteral("A empresa"));
     if (!m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM EMPRESA WHERE CDEMPRESA = ?"), {company}).toInt()) {
         refuse(QStringLiteral("Empresa %1 não cadastrada.").arg(company));
     }
-    if (!m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM CONTCTBL WHERE CDCONTCTBL = ? AND IDTIPOCONT = 'A'"), {code})
+    if (!m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM CONTCTBL WHERE CDEMPRESA = ? AND CDCONTCTBL = ? AND "
+                                    "IDTIPOCONT = 'A'"),
+                     {company, code})
              .toInt()) {
         refuse(QStringLiteral("Conta Contábil não cadastrada: %1.").arg(code));
     }
@@ -271,8 +269,8 @@ double LalurService::setLancParteB(const QString& company, double nrSeq, double 
     checkText(company, 2, QStringLiteral("A empresa"));
     const QString code = account.trimmed();
     const QString other = counterpart.trimmed();
-    checkText(code, 20, QStringLiteral("A conta"));
-    checkText(other, 20, QStringLiteral("A conta de contrapartida"));
+    checkText(code, 60, QStringLiteral("A conta"));
+    checkText(other, 60, QStringLiteral("A conta de contrapartida"));
     m_db.lockForWriting(QStringLiteral("CONTAPARTEB"));
     const auto registered = [&](const QString& c) {
         return m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM CONTAPARTEB WHERE CDEMPRESA = ? AND CDCONTCTBLB = ? "

@@ -10,7 +10,8 @@
 namespace server {
 
 // One connection's session: its own database connection and the methods behind it,
-// dispatched by name. Arguments of the wrong count or kind raise RpcError(InvalidParams).
+// dispatched by name through the table of remote methods (RemoteMethods.h). Arguments of the
+// wrong count or kind raise RpcError(InvalidParams); a name without a row, MethodNotFound.
 // Each call is one transaction holding the user's access check, the method and its audit rows.
 class LalurSession : public rpc::ServerSession {
 public:
@@ -22,6 +23,10 @@ public:
     void login(const rpc::OpenRequest& open);
 
 private:
+    // Reads the user's current rights in the call's transaction; raises RpcError(Unauthenticated)
+    // when the user is gone.
+    void refreshUser();
+
     Database m_db;
     LalurService m_service;
     UserAccess m_user;

@@ -1,12 +1,12 @@
 // The Part B screen as a user works it: real keys and clicks on a real server.
 #include "ParteBFixture.h"
 
+#include "ReportPrint.h"
 #include "TComboBox.h"
 #include "TDBGrid.h"
 #include "TMaskEdit.h"
 #include "TPageControl.h"
 #include "TSpeedButton.h"
-#include "ReportPrint.h"
 #include "TTabSheet.h"
 
 using classlib::mrNo;
@@ -51,7 +51,8 @@ TEST_F(ParteBFixture, TypingAnAccountAndItsOpeningBalance)
     EXPECT_EQ(screen()->cdsContasParteB->State(), classlib::TDataSetState::Insert) << "the refused row stays";
     EXPECT_EQ(screen()->cdsContasParteB->FieldByName(QStringLiteral("DSCONTA"))->AsString(),
               QStringLiteral("Conta que não existe"));
-    EXPECT_TRUE(server().query(QStringLiteral("SELECT * FROM CONTAPARTEB WHERE CDCONTCTBLB = '9.9.9.99.9999'")).isEmpty());
+    EXPECT_TRUE(
+        server().query(QStringLiteral("SELECT * FROM CONTAPARTEB WHERE CDCONTCTBLB = '9.9.9.99.9999'")).isEmpty());
 
     // Cancelar drops it; typed again with a real analytic account and a credit opening.
     driver().click(screen()->sbtCancelar);
@@ -64,11 +65,12 @@ TEST_F(ParteBFixture, TypingAnAccountAndItsOpeningBalance)
     driver().click(screen()->sbtConfirmar);
     ASSERT_EQ(screen()->cdsContasParteB->State(), classlib::TDataSetState::Browse);
     EXPECT_EQ(figures(QStringLiteral("4.1.1.01.0009")), QStringLiteral("1.500,00 C 0,00 C 0,00 C 1.500,00 C"));
-    const auto stored = server().query(QStringLiteral("SELECT c.DSCONTA, s.VRSALDOINI, s.IDDCSALDOINI FROM CONTAPARTEB c "
-                                                      "JOIN SALDOINIPARTEB s ON s.CDEMPRESA = c.CDEMPRESA AND "
-                                                      "s.CDCONTCTBLB = c.CDCONTCTBLB AND s.IDTRIBUTO = c.IDTRIBUTO "
-                                                      "WHERE c.CDCONTCTBLB = '4.1.1.01.0009' AND s.NRANO = ?"),
-                                       {year()});
+    const auto stored =
+        server().query(QStringLiteral("SELECT c.DSCONTA, s.VRSALDOINI, s.IDDCSALDOINI FROM CONTAPARTEB c "
+                                      "JOIN SALDOINIPARTEB s ON s.CDEMPRESA = c.CDEMPRESA AND "
+                                      "s.CDCONTCTBLB = c.CDCONTCTBLB AND s.IDTRIBUTO = c.IDTRIBUTO "
+                                      "WHERE c.CDCONTCTBLB = '4.1.1.01.0009' AND s.NRANO = ?"),
+                       {year()});
     ASSERT_EQ(stored.size(), 1);
     EXPECT_EQ(stored.first().at(0).toString(), QStringLiteral("Conta que não existe"));
     EXPECT_EQ(stored.first().at(1).toDouble(), 1500.0);
@@ -86,14 +88,13 @@ TEST_F(ParteBFixture, TypingAnAccountAndItsOpeningBalance)
 TEST_F(ParteBFixture, AddingAndDeletingAMovementOfTheAccount)
 {
     load();
-    ASSERT_TRUE(driver().selectCell(screen()->dbgPadrao, rowOf(screen()->dbgPadrao, kPerdas),
-                                    QStringLiteral("CDCONTCTBLB")));
+    ASSERT_TRUE(
+        driver().selectCell(screen()->dbgPadrao, rowOf(screen()->dbgPadrao, kPerdas), QStringLiteral("CDCONTCTBLB")));
     openDetail();
     EXPECT_EQ(ScreenDriver::rowCount(screen()->dbgMovParteA), 1) << "the compensation of the year";
     driver().click(screen()->sbtIncluir);
     ASSERT_EQ(screen()->cdsLancParteB->State(), classlib::TDataSetState::Insert);
-    driver().typeIntoCell(screen()->dbgLancParteB, QStringLiteral("DTLANCAMENT"),
-                          QStringLiteral("3112%1").arg(year()));
+    driver().typeIntoCell(screen()->dbgLancParteB, QStringLiteral("DTLANCAMENT"), QStringLiteral("3112%1").arg(year()));
     driver().typeIntoCell(screen()->dbgLancParteB, QStringLiteral("IDINDICADOR"), QStringLiteral("PF"));
     driver().typeIntoCell(screen()->dbgLancParteB, QStringLiteral("VRLANCAMENT"), QStringLiteral("2000,00"));
     // Without history the screen refuses before the server is asked; the row stays.
@@ -105,7 +106,8 @@ TEST_F(ParteBFixture, AddingAndDeletingAMovementOfTheAccount)
     driver().click(screen()->sbtConfirmar);
     ASSERT_EQ(screen()->cdsLancParteB->State(), classlib::TDataSetState::Browse);
     const auto stored = server().query(
-        QStringLiteral("SELECT VRLANCAMENT, IDINDICADOR, DSHISTORICO FROM LANCPARTEB WHERE CDCONTCTBLB = ?"), {kPerdas});
+        QStringLiteral("SELECT VRLANCAMENT, IDINDICADOR, DSHISTORICO FROM LANCPARTEB WHERE CDCONTCTBLB = ?"),
+        {kPerdas});
     ASSERT_EQ(stored.size(), 1);
     EXPECT_EQ(stored.first().at(0).toDouble(), 2000.0);
     EXPECT_EQ(stored.first().at(1).toString(), QStringLiteral("PF"));
