@@ -125,7 +125,7 @@ void TfrmParteB::bindEvents()
     dbgMovParteA->OnDblClick = [this](QObject* s) { dbgMovParteADblClick(s); };
     dbgMovParteA->OnKeyDown = [this](QObject* s, int& k, Qt::KeyboardModifiers m) { dbgMovParteAKeyDown(s, k, m); };
 
-    for (const char* name : {"DTCRIACAO"}) {
+    for (const char* name : {"DTCRIACAO", "DTLIMITE"}) {
         TField* f = field(cdsContasParteB, name);
         f->OnSetText = [](TField* sender, const QString& text) { DateSetText(sender, text); };
     }
@@ -150,6 +150,8 @@ void TfrmParteB::FormCreate(QObject* Sender)
         ds->CreateDataSet();
     }
     field(cdsContasParteB, "DTCRIACAO")->EditMask = DateMask();
+    field(cdsContasParteB, "DTLIMITE")->EditMask = DateMask();
+    field(cdsContasParteB, "NRCNPJ")->EditMask = QStringLiteral("99999999999999;0; ");
     field(cdsLancParteB, "DTLANCAMENT")->EditMask = DateMask();
     field(cdsContasParteB, "CDCONTCTBLB")->EditMask = DBPict(2);
     field(cdsLancParteB, "CDCONTCTBLBCTP")->EditMask = DBPict(2);

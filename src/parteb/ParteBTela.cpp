@@ -143,6 +143,8 @@ void TfrmParteB::createDataSets()
                {QStringLiteral("DSCONTA"), "Descrição"},
                {QStringLiteral("DTCRIACAO"), "Criação"},
                {QStringLiteral("CDPADRAORFB"), "Cód. RFB"},
+               {QStringLiteral("DTLIMITE"), "Limite"},
+               {QStringLiteral("NRCNPJ"), "CNPJ"},
                {QStringLiteral("VRSALDOINI"), "Saldo Inicial"},
                {QStringLiteral("IDDCSALDOINI"), "D/C"},
                {QStringLiteral("VRPARTEA"), "Parte A"},
@@ -274,9 +276,11 @@ void TfrmParteB::createLayout()
     setupGrid(dbgPadrao, dtsPadrao, true);
     dbgPadrao->ClearColumns();
     dbgPadrao->AddColumn(QStringLiteral("CDCONTCTBLB"), 104);
-    dbgPadrao->AddColumn(QStringLiteral("DSCONTA"), 230);
+    dbgPadrao->AddColumn(QStringLiteral("DSCONTA"), 200);
     dbgPadrao->AddColumn(QStringLiteral("DTCRIACAO"), 72);
     dbgPadrao->AddColumn(QStringLiteral("CDPADRAORFB"), 64);
+    dbgPadrao->AddColumn(QStringLiteral("DTLIMITE"), 72);
+    dbgPadrao->AddColumn(QStringLiteral("NRCNPJ"), 104);
     dbgPadrao->AddColumn(QStringLiteral("VRSALDOINI"), 92);
     dbgPadrao->AddColumn(QStringLiteral("IDDCSALDOINI"), 30)->SetPickList({QStringLiteral("D"), QStringLiteral("C")});
     for (const char* f : {"VRPARTEA", "VRPARTEB", "VRSALDOFIM"}) {

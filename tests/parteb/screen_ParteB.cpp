@@ -201,3 +201,26 @@ TEST_F(ParteBFixture, ListaParteBPreviewsTheAccountsWithTheirMovements)
     driver().click(screen()->sbtListaA);
     EXPECT_TRUE(shown);
 }
+
+// The account's limit date and related CNPJ are typed in the list too; a short CNPJ is the
+// server's refusal, the row kept until it is corrected.
+TEST_F(ParteBFixture, TheLimitDateAndTheCnpjOfAnAccount)
+{
+    load();
+    driver().click(screen()->sbtIncluir);
+    driver().typeIntoCell(screen()->dbgPadrao, QStringLiteral("CDCONTCTBLB"), QStringLiteral("411010010"));
+    driver().typeIntoCell(screen()->dbgPadrao, QStringLiteral("DSCONTA"), QStringLiteral("Juros de controlada"));
+    driver().typeIntoCell(screen()->dbgPadrao, QStringLiteral("DTLIMITE"), QStringLiteral("3112%1").arg(year() + 5));
+    driver().typeIntoCell(screen()->dbgPadrao, QStringLiteral("NRCNPJ"), QStringLiteral("1234"));
+    dlg().expectError(QStringLiteral("O CNPJ deve ter 14 dígitos"));
+    driver().click(screen()->sbtConfirmar);
+    ASSERT_EQ(screen()->cdsContasParteB->State(), classlib::TDataSetState::Insert);
+    driver().typeIntoCell(screen()->dbgPadrao, QStringLiteral("NRCNPJ"), QStringLiteral("12345678000190"));
+    driver().click(screen()->sbtConfirmar);
+    ASSERT_EQ(screen()->cdsContasParteB->State(), classlib::TDataSetState::Browse);
+    const auto stored =
+        server().query(QStringLiteral("SELECT NRCNPJ, DTLIMITE FROM CONTAPARTEB WHERE CDCONTCTBLB = '4.1.1.01.0010'"));
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored.first().at(0).toString(), QStringLiteral("12345678000190"));
+    EXPECT_EQ(stored.first().at(1).toDouble(), classlib::dateToDays(QDate(year() + 5, 12, 31)));
+}
