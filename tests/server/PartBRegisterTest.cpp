@@ -1,5 +1,6 @@
 // Part B's own register on each database driver: the balance control against figures worked
 // out by hand, the copy to the next year, and what the register refuses.
+#include "InvariantChecker.h"
 #include "Layouts.h"
 #include "RpcError.h"
 #include "StoreFixture.h"
@@ -291,3 +292,27 @@ TEST_P(PartBRegister, WhatTheRegisterRefusesLeavesNothingWritten)
 
 INSTANTIATE_TEST_SUITE_P(Drivers, PartBRegister, ::testing::Values("sqlite", "postgresql"),
                          [](const auto& info) { return std::string(info.param); });
+
+// --check holds the register to what its methods accept: rows another writer stored are named.
+TEST_P(PartBRegister, TheCheckerNamesRegisterRowsTheMethodsWouldRefuse)
+{
+    const int year = 2025;
+    account(year, kAccount, 10, "D");
+    partB(year, {"DB", 5, 4});
+    EXPECT_EQ(server::InvariantChecker::check(*db), QStringList());
+    db->run(QStringLiteral("INSERT INTO LANCPARTEB (NRSEQLANCPARTEB, CDEMPRESA, DTLANCAMENT, CDCONTCTBLB, IDTRIBUTO, "
+                           "VRLANCAMENT, IDINDICADOR, CDCONTCTBLBCTP, DSHISTORICO, IDREALIZACAO) "
+                           "VALUES (900, '01', ?, ?, 'I', 0, 'XX', ?, '', 'N')"),
+            {daysOf(QDate(year, 5, 1)), kOther, kOther});
+    db->run(QStringLiteral("UPDATE SALDOINIPARTEB SET IDDCSALDOINI = 'X' WHERE CDCONTCTBLB = ?"), {kAccount});
+    EXPECT_EQ(
+        server::InvariantChecker::check(*db),
+        QStringList({QStringLiteral("Saldo inicial da parte B (01, 4.1.1.01.0009, I, 2025) negativo ou sem o "
+                                    "indicador D ou C."),
+                     QStringLiteral("Lançamento 900 da parte B sem valor positivo, indicador CR/DB/PF/BC ou "
+                                    "histórico."),
+                     QStringLiteral("Lançamento 900 da parte B numa conta sem cadastro na parte B (4.1.1.01.0010, I)."),
+                     QStringLiteral("Lançamento 900 da parte B com contrapartida sem cadastro na parte B "
+                                    "(4.1.1.01.0010, I)."),
+                     QStringLiteral("O maior NRSEQLANCPARTEB gravado (900) está acima da sequência (1).")}));
+}
