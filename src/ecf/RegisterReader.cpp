@@ -83,6 +83,8 @@ public:
     ReadConnection(const ReadConnection&) = delete;
     ReadConnection& operator=(const ReadConnection&) = delete;
 
+    QSqlDatabase& handle() { return m_db; }
+
     // A prepared, forward-only query run with the values bound by position.
     QSqlQuery select(const QString& sql, const QVariantList& values)
     {
@@ -155,6 +157,7 @@ public:
         ledger();
         books();
         changedLinks();
+        partB();
         step(6);
         order();
         return std::move(m_reg);
@@ -400,6 +403,19 @@ private:
             {m_sel.company});
         while (q.next()) {
             m_reg.changedLinks.insert(q.value(0).toDouble());
+        }
+    }
+
+    void partB()
+    {
+        const QString taxes = m_sel.irpj == m_sel.csll ? QString()
+                              : m_sel.irpj             ? QStringLiteral("I")
+                                                       : QStringLiteral("C");
+        try {
+            m_reg.partB = PartBLedgerReader::read(m_conn.handle(), m_sel.company, m_sel.year, taxes);
+        } catch (const std::runtime_error& e) {
+            throw ReadError(QStringLiteral("Não foi possível ler a Parte B (o banco de dados é do servidor?): %1")
+                                .arg(QString::fromStdString(e.what())));
         }
     }
 
