@@ -119,6 +119,10 @@ public:
     void panEmpresaExit(QObject* Sender);
     void sbtVerificarClick(QObject* Sender) override;
     void getLancamentos();
+    // A header value changed. Changed without the focus in the header (a lookup clicked from
+    // the pages, the wheel over the tax), it empties and reloads the list as passing through
+    // the header does, so the list never shows another selection than the header's.
+    void selecaoAlterada();
     // Loads a selection as the user would (header filled, focus to the list) and stands on an
     // adjustment; see AbreSelecao in Cli_fsc41500.h.
     int AbreSelecao(const QString& company, const QDate& from, const QDate& to, const QString& tax, double nrSeqLalurA);
@@ -233,6 +237,13 @@ public:
     void bindParteBEvents();     // entries/ (Part B link)
     void bindAccountEvents();    // accounts/
     void bindEntryEvents();      // entries/ (linked entries)
+
+    // The selection the list shows (company, period and tax of its load; empty while the list
+    // is emptied or before the first load) and whether the header's values are the user's yet.
+    QString m_selecaoListada;
+    bool m_selecaoAtiva = false;
+    bool m_carregando = false;
+    QString selecaoDoCabecalho() const;
 
     // What a walk holds back until it ends: the command bar, the totals of additions and
     // exclusions, the entries total shown (null: nothing pending).

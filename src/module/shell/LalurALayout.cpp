@@ -1,6 +1,7 @@
 // Controls of the screen and the binding of the shell's own handlers.
 #include "Cli_fsc41500.h"
 
+#include "Guard.h"
 #include "TAction.h"
 #include "TBtnPesquisa.h"
 #include "TComboBox.h"
@@ -319,4 +320,10 @@ void TfrmLalurA::bindShellEvents()
     panEmpresa->OnExit = [this](QObject* s) { panEmpresaExit(s); };
     pgcPadrao->OnExit = [this](QObject* s) { pgcPadraoExit(s); };
     btnImportar->OnClick = [this](QObject* s) { btnImportarClick(s); };
+    // What the user changes in the header from outside it (text dropped on an edit, the wheel
+    // over the tax; the company lookup follows its pick itself).
+    for (TMaskEdit* edit : {medCdEmpresa, static_cast<TMaskEdit*>(depInicial), static_cast<TMaskEdit*>(depFinal)}) {
+        connect(edit, &QLineEdit::textEdited, this, [this] { guard([this] { selecaoAlterada(); }); });
+    }
+    connect(cboTributo, &QComboBox::activated, this, [this] { guard([this] { selecaoAlterada(); }); });
 }
