@@ -31,13 +31,14 @@ protected:
             return;
         }
         // Company 02 gets an exclusion of its own this year, so its list is not empty.
-        testsupport::query(server().databasePath(),
-                           QStringLiteral("INSERT INTO LANCPARTEA (CDEMPRESA, DTLANCAMENT, CDLANCAMENT, DSLANCAMENT, "
-                                          "IDTIPOLANC, IDRELACAO, DSHISTLANC, VRLANCAMENT, CDCONTCTBLB, IDTRIBUTO, "
-                                          "NRSEQLALURA) SELECT '02', DTLANCAMENT, CDLANCAMENT, DSLANCAMENT, IDTIPOLANC, "
-                                          "IDRELACAO, 'Dividendos da filial', 321, '', IDTRIBUTO, 900 FROM LANCPARTEA "
-                                          "WHERE NRSEQLALURA = 7"),
-                           {}, testsupport::Access::Write);
+        testsupport::query(
+            server().databasePath(),
+            QStringLiteral("INSERT INTO LANCPARTEA (CDEMPRESA, DTLANCAMENT, CDLANCAMENT, DSLANCAMENT, "
+                           "IDTIPOLANC, IDRELACAO, DSHISTLANC, VRLANCAMENT, CDCONTCTBLB, IDTRIBUTO, "
+                           "NRSEQLALURA) SELECT '02', DTLANCAMENT, CDLANCAMENT, DSLANCAMENT, IDTIPOLANC, "
+                           "IDRELACAO, 'Dividendos da filial', 321, '', IDTRIBUTO, 900 FROM LANCPARTEA "
+                           "WHERE NRSEQLALURA = 7"),
+            {}, testsupport::Access::Write);
         load();
     }
     void clickRow(const QString& code)

@@ -139,6 +139,10 @@ public:
     void sbtCancelarClick(QObject* Sender) override;
     void pgcPadraoChange(QObject* Sender) override;
     void pgcPadraoExit(QObject* Sender);
+    // Closing with a row in edit asks whether to save it: Yes saves (the screen closes only
+    // when nothing is left in edit), No cancels, Cancel keeps the screen and the edit. False
+    // when the screen stays open.
+    bool fechaEdicao();
     void sbtExcluirClick(QObject* Sender) override;
 
     // --- shell/: the list and print commands

@@ -116,6 +116,43 @@ void TfrmLalurA::pgcPadraoChange(QObject* Sender)
     }
 }
 
+bool TfrmLalurA::fechaEdicao()
+{
+    const auto emEdicao = [this] {
+        return editing(cdsLancParteA) || editing(cdsContasLancParteA) || editing(cdsLancCont);
+    };
+    if (!emEdicao()) {
+        return true;
+    }
+    switch (classlib::dialogs().MessageDlg(msgPadrao->Msg(QStringLiteral("GRAVA_ALT")),
+                                           classlib::TMsgDlgType::mtInformation,
+                                           classlib::mbYes | classlib::mbNo | classlib::mbCancel)) {
+    case classlib::mrYes:
+        // As the confirm command from each level: the entry, its line, then the adjustment
+        // with the confirm's own check of the amount. A refusal aborts and the screen stays.
+        if (editing(cdsLancCont)) {
+            cdsLancCont->Post();
+        }
+        if (editing(cdsContasLancParteA)) {
+            cdsContasLancParteA->Post();
+        }
+        if (editing(cdsLancParteA)) {
+            pgcPadrao->SetActivePage(tshFolhaDados);
+            sbtConfirmarClick(sbtConfirmar);
+        }
+        return !emEdicao();
+    case classlib::mrNo:
+        for (TClientDataSet* ds : {cdsLancCont, cdsContasLancParteA, cdsLancParteA}) {
+            if (editing(ds)) {
+                ds->Cancel();
+            }
+        }
+        return true;
+    default:
+        return false;
+    }
+}
+
 void TfrmLalurA::pgcPadraoExit(QObject*)
 {
     // Leaving the pages discards every edit not yet posted, without a question.

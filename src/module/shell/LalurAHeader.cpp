@@ -93,6 +93,10 @@ void TfrmLalurA::FormCreate(QObject* Sender)
 
 void TfrmLalurA::FormClose(QObject* Sender, TCloseAction& Action)
 {
+    if (!fechaEdicao()) {
+        Action = TCloseAction::caNone;
+        return;
+    }
     TfrmPadrao::FormClose(Sender, Action);
     netLalurA->Close();
 }
