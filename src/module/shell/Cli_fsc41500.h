@@ -175,6 +175,12 @@ public:
     void cdsLancParteAAfterDelete(TClientDataSet* DataSet);
     void cdsLancParteAAfterCancel(TClientDataSet* DataSet);
     void ExcluiLancParteA();
+    // After the server refused a save: the row back in edit with what was typed (nothing of it
+    // left in the change log), so the user can correct it or cancel. Cancelling it then shows
+    // the server's rows.
+    void reabreRecusado();
+    // The list as the server holds it (the listed selection), standing on that adjustment.
+    void recarregaLista(double nrSeqLalurA);
     // --- adjustments/: totals and import
     void CalculaAdicExcl();
     void btnImportarClick(QObject* Sender);
@@ -248,6 +254,10 @@ public:
     bool m_selecaoAtiva = false;
     bool m_carregando = false;
     QString selecaoDoCabecalho() const;
+    // A refused row being reopened (its new-row defaults are its own values); the number of
+    // the adjustment whose save the server refused, while it stays in edit.
+    bool m_reabrindo = false;
+    double m_recusado = 0;
 
     // What a walk holds back until it ends: the command bar, the totals of additions and
     // exclusions, the entries total shown (null: nothing pending).
