@@ -109,4 +109,30 @@ TEST_F(TwoUsersTest, ASaveRefusedAfterTheOtherDeletedTheRowStaysInEdit)
     EXPECT_DOUBLE_EQ(a->nedAdicao->Number(), additions - 1234.56);
 }
 
+// A changes 3.01 and saves; B, not reloaded, deletes 3.01.
+TEST_F(TwoUsersTest, ADeletionRefusedAfterTheOtherChangedTheRowKeepsItAsStored)
+{
+    const double nr = 2; // 3.01
+    TfrmLalurA* a = screen();
+    clickCell(driver(), a, QStringLiteral("3.01"), QStringLiteral("DSHISTLANC"));
+    driver().typeIntoCell(a->dbgPadrao, QStringLiteral("DSHISTLANC"), QStringLiteral("Mudado por A"));
+    driver().pressKey(Qt::Key_F10);
+    ASSERT_EQ(a->cdsLancParteA->State(), TDataSetState::Browse);
+    ASSERT_EQ(storedRow(nr).value(0).toString(), QStringLiteral("Mudado por A"));
+
+    asB();
+    const int rows = b()->cdsLancParteA->RecordCount();
+    clickCell(driverB(), b(), QStringLiteral("3.01"), QStringLiteral("CDLANCAMENT"));
+    dlg().expectMessage(classlib::mrYes, QStringLiteral("Confirma a exclusão"));
+    dlg().expectError(QStringLiteral("foi alterado ou excluído por outro usuário"));
+    driverB().click(b()->sbtExcluir);
+    EXPECT_TRUE(dlg().pending().isEmpty());
+    EXPECT_EQ(storedRow(nr).value(0).toString(), QStringLiteral("Mudado por A")) << "the server kept it";
+    EXPECT_EQ(b()->cdsLancParteA->RecordCount(), rows) << "the row stays on B's screen";
+    EXPECT_EQ(shownHistory(b(), nr), QStringLiteral("Mudado por A")) << "as the server holds it";
+    EXPECT_EQ(b()->cdsLancParteANRSEQLALURA->AsFloat(), nr) << "B stands on it";
+    EXPECT_EQ(b()->cdsLancParteA->ChangeCount(), 0);
+    EXPECT_EQ(b()->cdsLancParteAEspelho->RecordCount(), rows);
+}
+
 } // namespace

@@ -69,7 +69,17 @@ void TfrmLalurA::cdsLancParteAAfterDelete(TClientDataSet* /*DataSet*/)
 {
     BusyScope busy;
     if (cdsLancParteA->ChangeCount() > 0) {
-        sendDelta(this, busy);
+        TDeltaRow::Op op = TDeltaRow::Op::Delete;
+        TRow deleted;
+        cdsLancParteA->LastLoggedChange(&op, &deleted);
+        try {
+            sendDelta(this, busy);
+        } catch (...) {
+            // The row stays, as the server holds it now (another user's change included).
+            cdsLancParteA->CancelUpdates();
+            recarregaLista(deleted.value(cdsLancParteANRSEQLALURA->Index()).toDouble());
+            throw;
+        }
     }
     cdsLancParteAEspelho->SetData(cdsLancParteA->Data());
     CalculaAdicExcl();
