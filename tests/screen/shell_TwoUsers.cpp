@@ -2,8 +2,8 @@
 // refuses (the other changed or deleted the row first) is left with.
 #include "ScreenFixture.h"
 
-#include "THostApplication.h"
 #include "TDBGrid.h"
+#include "THostApplication.h"
 #include "TNumberEdit.h"
 #include "TSpeedButton.h"
 

@@ -139,6 +139,10 @@ public:
     void sbtCancelarClick(QObject* Sender) override;
     void pgcPadraoChange(QObject* Sender) override;
     void pgcPadraoExit(QObject* Sender);
+    // The detail page of the current adjustment: its Part B account's name, its account lines
+    // and their entries fresh from the server. Run when the page becomes active and when the
+    // navigator moves to another adjustment while it is.
+    void preparaDetalhe();
     // Closing with a row in edit asks whether to save it: Yes saves (the screen closes only
     // when nothing is left in edit), No cancels, Cancel keeps the screen and the edit. False
     // when the screen stays open.

@@ -88,26 +88,7 @@ void TfrmLalurA::pgcPadraoChange(QObject* Sender)
     HabilitaAbaFormulario();
 
     if (pgcPadrao->ActivePage() == tshFormulario) {
-        if (panContaParteB->isVisibleTo(tshFormulario)) {
-            abreQryContCtbl(cdsLancParteACDCONTCTBLB->AsString(), QString());
-            medNmContCtbl->SetText(qryContCtbl->IsEmpty() ? QString() : qryContCtblNMCONTCTBL->AsString());
-        }
-        if (panRelacionamento->isVisibleTo(tshFormulario)) {
-            arGet = QVariantList{QVariant(), QVariant()};
-            const QVariant result =
-                netLalurA->call(QStringLiteral("getContasLancParteA"), {cdsLancParteANRSEQLALURA->AsFloat()});
-            arGet = CheckResultServ(result, true, 0);
-            const QVariantList elements = arGet.toList();
-            if (isText(elements.value(0))) {
-                MensErro(elements.value(0).toString(), true);
-            }
-            cdsContasLancParteA->SetData(elements.value(0).value<TDataPacket>());
-            cdsLancCont->SetData(elements.value(1).value<TDataPacket>());
-            cdsLancContEspelho->SetData(cdsLancCont->Data());
-            AtualizaTotLancA();
-            cdsContasEspelho->SetData(cdsContasLancParteA->Data());
-            HabilitaBotoes(dtsContasLancParteA);
-        }
+        preparaDetalhe();
     } else if (pgcPadrao->ActivePage() == tshFolhaDados) {
         if (!cdsLancParteA->IsEmpty()) {
             cdsLancParteADTLANCAMENT->FocusControl();
@@ -150,6 +131,30 @@ bool TfrmLalurA::fechaEdicao()
         return true;
     default:
         return false;
+    }
+}
+
+void TfrmLalurA::preparaDetalhe()
+{
+    if (panContaParteB->isVisibleTo(tshFormulario)) {
+        abreQryContCtbl(cdsLancParteACDCONTCTBLB->AsString(), QString());
+        medNmContCtbl->SetText(qryContCtbl->IsEmpty() ? QString() : qryContCtblNMCONTCTBL->AsString());
+    }
+    if (panRelacionamento->isVisibleTo(tshFormulario)) {
+        arGet = QVariantList{QVariant(), QVariant()};
+        const QVariant result =
+            netLalurA->call(QStringLiteral("getContasLancParteA"), {cdsLancParteANRSEQLALURA->AsFloat()});
+        arGet = CheckResultServ(result, true, 0);
+        const QVariantList elements = arGet.toList();
+        if (isText(elements.value(0))) {
+            MensErro(elements.value(0).toString(), true);
+        }
+        cdsContasLancParteA->SetData(elements.value(0).value<TDataPacket>());
+        cdsLancCont->SetData(elements.value(1).value<TDataPacket>());
+        cdsLancContEspelho->SetData(cdsLancCont->Data());
+        AtualizaTotLancA();
+        cdsContasEspelho->SetData(cdsContasLancParteA->Data());
+        HabilitaBotoes(dtsContasLancParteA);
     }
 }
 

@@ -320,6 +320,11 @@ void TfrmLalurA::bindShellEvents()
     panEmpresa->OnExit = [this](QObject* s) { panEmpresaExit(s); };
     pgcPadrao->OnExit = [this](QObject* s) { pgcPadraoExit(s); };
     btnImportar->OnClick = [this](QObject* s) { btnImportarClick(s); };
+    dbnPadrao->OnClick = [this](QObject*, TDBNavigator::TNavigateBtn) {
+        if (pgcPadrao->ActivePage() == tshFormulario) {
+            preparaDetalhe();
+        }
+    };
     // What the user changes in the header from outside it (text dropped on an edit, the wheel
     // over the tax; the company lookup follows its pick itself).
     for (TMaskEdit* edit : {medCdEmpresa, static_cast<TMaskEdit*>(depInicial), static_cast<TMaskEdit*>(depFinal)}) {
