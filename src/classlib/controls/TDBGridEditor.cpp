@@ -63,6 +63,20 @@ bool TDBGrid::Impl::beginEdit()
     return true;
 }
 
+void TDBGrid::Impl::pasteText()
+{
+    const bool wasOpen = editorOpen();
+    if (!openEditor(!wasOpen) || !line || !beginEdit()) {
+        return;
+    }
+    if (!wasOpen) {
+        line->setText(QString());
+        line->setCursorPosition(0);
+    }
+    line->paste();
+    editorModified = true;
+}
+
 void TDBGrid::Impl::closeEditor()
 {
     if (!editor) {

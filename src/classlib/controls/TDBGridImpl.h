@@ -66,6 +66,9 @@ struct TDBGrid::Impl {
     // Puts the set into edit before a change of the editor's text; the editor keeps its text,
     // cursor and selection. False when the set stays browsing. May throw.
     bool beginEdit();
+    // The text pasted into the cell as typed text is: the editor opened (replacing the cell's
+    // text when it was closed), the set put into edit.
+    void pasteText();
     void pickItem(int index);
     void placeOverlays();
 

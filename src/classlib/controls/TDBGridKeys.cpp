@@ -272,6 +272,10 @@ void TDBGrid::keyPressEvent(QKeyEvent* event)
         default:
             break;
         }
+        if (event->matches(QKeySequence::Paste)) {
+            d->pasteText();
+            return;
+        }
         const QString text = event->text();
         if (!text.isEmpty()
             && (text.at(0).isPrint() || text.at(0) == QLatin1Char('\r') || text.at(0) == QChar(27)
