@@ -7,6 +7,7 @@
 #include "HostMainWindow.h"
 #include "HostScreenshot.h"
 #include "HostSettings.h"
+#include "ScreenFit.h"
 #include "ServerAccess.h"
 #include "TApplicationGuard.h"
 
@@ -126,7 +127,11 @@ int main(int argc, char** argv)
     int rc = 0;
     {
         HostMainWindow window(modulesDir);
-        window.resize(1280, 800);
+        if (screenshot) {
+            window.resize(1280, 800); // the pictures keep one size, whatever the virtual screen's
+        } else {
+            classlib::fitToScreen(&window, QSize(1280, 800));
+        }
         window.show();
         if (screenshot) {
             bool opened = true;

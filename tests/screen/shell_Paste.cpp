@@ -57,14 +57,14 @@ TEST_F(PasteTest, PastingIntoAGridCellIsTyping)
     TfrmLalurA* s = screen();
     const struct {
         const char* name;
-        double adjustment;          // 0: a new adjustment (F3 on the list)
-        classlib::TDBGrid* grid;    // the list or a detail grid
-        const char* clicked;        // a cell of the grid clicked first (detail grids)
-        bool newRow;                // F3 in the grid first
+        double adjustment;       // 0: a new adjustment (F3 on the list)
+        classlib::TDBGrid* grid; // the list or a detail grid
+        const char* clicked;     // a cell of the grid clicked first (detail grids)
+        bool newRow;             // F3 in the grid first
         const char* field;
-        bool openEditorFirst;       // F2 before Ctrl+V
+        bool openEditorFirst; // F2 before Ctrl+V
         const char* clipboard;
-        const char* stored;         // the field's text after Tab
+        const char* stored; // the field's text after Tab
     } cases[] = {
         {"code of a new adjustment", 0, s->dbgPadrao, nullptr, true, "CDLANCAMENT", false, "2.08", "2.08"},
         {"date, masked, with slashes", 0, s->dbgPadrao, nullptr, true, "DTLANCAMENT", false, "15/03/2026",
@@ -75,10 +75,9 @@ TEST_F(PasteTest, PastingIntoAGridCellIsTyping)
          "Colado"},
         {"account code of a new line, masked", 4, s->dbgContasLancParteA, "NMCONTCTBL", true, "CDCONTCTBL", false,
          "4.1.1.01.0005", "4.1.1.01.0005"},
-        {"account code, digits only", 4, s->dbgContasLancParteA, "NMCONTCTBL", true, "CDCONTCTBL", false,
-         "411010005", "4.1.1.01.0005"},
-        {"date of a new entry", 4, s->dbgLancContas, "NRLANCCONT", true, "DTLANCCONT", false, "10032026",
-         "10/03/2026"},
+        {"account code, digits only", 4, s->dbgContasLancParteA, "NMCONTCTBL", true, "CDCONTCTBL", false, "411010005",
+         "4.1.1.01.0005"},
+        {"date of a new entry", 4, s->dbgLancContas, "NRLANCCONT", true, "DTLANCCONT", false, "10032026", "10/03/2026"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -88,9 +87,9 @@ TEST_F(PasteTest, PastingIntoAGridCellIsTyping)
             if (c.adjustment != 0) {
                 ASSERT_TRUE(s->cdsLancParteA->Locate(QStringLiteral("NRSEQLALURA"), c.adjustment));
             }
-            ASSERT_TRUE(
-                driver().selectCell(s->dbgPadrao, std::max(0, testsupport::ScreenDriver::currentRow(s->dbgPadrao)),
-                                    QStringLiteral("CDLANCAMENT")));
+            ASSERT_TRUE(driver().selectCell(s->dbgPadrao,
+                                            std::max(0, testsupport::ScreenDriver::currentRow(s->dbgPadrao)),
+                                            QStringLiteral("CDLANCAMENT")));
         } else {
             openDetailOf(c.adjustment);
             ASSERT_TRUE(driver().selectCell(c.grid, 0, QString::fromLatin1(c.clicked)));

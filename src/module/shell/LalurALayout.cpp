@@ -141,7 +141,8 @@ void TfrmLalurA::createLayout()
     medNmEmpresa = new TMaskEdit(panEmpresa, QStringLiteral("medNmEmpresa"));
     medNmEmpresa->setEnabled(false);
     medNmEmpresa->SetTabStop(false);
-    medNmEmpresa->setMinimumWidth(280);
+    // The name takes what the header leaves (a small window keeps the dates and the tax whole).
+    medNmEmpresa->setMinimumWidth(100);
 
     lblPeriodo = boldLabel(panEmpresa, "lblPeriodo", "Periodo");
     depInicial = new TDateEditPlus(panEmpresa, QStringLiteral("depInicial"));
@@ -162,12 +163,12 @@ void TfrmLalurA::createLayout()
     h->addWidget(medCdEmpresa);
     h->addWidget(btpEmpresa);
     h->addWidget(medNmEmpresa, 1);
-    h->addSpacing(22);
+    h->addSpacing(14);
     h->addWidget(lblPeriodo);
     h->addWidget(depInicial);
     h->addWidget(lblA);
     h->addWidget(depFinal);
-    h->addSpacing(22);
+    h->addSpacing(14);
     h->addWidget(lblTributo);
     h->addWidget(cboTributo);
     h->addStretch(0);
@@ -232,10 +233,11 @@ void TfrmLalurA::createLayout()
     medNmContCtbl = new TMaskEdit(panContaParteB, QStringLiteral("medNmContCtbl"));
     medNmContCtbl->setEnabled(false);
     medNmContCtbl->SetTabStop(false);
-    medNmContCtbl->setMinimumWidth(420);
+    medNmContCtbl->setMinimumWidth(160);
+    medNmContCtbl->setMaximumWidth(420);
     b->addWidget(dbeContaParteB);
     b->addWidget(btpContCtbl);
-    b->addWidget(medNmContCtbl);
+    b->addWidget(medNmContCtbl, 1);
     b->addStretch(1);
 
     // Detail page: accounts and their entries, side by side.
