@@ -57,8 +57,8 @@ TEST_F(HostWindowSizeTest, NothingIsCutDownTo1024By600)
         ASSERT_TRUE(driver->selectCell(list, 2, QStringLiteral("CDLANCAMENT"))); // 2.03, relationship 3
         ASSERT_TRUE(pages->SelectTab(detail->PageIndex()));
         testsupport::ScreenDriver::processEvents(20);
-        for (const char* name : {"dbeContaParteB", "btpContCtbl", "dbgContasLancParteA", "dbgLancContas",
-                                 "medTotLancA"}) {
+        for (const char* name :
+             {"dbeContaParteB", "btpContCtbl", "dbgContasLancParteA", "dbgLancContas", "medTotLancA"}) {
             QWidget* w = child(name);
             ASSERT_NE(w, nullptr) << name;
             EXPECT_TRUE(wholeVisible(w)) << name << " is cut: " << visiblePart(w).width() << "x"
@@ -79,9 +79,9 @@ TEST_F(HostWindowSizeTest, ThePrintPreviewFitsTheScreen)
     });
     ASSERT_TRUE(driver->clickButton(QStringLiteral("sbtListaA")));
     EXPECT_TRUE(dialogs->pending().isEmpty()) << "the preview opened";
-    EXPECT_TRUE(available.contains(shown)) << "preview " << shown.x() << "," << shown.y() << " " << shown.width()
-                                           << "x" << shown.height() << " on " << available.width() << "x"
-                                           << available.height();
+    EXPECT_TRUE(available.contains(shown))
+        << "preview " << shown.x() << "," << shown.y() << " " << shown.width() << "x" << shown.height() << " on "
+        << available.width() << "x" << available.height();
 }
 
 } // namespace
