@@ -1,4 +1,4 @@
-// lalur-host [--config FILE] [--modules DIR] [--open fsc41500]
+// lalur-host [--config FILE] [--modules DIR] [--open fsc41500|parteb]
 //            [--screenshot FILE.png | --screenshot-detail FILE.png | --screenshot-dialogs DIR |
 //             --screenshot-ecf FILE.png | --screenshot-report FILE.png]
 #include "Dialogs.h"
@@ -12,6 +12,7 @@
 #include "TApplicationGuard.h"
 
 #include <QCommandLineParser>
+#include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTimer>
@@ -37,7 +38,7 @@ struct HostOptions {
                                  QStringLiteral("FILE")};
     QCommandLineOption modulesOpt{QStringLiteral("modules"), QStringLiteral("Pasta dos módulos."),
                                   QStringLiteral("DIR")};
-    QCommandLineOption openOpt{QStringLiteral("open"), QStringLiteral("Módulo aberto ao iniciar (fsc41500)."),
+    QCommandLineOption openOpt{QStringLiteral("open"), QStringLiteral("Módulo aberto ao iniciar (fsc41500 ou parteb)."),
                                QStringLiteral("MODULE")};
     QCommandLineOption shotOpt{QStringLiteral("screenshot"), QStringLiteral("Grava a janela em FILE.png e termina."),
                                QStringLiteral("FILE")};
@@ -109,7 +110,9 @@ int main(int argc, char** argv)
     }
     QString modulesDir = parser.isSet(o.modulesOpt) ? parser.value(o.modulesOpt) : HostSettings::ModulesDir();
     if (modulesDir.isEmpty()) {
-        modulesDir = QStringLiteral(LALUR_MODULES_DIR);
+        // Installed, the modules sit in lib/lalur/modules beside bin; built, in the build tree.
+        const QString installed = QCoreApplication::applicationDirPath() + QStringLiteral("/../lib/lalur/modules");
+        modulesDir = QFileInfo::exists(installed) ? installed : QStringLiteral(LALUR_MODULES_DIR);
     }
 
     const bool screenshot = parser.isSet(o.shotOpt) || parser.isSet(o.detailOpt) || parser.isSet(o.dialogsOpt)

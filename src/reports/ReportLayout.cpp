@@ -6,20 +6,31 @@ namespace {
 
 // Columns in points from the left margin, 4 points apart; the adjustments' columns fill the
 // 538.5 points between the margins, the detail is indented under the code column and its
-// amounts share one column.
+// amounts share one column. An amount column holds the largest amount the server accepts
+// ("9.999.999.999.999,99": 78 points regular, 86 bold) on one line, and the totals' column the
+// sum of many of them.
 const QList<ReportColumn> kAdjustment = {
     {0, 42, false},   {46, 30, false},   {80, 108, false},  {192, 52, false},
-    {248, 88, false}, {340, 138, false}, {482, 56.5, true},
+    {248, 88, false}, {340, 114, false}, {458, 80.5, true},
 };
 const QList<ReportColumn> kPartB = {{46, 420, false}};
-const QList<ReportColumn> kLine = {{46, 74, false}, {124, 318, false}, {446, 64, true}, {514, 24.5, false}};
+const QList<ReportColumn> kLine = {{46, 74, false}, {124, 290, false}, {418, 92, true}, {514, 24.5, false}};
 const QList<ReportColumn> kEntry = {
-    {80, 42, false}, {126, 46, false}, {176, 266, false}, {446, 64, true}, {514, 24.5, false},
+    {80, 42, false}, {126, 46, false}, {176, 238, false}, {418, 92, true}, {514, 24.5, false},
 };
-const QList<ReportColumn> kEntriesSubtotal = {{176, 266, false}, {446, 64, true}, {514, 24.5, false}};
-const QList<ReportColumn> kLinesSubtotal = {{124, 318, false}, {446, 64, true}, {514, 24.5, false}};
+const QList<ReportColumn> kEntriesSubtotal = {{176, 238, false}, {418, 92, true}, {514, 24.5, false}};
+const QList<ReportColumn> kLinesSubtotal = {{124, 290, false}, {418, 92, true}, {514, 24.5, false}};
 const QList<ReportColumn> kWhole = {{0, 538.5, false}};
-const QList<ReportColumn> kTotal = {{248, 230, true}, {482, 56.5, true}};
+const QList<ReportColumn> kTotal = {{248, 180, true}, {432, 106.5, true}};
+// Lista Parte B: an account's four amounts, each as wide as the largest accepted one, with its
+// side; its movements indented under the description.
+const QList<ReportColumn> kPartBControl = {
+    {0, 58, false},   {62, 84, false}, {150, 78, true},  {232, 12, false}, {248, 78, true},
+    {330, 12, false}, {346, 78, true}, {428, 12, false}, {444, 78, true},  {526, 12, false},
+};
+const QList<ReportColumn> kPartBMovement = {
+    {62, 42, false}, {108, 36, false}, {148, 44, false}, {196, 244, false}, {444, 78, true}, {526, 12, false},
+};
 
 } // namespace
 
@@ -47,6 +58,7 @@ bool ReportLayout::boldRow(RowKind kind) const
     case RowKind::EntriesSubtotal:
     case RowKind::LinesSubtotal:
     case RowKind::Total:
+    case RowKind::PartBMovementsHeading:
         return true;
     default:
         return false;
@@ -74,8 +86,29 @@ const QList<ReportColumn>& ReportLayout::columns(RowKind kind) const
         return kWhole;
     case RowKind::Total:
         return kTotal;
+    case RowKind::PartBControl:
+        return kPartBControl;
+    case RowKind::PartBMovementsHeading:
+    case RowKind::PartBMovementRow:
+        return kPartBMovement;
     }
     return kWhole;
+}
+
+QStringList ReportLayout::headings(ReportKind kind) const
+{
+    if (kind == ReportKind::PartB) {
+        return {QStringLiteral("Conta"),   QStringLiteral("Descrição"), QStringLiteral("Saldo Inicial"),
+                QStringLiteral("D/C"),     QStringLiteral("Parte A"),   QStringLiteral("D/C"),
+                QStringLiteral("Parte B"), QStringLiteral("D/C"),       QStringLiteral("Saldo Final"),
+                QStringLiteral("D/C")};
+    }
+    return adjustmentHeadings();
+}
+
+RowKind ReportLayout::headingRow(ReportKind kind) const
+{
+    return kind == ReportKind::PartB ? RowKind::PartBControl : RowKind::Adjustment;
 }
 
 QStringList ReportLayout::adjustmentHeadings() const

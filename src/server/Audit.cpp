@@ -1,5 +1,7 @@
 #include "Audit.h"
 
+#include "EcdImport.h"
+
 #include "Database.h"
 #include "Layouts.h"
 #include "Values.h"
@@ -288,9 +290,10 @@ struct AuditScope::Impl {
 
     void addDeltaProbes(const classlib::TDelta& delta)
     {
-        const QString key = method == QLatin1String("setLancamento")         ? QStringLiteral("NRSEQLALURA")
-                            : method == QLatin1String("setContasLancParteA") ? QStringLiteral("NRSEQCONTLALURA")
-                                                                             : QStringLiteral("NRSEQLANCLALURA");
+        const TableLayout& layout = table == RowKind::Adjustment ? layouts::adjustments()
+                                    : table == RowKind::Line     ? layouts::accountLines()
+                                                                 : layouts::linkedEntries();
+        const QString& key = layout.key;
         const int field = delta.fieldIndex(key);
         if (field < 0) {
             return;
@@ -311,20 +314,20 @@ struct AuditScope::Impl {
                 }
             }
         }
-        if (method == QLatin1String("setLancamento")) {
+        if (table == RowKind::Adjustment) {
             // Every written adjustment rewrites its movement and the balances it touches: the
             // lock comes first, as the Part B methods take it, so the order is always the same.
             db.lockForWriting(QStringLiteral("SALDOPARTEB"));
             addSentAccounts(delta);
         }
         for (double k : keys) {
-            if (method == QLatin1String("setLancamento")) {
+            if (table == RowKind::Adjustment) {
                 probes << byKey(QStringLiteral("LANCPARTEA"), key, k);
                 if (deleted.contains(k)) {
                     addLinesOfAdjustment(k);
                 }
                 addMovement(k);
-            } else if (method == QLatin1String("setContasLancParteA")) {
+            } else if (table == RowKind::Line) {
                 probes << byKey(QStringLiteral("CONTASLANCPARTEA"), key, k);
                 if (deleted.contains(k)) {
                     probes << byKey(QStringLiteral("LANCCONTLALUR"), QStringLiteral("NRSEQCONTLALURA"), k);
@@ -408,23 +411,90 @@ struct AuditScope::Impl {
     }
     QSet<QPair<QString, QString>> balances;
 
-    void addProbes(const QVariantList& args)
+    // Part B's own register: the rows of the company (and tax) a call may write. Its calls name
+    // the company first; the lock comes first, as the methods take it.
+    bool addRegisterProbes(const QVariantList& args)
+    {
+        static const QStringList methods{QStringLiteral("setContaParteB"), QStringLiteral("ExcluiContaParteB"),
+                                         QStringLiteral("setLancParteB"), QStringLiteral("ExcluiLancParteB"),
+                                         QStringLiteral("CopiaSaldosParteB")};
+        if (!methods.contains(method)) {
+            return false;
+        }
+        const QString company = args.value(0).toString();
+        if (!values::isText(args.value(0)) || !values::isStorable(company)) {
+            return true;
+        }
+        db.lockForWriting(QStringLiteral("CONTAPARTEB"));
+        const QStringList accountKey{QStringLiteral("CDCONTCTBLB"), QStringLiteral("IDTRIBUTO")};
+        const QStringList openingKey{QStringLiteral("CDCONTCTBLB"), QStringLiteral("IDTRIBUTO"),
+                                     QStringLiteral("NRANO")};
+        const QString text1 = args.value(1).toString();
+        if (method == QLatin1String("setContaParteB") || method == QLatin1String("ExcluiContaParteB")) {
+            const QString account = args.value(2).toString().trimmed();
+            if (!values::isStorable(account) || !values::isStorable(text1)) {
+                return true;
+            }
+            const QString where = QStringLiteral("CDEMPRESA = ? AND CDCONTCTBLB = ? AND IDTRIBUTO = ?");
+            probes << Probe{QStringLiteral("CONTAPARTEB"), where, {company, account, text1}, accountKey, {}, false, {}};
+            probes << Probe{
+                QStringLiteral("SALDOINIPARTEB"), where, {company, account, text1}, openingKey, {}, false, {}};
+        } else if (method == QLatin1String("CopiaSaldosParteB")) {
+            const auto year = values::number(args.value(1));
+            const QString tax = args.value(2).toString();
+            if (!year || !values::isStorable(tax)) {
+                return true;
+            }
+            probes << Probe{QStringLiteral("SALDOINIPARTEB"),
+                            QStringLiteral("CDEMPRESA = ? AND IDTRIBUTO = ? AND NRANO = ?"),
+                            {company, tax, *year + 1},
+                            openingKey,
+                            {},
+                            false,
+                            {}};
+            callTable = QStringLiteral("SALDOINIPARTEB");
+            callKey = QStringLiteral("%1/%2").arg(tax, values::numberText(*year + 1));
+            callCompany = company;
+        } else {
+            // A movement is found by its number, or, when new, among the company's.
+            probes << Probe{QStringLiteral("LANCPARTEB"),
+                            QStringLiteral("CDEMPRESA = ?"),
+                            {company},
+                            {QStringLiteral("NRSEQLANCPARTEB")},
+                            {},
+                            false,
+                            {}};
+        }
+        return true;
+    }
+
+    void addProbes(const AuditRule& rule, const QVariantList& args)
     {
         const auto numberArg = [&](int i) { return i < args.size() ? values::number(args.at(i)) : std::nullopt; };
-        if (method.startsWith(QLatin1String("set")) && method != QLatin1String("setTabelas")) {
+        switch (rule.kind) {
+        case AuditRule::None:
+            break;
+        case AuditRule::PartBRegister:
+            addRegisterProbes(args);
+            break;
+        case AuditRule::ChangeSet:
             if (!args.isEmpty() && args.at(0).metaType() == QMetaType::fromType<classlib::TDelta>()) {
+                table = rule.table;
                 addDeltaProbes(args.at(0).value<classlib::TDelta>());
             }
-        } else if (method == QLatin1String("ExcluiLancLalur")) {
+            break;
+        case AuditRule::AdjustmentDeletion:
             if (const auto k = numberArg(0)) {
                 addLinesOfAdjustment(*k);
             }
-        } else if (method == QLatin1String("ExcluiLancamentosConta")) {
+            break;
+        case AuditRule::LineEntriesDeletion:
             if (const auto k = numberArg(0)) {
                 probes << byKey(QStringLiteral("LANCCONTLALUR"), QStringLiteral("NRSEQCONTLALURA"), *k);
                 probes.last().identity = {QStringLiteral("NRSEQLANCLALURA")};
             }
-        } else if (method == QLatin1String("setTabelas")) {
+            break;
+        case AuditRule::StandardTable: {
             const QString selector = args.value(1).toString();
             const QString tax = selector == QLatin1String("0")   ? QStringLiteral("I")
                                 : selector == QLatin1String("1") ? QStringLiteral("C")
@@ -440,7 +510,9 @@ struct AuditScope::Impl {
                                 true,
                                 tax};
             }
-        } else if (method == QLatin1String("AtualizaParteB") || method == QLatin1String("ApagaParteB")) {
+            break;
+        }
+        case AuditRule::PartBMovement:
             db.lockForWriting(QStringLiteral("SALDOPARTEB"));
             if (const auto k = numberArg(1)) {
                 addMovement(*k);
@@ -448,7 +520,8 @@ struct AuditScope::Impl {
                 callKey = values::numberText(*k);
                 callCompany = args.value(0).toString();
             }
-        } else if (method == QLatin1String("AtualizaSaldoParteB")) {
+            break;
+        case AuditRule::PartBBalance: {
             db.lockForWriting(QStringLiteral("SALDOPARTEB"));
             const QString account = args.value(3).toString().trimmed();
             if (values::isText(args.value(0)) && values::isStorable(args.value(0).toString())
@@ -458,22 +531,35 @@ struct AuditScope::Impl {
             callTable = QStringLiteral("SALDOPARTEB");
             callKey = account;
             callCompany = args.value(0).toString();
-        } else if (method.startsWith(QLatin1String("getProximoCodigo"))) {
-            const QString sequence = method == QLatin1String("getProximoCodigo") ? QStringLiteral("NRSEQLALURA")
-                                     : method == QLatin1String("getProximoCodigoConta")
-                                         ? QStringLiteral("NRSEQCONTLALURA")
-                                         : QStringLiteral("NRSEQLANCLALURA");
-            Probe p = byKey(QStringLiteral("SEQUENCIA"), QStringLiteral("NMSEQUENCIA"), sequence);
+            break;
+        }
+        case AuditRule::EcdImport:
+            // Only the last piece changes the books: it replaces the company's row of the book.
+            if (values::isText(args.value(0)) && values::isStorable(args.value(0).toString())) {
+                probes << Probe{QStringLiteral("ESCRITURACAO"),
+                                QStringLiteral("CDEMPRESA = ?"),
+                                {args.value(0).toString()},
+                                {QStringLiteral("CDEMPRESA"), QStringLiteral("DTINICIO")},
+                                {QStringLiteral("CDEMPRESA"), QStringLiteral("DTINICIO")},
+                                false,
+                                {}};
+            }
+            break;
+        case AuditRule::Draw: {
+            Probe p = byKey(QStringLiteral("SEQUENCIA"), QStringLiteral("NMSEQUENCIA"), rule.sequence);
             p.shownKey = {QStringLiteral("NRULTIMO")}; // the number handed out
             probes << p;
+            break;
+        }
         }
     }
+    RowKind table = RowKind::None; // of a change set
 };
 
-AuditScope::AuditScope(Database& db, const QString& method, const QVariantList& args)
-    : d(std::make_unique<Impl>(db, method))
+AuditScope::AuditScope(Database& db, const RemoteMethod& method, const QVariantList& args)
+    : d(std::make_unique<Impl>(db, method.name))
 {
-    d->addProbes(args);
+    d->addProbes(method.audit, args);
     for (const Probe& p : d->probes) {
         d->before << d->read(p, true);
     }
@@ -576,6 +662,37 @@ int Audit::recordUnaudited(Database& db, const QString& method)
     }
     t.commit();
     return count;
+}
+
+void Audit::recordEcdImport(Database& db, const UserAccess& user, const QString& method, const EcdImportResult& r,
+                            const QString& fileName)
+{
+    const QString from = r.header.start.toString(QStringLiteral("dd/MM/yyyy"));
+    const QString to = r.header.end.toString(QStringLiteral("dd/MM/yyyy"));
+    const QStringList names{QStringLiteral("NMARQUIVO"),         QStringLiteral("CDEMPRESA"),
+                            QStringLiteral("NMEMPRESA"),         QStringLiteral("NRCNPJ"),
+                            QStringLiteral("DTINICIO"),          QStringLiteral("DTFIM"),
+                            QStringLiteral("IDESCRITURACAO"),    QStringLiteral("NRLEIAUTE"),
+                            QStringLiteral("NRCONTAS"),          QStringLiteral("NRLANCAMENTOS"),
+                            QStringLiteral("NRPARTIDAS"),        QStringLiteral("NRSALDOS"),
+                            QStringLiteral("NRSALDOSRESULTADO"), QStringLiteral("NRVINCULOSALTERADOS")};
+    const QVariantList values{fileName,
+                              r.company,
+                              r.header.name,
+                              r.header.cnpj,
+                              from,
+                              to,
+                              r.header.bookType,
+                              r.header.layout,
+                              r.accounts,
+                              r.entries,
+                              r.entryLines,
+                              r.balances,
+                              r.resultBalances,
+                              qint64(r.changedLinks.size())};
+    insertAuditRow(db, now(), user, method, QStringLiteral("ESCRITURACAO"),
+                   r.company + QLatin1Char(' ') + from + QLatin1Char('-') + to, r.company, QStringLiteral("importação"),
+                   QString(), rowJson(names, values));
 }
 
 QStringList Audit::print(Database& db, const AuditFilter& filter)

@@ -1,5 +1,7 @@
 #include "InvariantChecker.h"
 
+#include "EcdImport.h"
+
 #include "Audit.h"
 #include "Database.h"
 #include "PartB.h"
@@ -74,8 +76,8 @@ void checkAdjustmentAmounts(Database& db, QStringList& out)
     }
     q.finish();
 }
-// Money and Part B values are finite and within the tax return's field; one beyond it could
-// never be sent to a screen nor summed into a balance.
+// Money and Part B values are finite and below 10^13, where a double holds their cents
+// exactly; the server refuses to write one beyond it, so one found was stored before.
 void checkMagnitudes(Database& db, QStringList& out)
 {
     const struct {
@@ -91,13 +93,13 @@ void checkMagnitudes(Database& db, QStringList& out)
         // Infinity (and NaN on PostgreSQL) is above every bound too.
         QSqlQuery& q = db.run(QStringLiteral("SELECT %1, %2 FROM %3 WHERE ABS(%2) >= ?")
                                   .arg(QLatin1String(c.key), QLatin1String(c.column), QLatin1String(c.table)),
-                              {values::kMaxMagnitude});
+                              {values::kMaxAmount});
         while (q.next()) {
             const double v = q.value(1).toDouble();
             out << QStringLiteral("%1 %2: %3 = %4, %5.")
                        .arg(QLatin1String(c.table), q.value(0).toString(), QLatin1String(c.column),
                             q.value(1).toString(),
-                            std::isfinite(v) ? QStringLiteral("acima do limite de 10^17")
+                            std::isfinite(v) ? QStringLiteral("acima do limite de 10^13")
                                              : QStringLiteral("valor não finito"));
         }
         q.finish();
@@ -148,6 +150,31 @@ void checkMovements(Database& db, QStringList& out)
 
 // A line's linked entries are postings of the line's own account: the account the entry
 // names, and the account of the posting in the general ledger.
+// Part B's own register holds what its methods accept (other writers store its rows too).
+void checkPartBRegister(Database& db, QStringList& out)
+{
+    collect(db,
+            QStringLiteral("SELECT CDEMPRESA, CDCONTCTBLB, IDTRIBUTO, NRANO FROM SALDOINIPARTEB WHERE VRSALDOINI < 0 "
+                           "OR IDDCSALDOINI NOT IN ('D', 'C') ORDER BY 1, 2, 3, 4"),
+            QStringLiteral("Saldo inicial da parte B (%1, %2, %3, %4) negativo ou sem o indicador D ou C."), out);
+    collect(db,
+            QStringLiteral("SELECT NRSEQLANCPARTEB FROM LANCPARTEB WHERE NOT (VRLANCAMENT > 0) OR "
+                           "IDINDICADOR NOT IN ('CR', 'DB', 'PF', 'BC') OR DSHISTORICO IS NULL OR DSHISTORICO = '' "
+                           "ORDER BY 1"),
+            QStringLiteral("Lançamento %1 da parte B sem valor positivo, indicador CR/DB/PF/BC ou histórico."), out);
+    collect(db,
+            QStringLiteral("SELECT L.NRSEQLANCPARTEB, L.CDCONTCTBLB, L.IDTRIBUTO FROM LANCPARTEB L WHERE NOT EXISTS "
+                           "(SELECT 1 FROM CONTAPARTEB C WHERE C.CDEMPRESA = L.CDEMPRESA AND "
+                           "C.CDCONTCTBLB = L.CDCONTCTBLB AND C.IDTRIBUTO = L.IDTRIBUTO) ORDER BY 1"),
+            QStringLiteral("Lançamento %1 da parte B numa conta sem cadastro na parte B (%2, %3)."), out);
+    collect(db,
+            QStringLiteral("SELECT L.NRSEQLANCPARTEB, L.CDCONTCTBLBCTP, L.IDTRIBUTO FROM LANCPARTEB L "
+                           "WHERE L.CDCONTCTBLBCTP IS NOT NULL AND L.CDCONTCTBLBCTP <> '' AND NOT EXISTS "
+                           "(SELECT 1 FROM CONTAPARTEB C WHERE C.CDEMPRESA = L.CDEMPRESA AND "
+                           "C.CDCONTCTBLB = L.CDCONTCTBLBCTP AND C.IDTRIBUTO = L.IDTRIBUTO) ORDER BY 1"),
+            QStringLiteral("Lançamento %1 da parte B com contrapartida sem cadastro na parte B (%2, %3)."), out);
+}
+
 void checkEntryAccounts(Database& db, QStringList& out)
 {
     collect(db,
@@ -161,11 +188,16 @@ void checkEntryAccounts(Database& db, QStringList& out)
                            "C.CDCONTCTBL FROM LANCCONTLALUR E "
                            "JOIN CONTASLANCPARTEA C ON C.NRSEQCONTLALURA = E.NRSEQCONTLALURA "
                            "JOIN LANCCONTABIL G ON G.CDEMPRESA = E.CDEMPRESA AND G.NRLANCCONT = E.NRLANCCONT "
-                           "AND G.NRSEQLANC = E.NRSEQLANC WHERE G.CDCONTCTBL <> C.CDCONTCTBL "
+                           "AND G.NRSEQLANC = E.NRSEQLANC AND G.DTLANCCONT > E.DTLANCCONT - 0.5 "
+                           "AND G.DTLANCCONT < E.DTLANCCONT + 0.5 WHERE G.CDCONTCTBL <> C.CDCONTCTBL "
                            "ORDER BY E.NRSEQLANCLALURA"),
             QStringLiteral("Lançamento contábil vinculado %1 (partida %2/%3) é um lançamento da conta %4, mas a sua "
                            "conta %5 é %6."),
             out);
+    // A linked posting that an accepted import of the company's ECD took away or changed.
+    for (const QString& link : EcdImport::changedLinks(db, QStringLiteral(""), -1e9, 1e9, true)) {
+        out << QStringLiteral("Lançamento contábil vinculado mudou no razão: %1.").arg(link);
+    }
 }
 } // namespace
 
@@ -209,12 +241,19 @@ QStringList InvariantChecker::check(Database& db)
             QStringLiteral("Conta da parte B (%1, %2, %3) com movimentos e sem saldo."), out);
     checkMovements(db, out);
     checkMagnitudes(db, out);
+    collect(
+        db,
+        QStringLiteral("SELECT NRSEQLALURA, VRLANCAMENT FROM LANCPARTEA WHERE VRLANCAMENT < 0 ORDER BY NRSEQLALURA"),
+        QStringLiteral("Lançamento %1 com valor negativo (%2): o valor de um lançamento é gravado sem sinal."), out);
     checkEntryAccounts(db, out);
+    checkPartBRegister(db, out);
     const struct {
         const char* sequence;
         const char* table;
-    } numbered[] = {
-        {"NRSEQLALURA", "LANCPARTEA"}, {"NRSEQCONTLALURA", "CONTASLANCPARTEA"}, {"NRSEQLANCLALURA", "LANCCONTLALUR"}};
+    } numbered[] = {{"NRSEQLALURA", "LANCPARTEA"},
+                    {"NRSEQCONTLALURA", "CONTASLANCPARTEA"},
+                    {"NRSEQLANCLALURA", "LANCCONTLALUR"},
+                    {"NRSEQLANCPARTEB", "LANCPARTEB"}};
     for (const auto& n : numbered) {
         const QString seq = QString::fromLatin1(n.sequence);
         const double stored =
