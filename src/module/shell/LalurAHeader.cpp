@@ -15,6 +15,7 @@
 #include "TSpeedButton.h"
 
 #include <QDate>
+#include <QScopedValueRollback>
 
 using classlib::TDataPacket;
 
@@ -133,10 +134,15 @@ void TfrmLalurA::FormCreate(QObject* Sender)
     cboTributo->SetItemIndex(0);
 
     SetActiveControl(medCdEmpresa);
+    m_selecaoAtiva = true;
 }
 
 void TfrmLalurA::FormClose(QObject* Sender, TCloseAction& Action)
 {
+    if (!fechaEdicao()) {
+        Action = TCloseAction::caNone;
+        return;
+    }
     TfrmPadrao::FormClose(Sender, Action);
     netLalurA->Close();
 }
@@ -170,6 +176,7 @@ void TfrmLalurA::btpEmpresaAfterPesq(QObject*)
 {
     medCdEmpresa->SetText(qryEmpresaCDEMPRESA->AsString());
     medNmEmpresa->SetText(qryEmpresaNMEMPRESA->AsString());
+    selecaoAlterada();
 }
 
 void TfrmLalurA::medCdEmpresaChange(QObject*)
@@ -202,6 +209,7 @@ void TfrmLalurA::panEmpresaEnter(QObject*)
     cdsLancParteAEspelho->SetData(cdsLancParteA->Data());
     btnImportar->SetEnabled(sbtIncluir->Enabled());
     CalculaAdicExcl();
+    m_selecaoListada.clear();
 }
 
 void TfrmLalurA::panEmpresaExit(QObject*)
@@ -244,6 +252,7 @@ void TfrmLalurA::getLancamentos()
     }
 
     BusyScope busy(6);
+    const QScopedValueRollback carregando(m_carregando, true);
     arGet = QVariantList{QVariant(), QVariant()};
     const QVariant result =
         netLalurA->call(QStringLiteral("GetLancParteA"),
@@ -263,4 +272,38 @@ void TfrmLalurA::getLancamentos()
     applyAccountPicture();
     dtInicial = depInicial->GetDate();
     dtFinal = depFinal->GetDate();
+    m_selecaoListada = selecaoDoCabecalho();
+}
+
+QString TfrmLalurA::selecaoDoCabecalho() const
+{
+    return QStringList{codigoEmpresa(this), depInicial->Text(), depFinal->Text(), cboTributo->Text()}.join(u'|');
+}
+
+void TfrmLalurA::selecaoAlterada()
+{
+    if (!m_selecaoAtiva || m_carregando) {
+        return;
+    }
+    QWidget* focused = ActiveControl();
+    if (focused && panEmpresa->isAncestorOf(focused)) {
+        return; // leaving the header loads
+    }
+    if (selecaoDoCabecalho() == m_selecaoListada) {
+        return;
+    }
+    // The header is disabled while a row is edited; nothing typed is discarded here.
+    for (TClientDataSet* ds : {cdsLancParteA, cdsContasLancParteA, cdsLancCont}) {
+        if (editing(ds)) {
+            return;
+        }
+    }
+    const QScopedValueRollback carregando(m_carregando, true);
+    panEmpresaEnter(panEmpresa);
+    pgcPadrao->SetActivePage(tshFolhaDados);
+    if (focused && !focused->isVisible()) {
+        SetFocusedControl(dbgPadrao);
+    }
+    m_carregando = false;
+    getLancamentos();
 }
