@@ -2,6 +2,7 @@
 // handlers against a real lalur-server on loopback. Prints items per second, the number
 // of server calls, the share of the time spent waiting on the server and the memory the
 // screen's process gained while linking.
+#include "Access.h"
 #include "BenchMain.h"
 #include "Cli_fsc41500.h"
 #include "Cli_fsc41520.h"
@@ -112,12 +113,22 @@ public:
         }
         m_process = std::make_unique<QProcess>();
         m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process->start(binary, {QStringLiteral("--database"), m_database, QStringLiteral("--port"),
-                                  QStringLiteral("0"), QStringLiteral("--sync"), sync});
+        QStringList args{QStringLiteral("--database"), m_database, QStringLiteral("--port"), QStringLiteral("0"),
+                         QStringLiteral("--sync"),     sync};
+        // LALUR_BENCH_SERVER_WRAP (e.g. "valgrind --tool=callgrind") runs the server under a
+        // profiler; the profile is then zeroed before the linking and dumped after it.
+        QStringList wrap = qEnvironmentVariable("LALUR_BENCH_SERVER_WRAP").split(u' ', Qt::SkipEmptyParts);
+        m_profiled = !wrap.isEmpty();
+        if (m_profiled) {
+            args.prepend(binary);
+            m_process->start(wrap.takeFirst(), wrap + args);
+        } else {
+            m_process->start(binary, args);
+        }
         static const QRegularExpression listening(QStringLiteral("^lalur-server listening on (.+):(\\d+)\\s*$"));
         QElapsedTimer waited;
         waited.start();
-        while (waited.elapsed() < 30000 && m_process->state() != QProcess::NotRunning) {
+        while (waited.elapsed() < (m_profiled ? 300000 : 30000) && m_process->state() != QProcess::NotRunning) {
             if (!m_process->canReadLine()) {
                 m_process->waitForReadyRead(100);
                 continue;
@@ -142,12 +153,21 @@ public:
     }
     quint16 port() const { return m_port; }
     QString databasePath() const { return m_database; }
+    // Under a profiler: "-z" zeroes the server's counts, "-d" dumps them.
+    void profile(const char* command) const
+    {
+        if (m_profiled) {
+            QProcess::execute(QStringLiteral("callgrind_control"),
+                              {QString::fromLatin1(command), QString::number(m_process->processId())});
+        }
+    }
 
 private:
     QTemporaryDir m_dir;
     QString m_database;
     std::unique_ptr<QProcess> m_process;
     quint16 m_port = 0;
+    bool m_profiled = false;
 };
 
 struct MethodFigures {
@@ -171,6 +191,7 @@ struct Outcome {
     double residentMiB = 0;
     int linked = 0;
     int calls = 0;
+    int commits = 0; // calls that wrote
     double serverSeconds = 0;
     double seconds = 0;
     QMap<QString, MethodFigures> methods;
@@ -206,6 +227,7 @@ Outcome linkAll(const BenchServer& server, benchmark::State& state)
         f->netLalurA->LogCalls = true;
         f->netLalurA->clearCallLog();
 
+        server.profile("-z");
         const double residentBefore = residentMiB();
         QElapsedTimer clock;
         state.ResumeTiming();
@@ -218,10 +240,12 @@ Outcome linkAll(const BenchServer& server, benchmark::State& state)
         }
         out.seconds = clock.nsecsElapsed() / 1e9;
         state.PauseTiming();
+        server.profile("-d");
         out.residentMiB = residentMiB() - residentBefore;
 
         for (const rpc::CallLogEntry& c : f->netLalurA->callLog()) {
             out.serverSeconds += c.microseconds / 1e6;
+            out.commits += server::Access::writes(c.method) ? 1 : 0;
             MethodFigures& m = out.methods[c.method];
             ++m.calls;
             m.seconds += c.microseconds / 1e6;
@@ -260,6 +284,7 @@ void BM_AutoLink(benchmark::State& state)
             break;
         }
         state.counters["calls"] = out.calls;
+        state.counters["commits"] = out.commits;
         state.counters["server_s"] = out.serverSeconds;
         state.counters["server_share"] = out.serverSeconds / out.seconds;
         state.counters["screen_share"] = 1.0 - out.serverSeconds / out.seconds;
@@ -274,16 +299,18 @@ void BM_AutoLink(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_AutoLink)
-    ->ArgNames({"items", "sync_normal"})
-    ->ArgsProduct({{1000, 3000, 10000}, {0, 1}})
-    ->Iterations(1)
-    ->Unit(benchmark::kSecond)
-    ->UseRealTime();
-
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // LALUR_BENCH_ITEMS: one size only (a profile of the server takes 300).
+    const int only = qEnvironmentVariableIntValue("LALUR_BENCH_ITEMS");
+    const std::vector<int64_t> sizes = only > 0 ? std::vector<int64_t>{only} : std::vector<int64_t>{1000, 3000, 10000};
+    benchmark::RegisterBenchmark("BM_AutoLink", BM_AutoLink)
+        ->ArgNames({"items", "sync_normal"})
+        ->ArgsProduct({sizes, {0, 1}})
+        ->Iterations(1)
+        ->Unit(benchmark::kSecond)
+        ->UseRealTime();
     return runBenchmarks(argc, argv);
 }

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <memory>
+#include <sqlite3.h>
 
 using classlib::TDelta;
 using classlib::TDeltaRow;
@@ -109,6 +110,60 @@ void BM_Load10000_Direct(benchmark::State& state)
     }
 }
 
+// The floor of BM_Load10000_Rpc: the same statements and rows read with SQLite's own interface,
+// each column's value taken as the server takes it.
+void BM_Load10000_Floor(benchmark::State& state)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(g_database.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    const QByteArray adjustments =
+        QStringLiteral("SELECT %1 FROM LANCPARTEA WHERE CDEMPRESA = ? AND IDTRIBUTO = ? AND DTLANCAMENT >= ? "
+                       "AND DTLANCAMENT < ? ORDER BY DTLANCAMENT, CDLANCAMENT, NRSEQLALURA")
+            .arg(server::layouts::columnList(server::layouts::lancParteA()))
+            .toUtf8();
+    const QByteArray table = QStringLiteral("SELECT %1 FROM TABELAPADRAO WHERE IDTRIBUTO = ? ORDER BY LINHA")
+                                 .arg(server::layouts::columnList(server::layouts::tabelas()))
+                                 .toUtf8();
+    sqlite3_stmt* a = nullptr;
+    sqlite3_stmt* t = nullptr;
+    if (sqlite3_prepare_v2(db, adjustments.constData(), -1, &a, nullptr) != SQLITE_OK
+        || sqlite3_prepare_v2(db, table.constData(), -1, &t, nullptr) != SQLITE_OK) {
+        state.SkipWithError(sqlite3_errmsg(db));
+    }
+    const auto readAll = [](sqlite3_stmt* s) {
+        long cells = 0;
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            const int n = sqlite3_column_count(s);
+            for (int i = 0; i < n; ++i) {
+                if (sqlite3_column_type(s, i) == SQLITE_TEXT) {
+                    benchmark::DoNotOptimize(sqlite3_column_text(s, i));
+                } else {
+                    benchmark::DoNotOptimize(sqlite3_column_double(s, i));
+                }
+                ++cells;
+            }
+        }
+        sqlite3_reset(s);
+        return cells;
+    };
+    for (auto _ : state) {
+        if (!a || !t) {
+            break;
+        }
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_bind_text(a, 1, "01", -1, SQLITE_STATIC);
+        sqlite3_bind_text(a, 2, "I", -1, SQLITE_STATIC);
+        sqlite3_bind_double(a, 3, g_start);
+        sqlite3_bind_double(a, 4, g_end + 1.0);
+        sqlite3_bind_text(t, 1, "I", -1, SQLITE_STATIC);
+        benchmark::DoNotOptimize(readAll(a) + readAll(t));
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    }
+    sqlite3_finalize(a);
+    sqlite3_finalize(t);
+    sqlite3_close(db);
+}
+
 // One row changed and changed back: each iteration is one accepted change set.
 template <typename Send>
 void deltaLoop(benchmark::State& state, Send send)
@@ -158,6 +213,7 @@ void BM_SmallCall_Direct(benchmark::State& state)
 
 BENCHMARK(BM_Load10000_Rpc)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Load10000_Direct)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Load10000_Floor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DeltaRoundTrip_Rpc)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DeltaRoundTrip_Direct)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SmallCall_Rpc)->Threads(1)->Threads(8)->UseRealTime()->Unit(benchmark::kMicrosecond);
