@@ -144,7 +144,8 @@ bool exec(sqlite3* db, const char* sql)
 void BM_FloorCommit(benchmark::State& state)
 {
     const bool full = state.range(0) != 0;
-    const std::string path = g_dir->filePath(full ? QStringLiteral("full.db") : QStringLiteral("normal.db")).toStdString();
+    const std::string path =
+        g_dir->filePath(full ? QStringLiteral("full.db") : QStringLiteral("normal.db")).toStdString();
     sqlite3* db = nullptr;
     sqlite3_open(path.c_str(), &db);
     bool ok = exec(db, "PRAGMA journal_mode=WAL")

@@ -2,6 +2,7 @@
 
 #include "Users.h"
 
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QSqlRecord>
@@ -13,6 +14,32 @@
 namespace server {
 
 class Database;
+
+// What the writers of a call change, row by row, as they write it: the audit's before and
+// after of each row without reading the row again. An AuditScope sets one on the Database for
+// its lifetime; a writer that finds one reports every row it writes (Database::journal).
+class AuditJournal {
+public:
+    // A row of `table` (in the order of Database::columns, whose list `names` is) changes from
+    // `before` (null: it was not stored) to `after` (null: deleted). The first report of a row
+    // keeps its before, the last its after.
+    void changed(const QString& table, const QStringList& names, const QVariantList* before, const QVariantList* after);
+
+    struct Entry {
+        QString table;
+        QString identity;
+        QStringList names;
+        bool had = false;
+        bool has = false;
+        QVariantList before;
+        QVariantList after;
+    };
+    const QList<Entry>& entries() const { return m_entries; }
+
+private:
+    QList<Entry> m_entries;
+    QHash<QString, qsizetype> m_index; // table and identity -> entry
+};
 
 // The audit trail (table AUDITORIA): one row per stored row a call inserted, changed or
 // removed (and one per standard-table import), with time, user, address, method, table, key,
@@ -58,6 +85,8 @@ public:
     static QString now();
     // Schema statements of the trail and the users (schema version 2).
     static QStringList schema(bool postgres);
+    // Schema version 7: what each audit row writes besides the row itself, cut down.
+    static QStringList fewerPages(bool postgres);
 };
 
 } // namespace server

@@ -1,5 +1,6 @@
 #include "LalurService.h"
 
+#include "Audit.h"
 #include "Database.h"
 #include "DeltaWriter.h"
 #include "Layouts.h"
@@ -8,6 +9,7 @@
 #include "Values.h"
 
 #include <QSqlQuery>
+#include <algorithm>
 #include <cmath>
 
 namespace server {
@@ -128,16 +130,36 @@ double LalurService::draw(const QString& sequence, const QString& table)
 {
     Transaction t(m_db, true);
     // Seeded above the stored rows, so a number is never given twice even after a restore.
-    const double stored = m_db.scalar(QStringLiteral("SELECT MAX(%1) FROM %2").arg(sequence, table)).toDouble();
-    m_db.run(QStringLiteral("UPDATE SEQUENCIA SET NRULTIMO = (CASE WHEN NRULTIMO < ? THEN ? ELSE NRULTIMO END) + 1 "
-                            "WHERE NMSEQUENCIA = ?"),
-             {stored, stored, sequence});
-    const double next =
-        m_db.scalar(QStringLiteral("SELECT NRULTIMO FROM SEQUENCIA WHERE NMSEQUENCIA = ?"), {sequence}).toDouble();
+    QString& maxText = m_db.statementText(QStringLiteral("draw\n") + table);
+    if (maxText.isEmpty()) {
+        maxText = QStringLiteral("SELECT MAX(%1) FROM %2").arg(sequence, table);
+    }
+    const double stored = m_db.scalar(maxText).toDouble();
+    // The sequence row as it was, locked: its after is known without reading it again.
+    const QString& rowText = m_db.rowByKey(QStringLiteral("SEQUENCIA"), QStringLiteral("NMSEQUENCIA"));
+    const QStringList& names = m_db.columns(QStringLiteral("SEQUENCIA"));
+    const int last = int(names.indexOf(QStringLiteral("NRULTIMO")));
+    QSqlQuery& q = m_db.run(rowText, {sequence});
+    if (!q.next()) {
+        q.finish();
+        refuse(QStringLiteral("A sequência %1 não está cadastrada. Nada foi gravado.").arg(sequence));
+    }
+    QVariantList before;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        before << q.value(int(i));
+    }
+    q.finish();
+    const double next = std::max(before.at(last).toDouble(), stored) + 1.0;
     // A number a change set would refuse is never handed out.
     if (next > values::kMaxKey) {
         refuse(QStringLiteral("Os números de %1 se esgotaram: o último possível (%2) já foi dado. Nada foi gravado.")
                    .arg(sequence, values::numberText(values::kMaxKey)));
+    }
+    m_db.run(QStringLiteral("UPDATE SEQUENCIA SET NRULTIMO = ? WHERE NMSEQUENCIA = ?"), {next, sequence});
+    if (AuditJournal* journal = m_db.journal()) {
+        QVariantList after = before;
+        after[last] = next;
+        journal->changed(QStringLiteral("SEQUENCIA"), names, &before, &after);
     }
     t.commit();
     return next;
@@ -233,20 +255,18 @@ bool LalurService::setLancConta(const classlib::TDelta& delta)
             return;
         }
         const QVariant parent = row.value(QStringLiteral("NRSEQCONTLALURA"));
-        const bool stored =
-            parent.isValid()
-            && m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM CONTASLANCPARTEA WHERE NRSEQCONTLALURA = ?"), {parent})
-                       .toInt()
-                   > 0;
-        if (!stored) {
+        // The line's account, read once: no row, no line.
+        const QVariant lineAccount =
+            parent.isValid() ? m_db.scalar(
+                QStringLiteral("SELECT CDCONTCTBL FROM CONTASLANCPARTEA WHERE NRSEQCONTLALURA = ?"), {parent})
+                             : QVariant();
+        if (!lineAccount.isValid()) {
             refuse(QStringLiteral("O lançamento contábil se refere à conta %1, que não está cadastrada. "
                                   "Grave a conta contábil antes dos lançamentos.")
                        .arg(parent.isValid() ? values::numberText(parent.toDouble()) : QStringLiteral("(vazia)")));
         }
         // The entry names the account of its line: the posting it links is one of that account.
-        const QString account =
-            m_db.scalar(QStringLiteral("SELECT CDCONTCTBL FROM CONTASLANCPARTEA WHERE NRSEQCONTLALURA = ?"), {parent})
-                .toString();
+        const QString account = lineAccount.toString();
         const QString sent = row.value(QStringLiteral("CDCONTCTBL")).toString();
         if (sent != account) {
             refuse(QStringLiteral("O lançamento contábil vinculado deve trazer a conta %1 da sua conta contábil "
