@@ -95,6 +95,13 @@ QStringList version2()
     };
 }
 
+// Each audited commit wrote the audit's company index and SQLite's sequence table besides its
+// rows: both go.
+QStringList version7(bool postgres)
+{
+    return Audit::fewerPages(postgres);
+}
+
 const char* const allTables[] = {"AUDITORIA", "USUARIO",     "LANCCONTLALUR", "CONTASLANCPARTEA", "LANCPARTEA",
                                  "MOVPARTEB", "SALDOPARTEB", "TABELAPADRAO",  "LANCCONTABIL",     "CONTCTBL",
                                  "EMPRESA",   "SEQUENCIA",   "VERSAOESQUEMA"};
@@ -142,6 +149,11 @@ void Schema::upgrade(Database& db)
         // What was stored before the trail existed is marked as such.
         if (version >= 1) {
             Audit::recordUnaudited(db, QStringLiteral("anterior à auditoria"));
+        }
+    }
+    if (version < 7) {
+        for (const QString& sql : version7(db.isPostgres())) {
+            db.execDirect(sql);
         }
     }
     db.run(QStringLiteral("UPDATE VERSAOESQUEMA SET NRVERSAO = ?"), {currentVersion});

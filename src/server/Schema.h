@@ -8,7 +8,9 @@ class Database;
 // The version lives in VERSAOESQUEMA; each step runs once, in one transaction.
 class Schema {
 public:
-    static constexpr int currentVersion = 3; // 2: entries name their line's account; 3: users and the audit trail
+    // 2: entries name their line's account; 3: users and the audit trail; 7: fewer pages per
+    // audited commit
+    static constexpr int currentVersion = 7;
     // Raises classlib::Exception when the database is newer than this server.
     static void upgrade(Database& db);
     // Drops every table of the schema (used before filling a demo database afresh).
