@@ -2,11 +2,11 @@
 // handlers against a real lalur-server on loopback. Prints items per second, the number
 // of server calls, the share of the time spent waiting on the server and the memory the
 // screen's process gained while linking.
-#include "Access.h"
 #include "BenchMain.h"
 #include "Cli_fsc41500.h"
 #include "Cli_fsc41520.h"
 #include "HostSettings.h"
+#include "RemoteMethods.h"
 #include "ScriptedDialogs.h"
 #include "TDateEditPlus.h"
 #include "TPageControl.h"
@@ -245,7 +245,8 @@ Outcome linkAll(const BenchServer& server, benchmark::State& state)
 
         for (const rpc::CallLogEntry& c : f->netLalurA->callLog()) {
             out.serverSeconds += c.microseconds / 1e6;
-            out.commits += server::Access::writes(c.method) ? 1 : 0;
+            const server::RemoteMethod* method = server::remoteMethods::find(c.method);
+            out.commits += method && method->effect == server::Effect::Writes ? 1 : 0;
             MethodFigures& m = out.methods[c.method];
             ++m.calls;
             m.seconds += c.microseconds / 1e6;

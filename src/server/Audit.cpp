@@ -355,15 +355,16 @@ struct AuditScope::Impl {
     // journal; only what a deleted row takes along is probed.
     void addDeltaProbes(const classlib::TDelta& delta)
     {
-        if (method == QLatin1String("setLancamento")) {
+        if (table == RowKind::Adjustment) {
             // Every written adjustment rewrites its movement and the balances it touches: the
             // lock comes first, as the Part B methods take it, so the order is always the same.
             db.lockForWriting(QStringLiteral("SALDOPARTEB"));
         }
-        const QString key = method == QLatin1String("setLancamento")         ? QStringLiteral("NRSEQLALURA")
-                            : method == QLatin1String("setContasLancParteA") ? QStringLiteral("NRSEQCONTLALURA")
-                                                                             : QString();
-        const int field = key.isEmpty() ? -1 : delta.fieldIndex(key);
+        if (table != RowKind::Adjustment && table != RowKind::Line) {
+            return; // an entry takes nothing along
+        }
+        const QString& key = table == RowKind::Adjustment ? layouts::adjustments().key : layouts::accountLines().key;
+        const int field = delta.fieldIndex(key);
         if (field < 0) {
             return;
         }
@@ -376,7 +377,7 @@ struct AuditScope::Impl {
             }
         }
         for (double k : deleted) {
-            if (method == QLatin1String("setLancamento")) {
+            if (table == RowKind::Adjustment) {
                 addLinesOfAdjustment(k);
             } else {
                 probes << byKey(QStringLiteral("LANCCONTLALUR"), QStringLiteral("NRSEQCONTLALURA"), k);
@@ -400,23 +401,30 @@ struct AuditScope::Impl {
             {}};
     }
 
-    void addProbes(const QVariantList& args)
+    void addProbes(const AuditRule& rule, const QVariantList& args)
     {
         const auto numberArg = [&](int i) { return i < args.size() ? values::number(args.at(i)) : std::nullopt; };
-        if (method.startsWith(QLatin1String("set")) && method != QLatin1String("setTabelas")) {
+        switch (rule.kind) {
+        case AuditRule::None:
+            break;
+        case AuditRule::ChangeSet:
             if (!args.isEmpty() && args.at(0).metaType() == QMetaType::fromType<classlib::TDelta>()) {
+                table = rule.table;
                 addDeltaProbes(args.at(0).value<classlib::TDelta>());
             }
-        } else if (method == QLatin1String("ExcluiLancLalur")) {
+            break;
+        case AuditRule::AdjustmentDeletion:
             if (const auto k = numberArg(0)) {
                 addLinesOfAdjustment(*k);
             }
-        } else if (method == QLatin1String("ExcluiLancamentosConta")) {
+            break;
+        case AuditRule::LineEntriesDeletion:
             if (const auto k = numberArg(0)) {
                 probes << byKey(QStringLiteral("LANCCONTLALUR"), QStringLiteral("NRSEQCONTLALURA"), *k);
                 probes.last().identity = {QStringLiteral("NRSEQLANCLALURA")};
             }
-        } else if (method == QLatin1String("setTabelas")) {
+            break;
+        case AuditRule::StandardTable: {
             const QString selector = args.value(1).toString();
             const QString tax = selector == QLatin1String("0")   ? QStringLiteral("I")
                                 : selector == QLatin1String("1") ? QStringLiteral("C")
@@ -432,7 +440,9 @@ struct AuditScope::Impl {
                                 true,
                                 tax};
             }
-        } else if (method == QLatin1String("AtualizaParteB") || method == QLatin1String("ApagaParteB")) {
+            break;
+        }
+        case AuditRule::PartBMovement:
             // The movement and balances Part B rewrites come from the journal.
             db.lockForWriting(QStringLiteral("SALDOPARTEB"));
             if (const auto k = numberArg(1)) {
@@ -440,21 +450,25 @@ struct AuditScope::Impl {
                 callKey = values::numberText(*k);
                 callCompany = args.value(0).toString();
             }
-        } else if (method == QLatin1String("AtualizaSaldoParteB")) {
+            break;
+        case AuditRule::PartBBalance:
             db.lockForWriting(QStringLiteral("SALDOPARTEB"));
             callTable = QStringLiteral("SALDOPARTEB");
             callKey = args.value(3).toString().trimmed();
             callCompany = args.value(0).toString();
+            break;
+        case AuditRule::Draw:
+            break; // the draw reports its sequence row to the journal
         }
-        // A draw reports its sequence row to the journal.
     }
+    RowKind table = RowKind::None; // of a change set
 };
 
-AuditScope::AuditScope(Database& db, const QString& method, const QVariantList& args)
-    : d(std::make_unique<Impl>(db, method))
+AuditScope::AuditScope(Database& db, const RemoteMethod& method, const QVariantList& args)
+    : d(std::make_unique<Impl>(db, method.name))
 {
     db.setJournal(&d->journal);
-    d->addProbes(args);
+    d->addProbes(method.audit, args);
     for (const Probe& p : d->probes) {
         d->before << d->read(p, true);
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RemoteMethods.h"
 #include "Users.h"
 
 #include <QHash>
@@ -45,13 +46,15 @@ private:
 // removed (and one per standard-table import), with time, user, address, method, table, key,
 // company and the row's values before and after as JSON objects.
 //
-// A call is audited by looking at the rows it may touch before and after it ran, inside its
-// transaction: whatever the method wrote is recorded, and a refused call (rolled back) leaves
-// no audit row either.
+// A call is audited inside its transaction: the writers of change sets, Part B and the draws
+// report each row they write to the scope's journal, with the row as they read it before;
+// what a deletion takes along, and the few methods that write by statement, are read before
+// and after the call ran. A refused call (rolled back) leaves no audit row either.
 class AuditScope {
 public:
-    // Reads the "before" side; call inside the call's transaction, before the method runs.
-    AuditScope(Database& db, const QString& method, const QVariantList& args);
+    // Keeps the journal on the connection and reads the "before" side of the rows the
+    // method's audit rule still probes; call inside the call's transaction, before the method runs.
+    AuditScope(Database& db, const RemoteMethod& method, const QVariantList& args);
     ~AuditScope();
     // Reads the "after" side and writes one audit row per difference.
     void record(const UserAccess& user);

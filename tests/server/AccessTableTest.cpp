@@ -5,6 +5,7 @@
 #include "Layouts.h"
 #include "NetConnection.h"
 #include "PrivatePostgres.h"
+#include "RemoteMethods.h"
 #include "RpcError.h"
 #include "StoreFixture.h"
 #include "TestServer.h"
@@ -285,6 +286,19 @@ TEST_P(AccessTable, EveryMethodChecksTheUserTheCompanyAndWrites)
             }
         }
     }
+}
+
+TEST(AccessTableList, NamesEveryRemoteMethod)
+{
+    QStringList served;
+    for (const server::RemoteMethod& m : server::remoteMethods::all()) {
+        served << m.name;
+    }
+    QStringList tried;
+    for (const Method& m : methods()) {
+        tried << QString::fromLatin1(m.name);
+    }
+    EXPECT_EQ(tried, served) << "a method this test does not call as every kind of user";
 }
 
 TEST_P(AccessTable, RepeatedFailuresFromOneAddressAreAnsweredLate)
