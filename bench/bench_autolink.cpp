@@ -6,8 +6,10 @@
 #include "Cli_fsc41500.h"
 #include "Cli_fsc41520.h"
 #include "HostSettings.h"
+#include "PrivatePostgres.h"
 #include "RemoteMethods.h"
 #include "ScriptedDialogs.h"
+#include "StorageUrl.h"
 #include "TDateEditPlus.h"
 #include "TPageControl.h"
 #include "TSpeedButton.h"
@@ -42,22 +44,22 @@ double days(const QDate& d)
 }
 
 // Writes the account, the ledger items and one adjustment of kind "2" straight into the
-// server's database file, in one transaction.
-bool seed(const QString& path, int items)
+// server's database (a SQLite file or a PostgreSQL URL), in one transaction.
+bool seed(const QString& database, int items)
 {
     const QString name = QStringLiteral("bench_seed");
     bool ok = true;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
+        QSqlDatabase db = storage::addDatabase(database, name);
         ok = db.open() && db.transaction();
         QSqlQuery q(db);
         ok = ok
-             && q.exec(
-                 QStringLiteral("INSERT OR IGNORE INTO EMPRESA (CDEMPRESA, NMEMPRESA) VALUES ('01', 'Empresa 01')"));
+             && q.exec(QStringLiteral("INSERT INTO EMPRESA (CDEMPRESA, NMEMPRESA) VALUES ('01', 'Empresa 01') "
+                                      "ON CONFLICT DO NOTHING"));
         ok = ok
-             && q.prepare(QStringLiteral("INSERT OR IGNORE INTO CONTCTBL (CDCONTCTBL, NMCONTCTBL, CDNVCONTCTBL, "
-                                         "IDTIPOCONT, IDCONTCCUS, IDTIPOCOME) VALUES (?, ?, '5', 'A', 'N', 'N')"));
+             && q.prepare(QStringLiteral("INSERT INTO CONTCTBL (CDCONTCTBL, NMCONTCTBL, CDNVCONTCTBL, "
+                                         "IDTIPOCONT, IDCONTCCUS, IDTIPOCOME) VALUES (?, ?, '5', 'A', 'N', 'N') "
+                                         "ON CONFLICT DO NOTHING"));
         q.addBindValue(kAccount);
         q.addBindValue(QStringLiteral("Conta de teste"));
         ok = ok && q.exec();
@@ -103,7 +105,13 @@ public:
         if (!m_dir.isValid()) {
             return false;
         }
-        m_database = m_dir.filePath(QStringLiteral("lalur.db"));
+        static int serial = 0;
+        m_database = sync == QLatin1String("postgresql")
+                         ? PrivatePostgres::freshDatabase(QStringLiteral("autolink%1").arg(++serial))
+                         : m_dir.filePath(QStringLiteral("lalur.db"));
+        if (m_database.isEmpty()) {
+            return false;
+        }
         const QString binary = QString::fromUtf8(testsupport::serverBinary());
         QProcess init;
         init.start(binary, {QStringLiteral("--init-demo"), QStringLiteral("--database"), m_database});
@@ -113,8 +121,10 @@ public:
         }
         m_process = std::make_unique<QProcess>();
         m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        QStringList args{QStringLiteral("--database"), m_database, QStringLiteral("--port"), QStringLiteral("0"),
-                         QStringLiteral("--sync"),     sync};
+        QStringList args{QStringLiteral("--database"), m_database, QStringLiteral("--port"), QStringLiteral("0")};
+        if (sync != QLatin1String("postgresql")) {
+            args << QStringLiteral("--sync") << sync;
+        }
         // LALUR_BENCH_SERVER_WRAP (e.g. "valgrind --tool=callgrind") runs the server under a
         // profiler; the profile is then zeroed before the linking and dumped after it.
         QStringList wrap = qEnvironmentVariable("LALUR_BENCH_SERVER_WRAP").split(u' ', Qt::SkipEmptyParts);
@@ -266,11 +276,14 @@ Outcome linkAll(const BenchServer& server, benchmark::State& state)
     return out;
 }
 
-// range(0): items; range(1): 0 runs the server with --sync full (the default), 1 with normal.
+// range(0): items; range(1): 0 runs the server with --sync full (the default), 1 with normal,
+// 2 on a private PostgreSQL instead of SQLite.
 void BM_AutoLink(benchmark::State& state)
 {
     const int items = int(state.range(0));
-    const QString sync = state.range(1) != 0 ? QStringLiteral("normal") : QStringLiteral("full");
+    const QString sync = state.range(1) == 2   ? QStringLiteral("postgresql")
+                         : state.range(1) != 0 ? QStringLiteral("normal")
+                                               : QStringLiteral("full");
     for (auto _ : state) {
         state.PauseTiming();
         BenchServer server;
@@ -310,6 +323,13 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("BM_AutoLink", BM_AutoLink)
         ->ArgNames({"items", "sync_normal"})
         ->ArgsProduct({sizes, {0, 1}})
+        ->Iterations(1)
+        ->Unit(benchmark::kSecond)
+        ->UseRealTime();
+    const std::vector<int64_t> postgresSizes = only > 0 ? sizes : std::vector<int64_t>{1000, 10000};
+    benchmark::RegisterBenchmark("BM_AutoLink", BM_AutoLink)
+        ->ArgNames({"items", "sync_normal"})
+        ->ArgsProduct({postgresSizes, {2}})
         ->Iterations(1)
         ->Unit(benchmark::kSecond)
         ->UseRealTime();

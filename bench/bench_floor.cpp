@@ -2,6 +2,7 @@
 // itself takes for a round trip on loopback TCP and for a one-row commit, with none of our code
 // in the way. scripts/bench sets each figure beside the floor of the work it does.
 #include "BenchMain.h"
+#include "PrivatePostgres.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -9,6 +10,7 @@
 #include <atomic>
 #include <benchmark/benchmark.h>
 #include <cstring>
+#include <libpq-fe.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sqlite3.h>
@@ -182,8 +184,47 @@ void BM_FloorCommit(benchmark::State& state)
     sqlite3_close(db);
 }
 
+// The same one-row commit on PostgreSQL (a private cluster on this machine, its default
+// durability), through libpq.
+void BM_FloorCommitPostgres(benchmark::State& state)
+{
+    static const QString url = PrivatePostgres::freshDatabase(QStringLiteral("floor")); // once per program
+    if (url.isEmpty()) {
+        state.SkipWithError("no PostgreSQL");
+        return;
+    }
+    PGconn* db = PQconnectdb(url.toUtf8().constData());
+    const auto ok = [&](PGresult* r) {
+        const ExecStatusType status = PQresultStatus(r);
+        PQclear(r);
+        return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+    };
+    bool fine = PQstatus(db) == CONNECTION_OK && ok(PQexec(db, "SET client_min_messages TO WARNING"))
+                && ok(PQexec(db, "DROP TABLE IF EXISTS T"))
+                && ok(PQexec(db, "CREATE TABLE T (K DOUBLE PRECISION NOT NULL PRIMARY KEY, V VARCHAR(40))"))
+                && ok(PQprepare(db, "insert", "INSERT INTO T (K, V) VALUES ($1, 'uma linha')", 1, nullptr));
+    if (!fine) {
+        state.SkipWithError(PQerrorMessage(db));
+    }
+    double key = 0;
+    for (auto _ : state) {
+        if (!fine) {
+            break;
+        }
+        const std::string text = std::to_string(++key);
+        const char* values[] = {text.c_str()};
+        fine = ok(PQexec(db, "BEGIN")) && ok(PQexecPrepared(db, "insert", 1, values, nullptr, nullptr, 0))
+               && ok(PQexec(db, "COMMIT"));
+        if (!fine) {
+            state.SkipWithError(PQerrorMessage(db));
+        }
+    }
+    PQfinish(db);
+}
+
 } // namespace
 
+BENCHMARK(BM_FloorCommitPostgres)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FloorRoundTrip)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FloorCommit)->ArgName("full")->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMicrosecond);
 

@@ -5,6 +5,7 @@
 #include "LalurService.h"
 #include "Layouts.h"
 #include "NetConnection.h"
+#include "PrivatePostgres.h"
 #include "Schema.h"
 #include "TestServer.h"
 #include "Values.h"
@@ -13,6 +14,8 @@
 #include <QDate>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <cstdio>
+#include <libpq-fe.h>
 #include <memory>
 #include <sqlite3.h>
 
@@ -110,17 +113,64 @@ void BM_Load10000_Direct(benchmark::State& state)
     }
 }
 
-// The floor of BM_Load10000_Rpc: the same statements and rows read with SQLite's own interface,
-// each column's value taken as the server takes it.
+QByteArray adjustmentsQuery(bool postgres)
+{
+    return QStringLiteral("SELECT %1 FROM LANCPARTEA WHERE CDEMPRESA = %2 AND IDTRIBUTO = %3 AND DTLANCAMENT >= %4 "
+                          "AND DTLANCAMENT < %5 ORDER BY DTLANCAMENT, CDLANCAMENT, NRSEQLALURA")
+        .arg(server::layouts::columnList(server::layouts::lancParteA()))
+        .arg(postgres ? QStringLiteral("$1") : QStringLiteral("?"),
+             postgres ? QStringLiteral("$2") : QStringLiteral("?"),
+             postgres ? QStringLiteral("$3") : QStringLiteral("?"),
+             postgres ? QStringLiteral("$4") : QStringLiteral("?"))
+        .toUtf8();
+}
+
+// The floor on PostgreSQL: the same statements and rows read with libpq, every value taken.
+void loadFloorPostgres(benchmark::State& state)
+{
+    PGconn* db = PQconnectdb(g_database.toUtf8().constData());
+    const QByteArray adjustments = adjustmentsQuery(true);
+    const QByteArray table = QStringLiteral("SELECT %1 FROM TABELAPADRAO WHERE IDTRIBUTO = $1 ORDER BY LINHA")
+                                 .arg(server::layouts::columnList(server::layouts::tabelas()))
+                                 .toUtf8();
+    if (PQstatus(db) != CONNECTION_OK) {
+        state.SkipWithError(PQerrorMessage(db));
+    }
+    const std::string start = std::to_string(g_start);
+    const std::string end = std::to_string(g_end + 1.0);
+    const auto readAll = [&](const QByteArray& sql, int n, const char* const* values) {
+        PGresult* r = PQexecParams(db, sql.constData(), n, nullptr, values, nullptr, nullptr, 0);
+        long cells = 0;
+        for (int row = 0; row < PQntuples(r); ++row) {
+            for (int col = 0; col < PQnfields(r); ++col) {
+                benchmark::DoNotOptimize(PQgetvalue(r, row, col));
+                ++cells;
+            }
+        }
+        PQclear(r);
+        return cells;
+    };
+    for (auto _ : state) {
+        PQclear(PQexec(db, "BEGIN"));
+        const char* a[] = {"01", "I", start.c_str(), end.c_str()};
+        const char* t[] = {"I"};
+        benchmark::DoNotOptimize(readAll(adjustments, 4, a) + readAll(table, 1, t));
+        PQclear(PQexec(db, "COMMIT"));
+    }
+    PQfinish(db);
+}
+
+// The floor of BM_Load10000_Rpc: the same statements and rows read with the database's own
+// interface, each column's value taken as the server takes it.
 void BM_Load10000_Floor(benchmark::State& state)
 {
+    if (server::Database(server::DatabaseSettings{g_database, true}).isPostgres()) {
+        loadFloorPostgres(state);
+        return;
+    }
     sqlite3* db = nullptr;
     sqlite3_open_v2(g_database.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    const QByteArray adjustments =
-        QStringLiteral("SELECT %1 FROM LANCPARTEA WHERE CDEMPRESA = ? AND IDTRIBUTO = ? AND DTLANCAMENT >= ? "
-                       "AND DTLANCAMENT < ? ORDER BY DTLANCAMENT, CDLANCAMENT, NRSEQLALURA")
-            .arg(server::layouts::columnList(server::layouts::lancParteA()))
-            .toUtf8();
+    const QByteArray adjustments = adjustmentsQuery(false);
     const QByteArray table = QStringLiteral("SELECT %1 FROM TABELAPADRAO WHERE IDTRIBUTO = ? ORDER BY LINHA")
                                  .arg(server::layouts::columnList(server::layouts::tabelas()))
                                  .toUtf8();
@@ -223,7 +273,14 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
-    g_database = dir.filePath(QStringLiteral("bench.db"));
+    // LALUR_BENCH_POSTGRES=1: the same benchmarks on a private PostgreSQL.
+    g_database = qEnvironmentVariableIsSet("LALUR_BENCH_POSTGRES")
+                     ? PrivatePostgres::freshDatabase(QStringLiteral("bench"))
+                     : dir.filePath(QStringLiteral("bench.db"));
+    if (g_database.isEmpty()) {
+        std::fprintf(stderr, "no PostgreSQL\n");
+        return 1;
+    }
     {
         server::Database db(server::DatabaseSettings{g_database, true});
         prepare(db);

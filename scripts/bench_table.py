@@ -25,6 +25,10 @@ for b in benches:
             continue
         r["_program"] = b
         r["_seconds"] = r["real_time"] * UNIT[r.get("time_unit", "ns")]
+        # The PostgreSQL run of a program names its figures "pg:"; the linking's PostgreSQL
+        # runs are those of sync_normal:2.
+        if b.endswith("_pg"):
+            r["name"] = "pg:" + r["name"]
         results[r["name"]] = r
 
 
@@ -88,10 +92,15 @@ PARTS = {
     "bind": [r"QSqlQuery::bindValue\(int"],
     "wire": [r"rpc::wire::read\(simdjson"],
 }
-profile = {}
-dumps = sorted((f for f in os.listdir(out_dir) if re.match(r"server\.callgrind\.\d+\.1$", f)),
-               key=lambda f: os.path.getmtime(os.path.join(out_dir, f)))
-if dumps:
+
+
+def read_profile(prefix):
+    profile = {}
+    dumps = sorted((f for f in os.listdir(out_dir) if re.match(re.escape(prefix) + r"\.callgrind\.\d+\.1$", f)),
+                   key=lambda f: os.path.getmtime(os.path.join(out_dir, f)))
+    log = os.path.join(out_dir, prefix + ".log")
+    if not dumps or not os.path.exists(log):
+        return profile
     text = subprocess.run(["callgrind_annotate", "--tree=calling", "--inclusive=yes", "--threshold=100",
                            os.path.join(out_dir, dumps[-1])], capture_output=True, text=True).stdout
     profile = dict.fromkeys(PARTS, 0)
@@ -106,8 +115,13 @@ if dumps:
             for part, patterns in PARTS.items():
                 if any(re.search(r"(?:^|[:\s])" + p, what) for p in patterns):
                     profile[part] += cost
-    items = re.search(r"items:(\d+)", open(os.path.join(out_dir, "profile.log"), errors="replace").read() or "")
-    profile["items"] = int(items.group(1)) if items else 0
+    items = re.search(r"items:(\d+)", open(log, errors="replace").read())
+    profile["items"] = int(items.group(1)) if items and profile.get("total") else 0
+    return profile
+
+
+profile = read_profile("server")
+profile_pg = read_profile("server-pg")
 if profile.get("items"):
     per_item = profile["total"] / profile["items"]
     targets.append(("server instructions per linked item (callgrind, %d items)" % profile["items"],
@@ -116,6 +130,30 @@ if profile.get("items"):
                     "—", "—", "AuditScope and the journal"))
 else:
     targets.append(("server instructions per linked item", "not measured", "≤ 0.8 M", "—", "—", "callgrind"))
+
+# The same figures on PostgreSQL (a private cluster, run with fsync off), with its own commit.
+pg_commit = find("BM_FloorCommitPostgres")
+r = find("BM_AutoLink/items:10000/sync_normal:2/")
+floor, made_of = None, "calls × round trip + write calls × one-row commit (PostgreSQL)"
+if r and rtt and pg_commit:
+    floor = r["calls"] * rtt["_seconds"] + r["commits"] * pg_commit["_seconds"]
+    made_of = "%d × %s + %d × %s (PostgreSQL)" % (r["calls"], fmt(rtt["_seconds"]), r["commits"],
+                                                   fmt(pg_commit["_seconds"]))
+target("PostgreSQL: linking 10,000 items", r, floor, made_of, "—",
+       ", screen %.1f %%" % (100 * r["screen_share"]) if r else "")
+if profile_pg.get("items"):
+    targets.append(("PostgreSQL: server instructions per linked item (callgrind, %d items)" % profile_pg["items"],
+                    "%.2f M" % (profile_pg["total"] / profile_pg["items"] / 1e6), "—", "—", "—",
+                    "audit %.0f %% of them" % (100 * profile_pg["audit"] / profile_pg["total"])))
+target("PostgreSQL: small call / raw round trip", find("pg:BM_SmallCall_Rpc/real_time/threads:1"), secs(rtt),
+       "one round trip", "—")
+target("PostgreSQL: load of 10,000 adjustments / the same rows read with libpq", find("pg:BM_Load10000_Rpc"),
+       secs(find("pg:BM_Load10000_Floor")), "pg:BM_Load10000_Floor (libpq)", "—")
+small, large = find("BM_AutoLink/items:1000/sync_normal:2/"), r
+if small and large:
+    targets.append(("PostgreSQL: growth 1,000 → 10,000 items", "%.2f×" % (large["_seconds"] / small["_seconds"]), "—",
+                    "%s → %s" % (fmt(small["_seconds"]), fmt(large["_seconds"])), "10× the items",
+                    "screen share at 10,000: %.1f %%" % (100 * large["screen_share"])))
 
 target("small call / raw round trip", find("BM_SmallCall_Rpc/real_time/threads:1"), secs(rtt),
        "one round trip (%s)" % fmt(rtt["_seconds"]) if rtt else "one round trip", "≤ 1.6×")
