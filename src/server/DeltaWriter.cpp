@@ -208,6 +208,12 @@ QVariantList DeltaWriter::withChanges(QVariantList stored, const classlib::TRow&
     return stored;
 }
 
+QVariant DeltaWriter::storedValue(const QString& column) const
+{
+    const qsizetype i = m_names.indexOf(column);
+    return m_current && i >= 0 ? m_current->at(i) : QVariant();
+}
+
 void DeltaWriter::report(const QVariantList* before, const QVariantList* after)
 {
     if (AuditJournal* journal = m_db.journal()) {
@@ -305,7 +311,9 @@ void DeltaWriter::updateRow(const classlib::TRow& oldRow, const classlib::TRow& 
         conflict(key);
     }
     if (checkRow) {
+        m_current = &*stored;
         checkRow(asValues(newRow));
+        m_current = nullptr;
     }
     if (m_columns.size() < 2) {
         return; // the key alone, which cannot change

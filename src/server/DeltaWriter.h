@@ -34,6 +34,9 @@ public:
     std::function<void(double key)> afterWrite;
 
     void apply(const classlib::TDelta& delta);
+    // For checkRow: the stored value of a column of the row being updated, as the optimistic
+    // check read it; invalid for an insert.
+    QVariant storedValue(const QString& column) const;
 
 private:
     struct Mapping;
@@ -61,11 +64,12 @@ private:
 
     Database& m_db;
     const TableLayout& m_layout;
-    QVector<int> m_columns; // delta field -> layout column
-    int m_keyField = -1;    // delta field holding the key
-    QString m_signature;    // the change set's columns, naming its statements' texts
-    QStringList m_names;    // the table's columns
-    QVector<int> m_stored;  // delta field -> column of m_names
+    QVector<int> m_columns;                  // delta field -> layout column
+    int m_keyField = -1;                     // delta field holding the key
+    QString m_signature;                     // the change set's columns, naming its statements' texts
+    QStringList m_names;                     // the table's columns
+    QVector<int> m_stored;                   // delta field -> column of m_names
+    const QVariantList* m_current = nullptr; // the stored row being updated
 };
 
 } // namespace server

@@ -241,6 +241,18 @@ TEST_P(IntegrityTest, EntriesArePostingsOfTheirLinesAccount)
     freeMoved[3] = QStringLiteral("4.1.1.01.0006");
     EXPECT_TRUE(service->setContasLancParteA(
         TDelta(L::contasLancParteA(), {TDeltaRow{TDeltaRow::Op::Update, freeLine, freeMoved}})));
+    // A line moves only to an adjustment that is stored.
+    TRow orphan = freeMoved;
+    orphan[7] = 987654.0;
+    EXPECT_THROW(service->setContasLancParteA(
+                     TDelta(L::contasLancParteA(), {TDeltaRow{TDeltaRow::Op::Update, freeMoved, orphan}})),
+                 rpc::RpcError);
+    TRow rehomed = freeMoved;
+    rehomed[7] = 3.0;
+    EXPECT_TRUE(service->setContasLancParteA(
+        TDelta(L::contasLancParteA(), {TDeltaRow{TDeltaRow::Op::Update, freeMoved, rehomed}})));
+    EXPECT_EQ(count(QStringLiteral("SELECT NRSEQLALURA FROM CONTASLANCPARTEA WHERE NRSEQCONTLALURA = %1").arg(free)),
+              3);
 }
 
 TEST_P(IntegrityTest, CheckerFindsEntriesOfAnotherAccountThanTheirLine)
