@@ -283,13 +283,14 @@ QString Audit::rowJson(const QStringList& names, const QVariantList& values)
         }
         appendJsonString(out, names.at(i));
         out += QLatin1Char(':');
-        const QJsonValue v = jsonValue(values.value(i));
-        if (v.isString()) {
-            appendJsonString(out, v.toString());
-        } else if (v.isDouble()) {
-            appendJsonNumber(out, v.toDouble());
-        } else {
+        // As jsonValue() makes it, without the JSON value in between.
+        const QVariant v = values.value(i);
+        if (v.isNull() || !v.isValid()) {
             out += QLatin1String("null");
+        } else if (v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray) {
+            appendJsonString(out, v.toString());
+        } else {
+            appendJsonNumber(out, v.toDouble());
         }
     }
     out += QLatin1Char('}');
