@@ -57,8 +57,8 @@ bool seed(const QString& database, int items)
              && q.exec(QStringLiteral("INSERT INTO EMPRESA (CDEMPRESA, NMEMPRESA) VALUES ('01', 'Empresa 01') "
                                       "ON CONFLICT DO NOTHING"));
         ok = ok
-             && q.prepare(QStringLiteral("INSERT INTO CONTCTBL (CDCONTCTBL, NMCONTCTBL, CDNVCONTCTBL, "
-                                         "IDTIPOCONT, IDCONTCCUS, IDTIPOCOME) VALUES (?, ?, '5', 'A', 'N', 'N') "
+             && q.prepare(QStringLiteral("INSERT INTO CONTCTBL (CDEMPRESA, CDCONTCTBL, NMCONTCTBL, CDNVCONTCTBL, "
+                                         "IDTIPOCONT, IDCONTCCUS, IDTIPOCOME) VALUES ('01', ?, ?, '5', 'A', 'N', 'N') "
                                          "ON CONFLICT DO NOTHING"));
         q.addBindValue(kAccount);
         q.addBindValue(QStringLiteral("Conta de teste"));

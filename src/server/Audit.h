@@ -15,6 +15,7 @@
 namespace server {
 
 class Database;
+struct EcdImportResult;
 
 // What the writers of a call change, row by row, as they write it: the audit's before and
 // after of each row without reading the row again. An AuditScope sets one on the Database for
@@ -75,6 +76,9 @@ public:
     // Audit rows for stored adjustments, lines and entries that have none (rows written before
     // the trail existed, or the demo content), as inserts by `method`.
     static int recordUnaudited(Database& db, const QString& method);
+    // The one audit row of an ECD import (table ESCRITURACAO): file name, period, counts.
+    static void recordEcdImport(Database& db, const UserAccess& user, const QString& method,
+                                const EcdImportResult& result, const QString& fileName);
     // One text line per audit row (tab-separated, oldest first), after a header line.
     static QStringList print(Database& db, const AuditFilter& filter);
     // Every stored adjustment's last audit row holds its stored values.

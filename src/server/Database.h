@@ -19,7 +19,9 @@ struct DatabaseSettings {
 };
 
 // One database connection, owned by one thread. Every statement is prepared and takes its
-// values as bound parameters; failures raise classlib::Exception with the driver's text.
+// values as bound parameters; failures raise classlib::Exception with the driver's text, but a
+// full disk raises rpc::RpcError(ServerRefusal) "O disco do servidor está cheio: nada foi
+// gravado." (logged once on standard error until a write succeeds again).
 class Database {
 public:
     explicit Database(const DatabaseSettings& settings);
@@ -71,6 +73,7 @@ private:
     QSqlDatabase m_db;
     bool m_postgres = false;
     bool m_inTransaction = false;
+    bool m_writing = false;
     int m_depth = 0;
     AuditJournal* m_journal = nullptr;
     struct Cache;

@@ -3,22 +3,24 @@
 #include "Database.h"
 #include "DemoData.h"
 #include "DemoDataFindings.h"
+#include "EcdError.h"
+#include "EcdImport.h"
 #include "Exceptions.h"
 #include "InvariantChecker.h"
 #include "LalurSession.h"
+#include "RegisterCommands.h"
 #include "RpcServer.h"
 #include "Schema.h"
 #include "ServerSettings.h"
 #include "TlsSockets.h"
 #include "Users.h"
 #include "Values.h"
+#include "WorkerCount.h"
 
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
-#include <QMutex>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -49,6 +51,50 @@ int initDemo(const ServerSettings& s)
     }
     Audit::recordUnaudited(db, QStringLiteral("--init-demo"));
     std::printf("lalur-server: banco de demonstração criado em %s\n", qPrintable(s.database.database));
+    return 0;
+}
+
+int importEcd(const ServerSettings& s)
+{
+    QFile file(s.importEcd);
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "lalur-server: não foi possível abrir %s: %s\n", qPrintable(s.importEcd),
+                     qPrintable(file.errorString()));
+        return 1;
+    }
+    Database db(s.database);
+    Schema::upgrade(db);
+    EcdImport::Options options;
+    options.company = s.auditCompany;
+    options.fileName = QFileInfo(s.importEcd).fileName();
+    options.acceptChangedLinks = s.acceptChangedLinks;
+    EcdImportResult r;
+    try {
+        Transaction t(db, true);
+        r = EcdImport::run(db, file, options);
+        UserAccess system;
+        system.name = QStringLiteral("(sistema)");
+        Audit::recordEcdImport(db, system, QStringLiteral("--import-ecd"), r, options.fileName);
+        t.commit();
+    } catch (const ChangedLinksError& e) {
+        std::fprintf(stderr, "lalur-server: %s\nUse --accept-changed-links para importar assim mesmo.\n", e.what());
+        return 1;
+    } catch (const ecd::EcdError& e) {
+        std::fprintf(stderr, "lalur-server: %s: %s\nNada foi gravado.\n", qPrintable(options.fileName), e.what());
+        return 1;
+    }
+    std::printf("lalur-server: ECD de %s (CNPJ %s) importada na empresa %s: %s a %s, livro %s, leiaute %d; "
+                "%lld contas, %lld lançamentos, %lld partidas, %lld saldos, %lld saldos de resultado\n",
+                qPrintable(r.header.name), qPrintable(r.header.cnpj), qPrintable(r.company),
+                qPrintable(r.header.start.toString(QStringLiteral("dd/MM/yyyy"))),
+                qPrintable(r.header.end.toString(QStringLiteral("dd/MM/yyyy"))), qPrintable(r.header.bookType),
+                r.header.layout, r.accounts, r.entries, r.entryLines, r.balances, r.resultBalances);
+    for (const QString& w : r.warnings) {
+        std::printf("aviso: %s\n", qPrintable(w));
+    }
+    for (const QString& l : r.changedLinks) {
+        std::printf("aviso: %s\n", qPrintable(l));
+    }
     return 0;
 }
 
@@ -145,14 +191,20 @@ int printAudit(const ServerSettings& s)
 int serve(QCoreApplication& app, const ServerSettings& s)
 {
     bool hasUsers = false;
+    rpc::ServerOptions options;
     {
         Database db(s.database);
         Schema::upgrade(db);
         hasUsers = Users::any(db);
+        QString note;
+        options.workers = workerCount(db, s.workers, &note);
+        if (!note.isEmpty()) {
+            std::fprintf(stderr, "lalur-server: %s\n", qPrintable(note));
+        }
     }
-    rpc::ServerOptions options;
     options.address = s.listen;
     options.port = s.port;
+    options.limits = s.limits;
     if (!s.tlsCert.isEmpty()) {
         QString error;
         options.tls = rpc::serverTlsConfiguration(s.tlsCert, s.tlsKey, &error);
@@ -176,25 +228,16 @@ int serve(QCoreApplication& app, const ServerSettings& s)
         return 2;
     }
     const DatabaseSettings dbSettings = s.database;
-    // Asked for calls before rpc.open only; a burst of them must not open a connection each.
-    auto cache = std::make_shared<std::pair<QMutex, std::pair<QElapsedTimer, bool>>>();
-    options.loginRequired = [dbSettings, cache] {
-        QMutexLocker lock(&cache->first);
-        auto& [checked, required] = cache->second;
-        if (!checked.isValid() || checked.elapsed() > 1000) {
-            Database db(dbSettings);
-            required = Users::any(db);
-            checked.start();
-        }
-        return required;
-    };
-    rpc::RpcServer rpcServer(options, [dbSettings](const rpc::OpenRequest& open) {
-        auto session = std::make_unique<LalurSession>(dbSettings);
-        session->login(open);
-        return std::unique_ptr<rpc::ServerSession>(std::move(session));
-    });
+    rpc::RpcServer rpcServer(
+        options,
+        [](rpc::ServerWorker& worker, const rpc::OpenRequest& open) {
+            auto session = std::make_unique<LalurSession>();
+            session->login(static_cast<LalurWorker&>(worker), open);
+            return std::unique_ptr<rpc::ServerSession>(std::move(session));
+        },
+        [dbSettings] { return std::make_unique<LalurWorker>(dbSettings); });
     if (!rpcServer.listen()) {
-        std::fprintf(stderr, "lalur-server: não foi possível escutar em %s:%u: %s\n", qPrintable(s.listen.toString()),
+        std::fprintf(stderr, "lalur-server: não foi possível iniciar em %s:%u: %s\n", qPrintable(s.listen.toString()),
                      unsigned(s.port), qPrintable(rpcServer.errorString()));
         return 2;
     }
@@ -217,6 +260,9 @@ int main(int argc, char** argv)
         if (s.initDemo) {
             return initDemo(s);
         }
+        if (!s.importEcd.isEmpty()) {
+            return importEcd(s);
+        }
         if (s.check) {
             return check(s);
         }
@@ -226,7 +272,19 @@ int main(int argc, char** argv)
         if (s.audit) {
             return printAudit(s);
         }
+        if (!s.backupFile.isEmpty()) {
+            return backupCommand(s);
+        }
+        if (!s.restoreFile.isEmpty()) {
+            return restoreCommand(s);
+        }
+        if (!s.copyTo.isEmpty()) {
+            return copyToCommand(s);
+        }
         return serve(app, s);
+    } catch (const InvalidUserName& e) {
+        std::fprintf(stderr, "lalur-server: %s Nada foi gravado.\n", e.what());
+        return 2;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "lalur-server: %s\n", e.what());
         return 1;
