@@ -5,6 +5,7 @@
 #include "BenchMain.h"
 #include "Cli_fsc41500.h"
 #include "Cli_fsc41520.h"
+#include "Floors.h"
 #include "HostSettings.h"
 #include "PrivatePostgres.h"
 #include "RemoteMethods.h"
@@ -276,6 +277,32 @@ Outcome linkAll(const BenchServer& server, benchmark::State& state)
     return out;
 }
 
+struct Floor {
+    double roundTrip = 0;
+    double commit = 0;
+};
+
+// A round trip between two plain sockets on loopback and a one-row commit of the same
+// database and durability, measured with none of our code (bench/Floors.h).
+Floor measureFloor(const QString& sync)
+{
+    static floors::EchoServer echo;
+    static const int fd = echo.connect();
+    Floor f;
+    f.roundTrip = floors::secondsEach(2000, [] { return floors::echoOnce(fd); });
+    if (sync == QLatin1String("postgresql")) {
+        static int serial = 0;
+        floors::PostgresCommits commits(PrivatePostgres::freshDatabase(QStringLiteral("floor%1").arg(++serial)));
+        f.commit = commits.ok() ? floors::secondsEach(500, [&] { return commits.commitOne(); }) : -1;
+    } else {
+        QTemporaryDir dir;
+        const bool full = sync == QLatin1String("full");
+        floors::SqliteCommits commits(dir.filePath(QStringLiteral("floor.db")).toStdString(), full);
+        f.commit = commits.ok() ? floors::secondsEach(full ? 100 : 500, [&] { return commits.commitOne(); }) : -1;
+    }
+    return f;
+}
+
 // range(0): items; range(1): 0 runs the server with --sync full (the default), 1 with normal,
 // 2 on a private PostgreSQL instead of SQLite.
 void BM_AutoLink(benchmark::State& state)
@@ -292,11 +319,16 @@ void BM_AutoLink(benchmark::State& state)
             break;
         }
         benchmark::DoNotOptimize(items);
+        // The floor right before and right after the linking, on the same disk and loopback.
+        const Floor before = measureFloor(sync);
         const Outcome out = linkAll(server, state);
+        const Floor after = measureFloor(sync);
         if (!out.ok || out.linked != items) {
             state.SkipWithError("not every item was linked");
             break;
         }
+        state.counters["floor_rtt_s"] = (before.roundTrip + after.roundTrip) / 2;
+        state.counters["floor_commit_s"] = (before.commit + after.commit) / 2;
         state.counters["calls"] = out.calls;
         state.counters["commits"] = out.commits;
         state.counters["server_s"] = out.serverSeconds;

@@ -67,17 +67,27 @@ def target(label, r, floor, made_of, goal, extra=""):
     return ratio
 
 
+def linking_floor(r, commit_floor, what):
+    """As many round trips and one-row commits as the linking made calls and write calls: those
+    bench_autolink measured right before and after the run when it did, else bench_floor's."""
+    if r is None:
+        return None, "calls × round trip + write calls × one-row commit (%s)" % what
+    trip = r.get("floor_rtt_s") or (rtt["_seconds"] if rtt else None)
+    one = r.get("floor_commit_s") or (commit_floor["_seconds"] if commit_floor else None)
+    if not trip or not one or trip < 0 or one < 0:
+        return None, "calls × round trip + write calls × one-row commit (%s)" % what
+    where = "beside the run" if r.get("floor_rtt_s") else "bench_floor"
+    return (r["calls"] * trip + r["commits"] * one,
+            "%d × %s + %d × %s (%s, %s)" % (r["calls"], fmt(trip), r["commits"], fmt(one), what, where))
+
+
 def autolink(items, sync):
     return find("BM_AutoLink/items:%d/sync_normal:%d/" % (items, 1 if sync == "normal" else 0))
 
 
 for sync, goal in (("normal", "≤ 3×"), ("full", "≤ 1.6×")):
     r = autolink(10000, sync)
-    floor, made_of = None, "calls × round trip + write calls × one-row commit (%s)" % sync
-    if r and rtt and commit[sync]:
-        floor = r["calls"] * rtt["_seconds"] + r["commits"] * commit[sync]["_seconds"]
-        made_of = "%d × %s + %d × %s (%s)" % (r["calls"], fmt(rtt["_seconds"]), r["commits"],
-                                               fmt(commit[sync]["_seconds"]), sync)
+    floor, made_of = linking_floor(r, commit[sync], sync)
     target("linking 10,000 items, %s durability" % sync, r, floor, made_of, goal,
            ", screen %.1f %%" % (100 * r["screen_share"]) if r else "")
 
@@ -134,11 +144,7 @@ else:
 # The same figures on PostgreSQL (a private cluster, run with fsync off), with its own commit.
 pg_commit = find("BM_FloorCommitPostgres")
 r = find("BM_AutoLink/items:10000/sync_normal:2/")
-floor, made_of = None, "calls × round trip + write calls × one-row commit (PostgreSQL)"
-if r and rtt and pg_commit:
-    floor = r["calls"] * rtt["_seconds"] + r["commits"] * pg_commit["_seconds"]
-    made_of = "%d × %s + %d × %s (PostgreSQL)" % (r["calls"], fmt(rtt["_seconds"]), r["commits"],
-                                                   fmt(pg_commit["_seconds"]))
+floor, made_of = linking_floor(r, pg_commit, "PostgreSQL")
 target("PostgreSQL: linking 10,000 items", r, floor, made_of, "—",
        ", screen %.1f %%" % (100 * r["screen_share"]) if r else "")
 if profile_pg.get("items"):
