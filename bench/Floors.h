@@ -4,8 +4,8 @@
 // measures them on their own; bench_autolink measures them again right beside each linking run,
 // as the shared machine's disk and processors change from one minute to the next.
 #include <QElapsedTimer>
-#include <QtGlobal>
 #include <QString>
+#include <QtGlobal>
 #include <arpa/inet.h>
 #include <cstring>
 #include <libpq-fe.h>
@@ -183,8 +183,7 @@ public:
         const std::string text = std::to_string(++m_key);
         const char* values[] = {text.c_str()};
         m_ok = m_ok && done(PQexec(m_db, "BEGIN"))
-               && done(PQexecPrepared(m_db, "insert", 1, values, nullptr, nullptr, 0))
-               && done(PQexec(m_db, "COMMIT"));
+               && done(PQexecPrepared(m_db, "insert", 1, values, nullptr, nullptr, 0)) && done(PQexec(m_db, "COMMIT"));
         return m_ok;
     }
 

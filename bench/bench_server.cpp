@@ -2,6 +2,7 @@
 #include "BenchMain.h"
 #include "Database.h"
 #include "DemoData.h"
+#include "Floors.h"
 #include "LalurService.h"
 #include "Layouts.h"
 #include "NetConnection.h"
@@ -240,6 +241,20 @@ void BM_DeltaRoundTrip_Direct(benchmark::State& state)
     deltaLoop(state, [&](const TDelta& d) { s.setLancamento(d); });
 }
 
+// The floor of BM_SmallCall_Rpc, measured in the same program right before it: a round trip
+// between two plain sockets on loopback (bench/Floors.h).
+void BM_SmallCall_Floor(benchmark::State& state)
+{
+    static floors::EchoServer echo;
+    static const int fd = echo.connect();
+    for (auto _ : state) {
+        if (!floors::echoOnce(fd)) {
+            state.SkipWithError("echo failed");
+            break;
+        }
+    }
+}
+
 void BM_SmallCall_Rpc(benchmark::State& state)
 {
     auto& c = connection();
@@ -266,6 +281,7 @@ BENCHMARK(BM_Load10000_Direct)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Load10000_Floor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DeltaRoundTrip_Rpc)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DeltaRoundTrip_Direct)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SmallCall_Floor)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SmallCall_Rpc)->Threads(1)->Threads(8)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SmallCall_Direct)->Threads(1)->Threads(8)->UseRealTime()->Unit(benchmark::kMicrosecond);
 

@@ -151,8 +151,9 @@ if profile_pg.get("items"):
     targets.append(("PostgreSQL: server instructions per linked item (callgrind, %d items)" % profile_pg["items"],
                     "%.2f M" % (profile_pg["total"] / profile_pg["items"] / 1e6), "—", "—", "—",
                     "audit %.0f %% of them" % (100 * profile_pg["audit"] / profile_pg["total"])))
-target("PostgreSQL: small call / raw round trip", find("pg:BM_SmallCall_Rpc/real_time/threads:1"), secs(rtt),
-       "one round trip", "—")
+target("PostgreSQL: small call / raw round trip", find("pg:BM_SmallCall_Rpc/real_time/threads:1"),
+       secs(find("pg:BM_SmallCall_Floor") or rtt), "one round trip, measured beside it (the call's own 3 statements "
+       "each wait for PostgreSQL too)", "—")
 target("PostgreSQL: load of 10,000 adjustments / the same rows read with libpq", find("pg:BM_Load10000_Rpc"),
        secs(find("pg:BM_Load10000_Floor")), "pg:BM_Load10000_Floor (libpq)", "—")
 small, large = find("BM_AutoLink/items:1000/sync_normal:2/"), r
@@ -161,13 +162,12 @@ if small and large:
                     "%s → %s" % (fmt(small["_seconds"]), fmt(large["_seconds"])), "10× the items",
                     "screen share at 10,000: %.1f %%" % (100 * large["screen_share"])))
 
-target("small call / raw round trip", find("BM_SmallCall_Rpc/real_time/threads:1"), secs(rtt),
-       "one round trip (%s)" % fmt(rtt["_seconds"]) if rtt else "one round trip", "≤ 1.6×")
+# The small call's floor is measured by bench_server itself, right before the call.
+small_floor = find("BM_SmallCall_Floor") or rtt
+target("small call / raw round trip", find("BM_SmallCall_Rpc/real_time/threads:1"), secs(small_floor),
+       "one round trip, measured beside it", "≤ 1.6×")
 target("load of 10,000 adjustments / the same rows read with SQLite", find("BM_Load10000_Rpc"),
        secs(find("BM_Load10000_Floor")), "BM_Load10000_Floor (SQLite's C interface)", "≤ 1.5×")
-target("one saved change (setLancamento) / round trip + full commit", find("BM_DeltaRoundTrip_Rpc"),
-       rtt["_seconds"] + commit["full"]["_seconds"] if rtt and commit["full"] else None,
-       "one round trip + one full commit", "—")
 for sync in ("normal", "full"):
     small, large = autolink(1000, sync), autolink(10000, sync)
     if small and large:
@@ -252,7 +252,7 @@ def read(name):
 
 
 try:
-    commit_id = subprocess.run(["git", "-C", root, "log", "-1", "--format=%h %s"], capture_output=True,
+    commit_id = subprocess.run(["git", "-C", root, "log", "-1", "--format=%h"], capture_output=True,
                                text=True).stdout.strip()
     dirty = subprocess.run(["git", "-C", root, "status", "--porcelain", "--untracked-files=no"],
                            capture_output=True, text=True).stdout.strip()
