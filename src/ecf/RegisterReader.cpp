@@ -83,6 +83,8 @@ public:
     ReadConnection(const ReadConnection&) = delete;
     ReadConnection& operator=(const ReadConnection&) = delete;
 
+    QSqlDatabase& handle() { return m_db; }
+
     // A prepared, forward-only query run with the values bound by position.
     QSqlQuery select(const QString& sql, const QVariantList& values)
     {
@@ -153,6 +155,9 @@ public:
         entries();
         step(5);
         ledger();
+        books();
+        changedLinks();
+        partB();
         step(6);
         order();
         return std::move(m_reg);
@@ -322,6 +327,10 @@ private:
         sorted.sort();
         for (const QString& account : sorted) {
             std::array<Cents, 12> months{};
+            if (importedMovement(account, months)) {
+                m_reg.ledgerMovement.insert(account, months);
+                continue;
+            }
             QSqlQuery q = m_conn.select(QStringLiteral("SELECT DTLANCCONT, VRLANCAMENT, ID FROM LANCCONTABIL "
                                                        "WHERE CDEMPRESA = ? AND CDCONTCTBL = ? AND DTLANCCONT >= ? "
                                                        "AND DTLANCCONT < ?"),
@@ -332,6 +341,81 @@ private:
                 months[month - 1] += q.value(2).toString().trimmed() == QLatin1String("DB") ? -value : value;
             }
             m_reg.ledgerMovement.insert(account, months);
+        }
+    }
+
+    // The month-by-month movement from the imported monthly balances (I155); false when the
+    // company's books hold none for the account in the year.
+    bool importedMovement(const QString& account, std::array<Cents, 12>& months)
+    {
+        QSqlQuery q = m_conn.select(QStringLiteral("SELECT DTINICIO, VRDEBITO, VRCREDITO FROM SALDOCONTCTBL "
+                                                   "WHERE CDEMPRESA = ? AND CDCONTCTBL = ? AND DTINICIO >= ? "
+                                                   "AND DTINICIO < ?"),
+                                    {m_sel.company, account, m_range.at(1), m_range.at(2)});
+        bool any = false;
+        while (q.next()) {
+            any = true;
+            const int month = dateOfDays(q.value(0).toDouble()).month();
+            months[month - 1] += money::fromStored(q.value(2).toDouble()).value_or(0)
+                                 - money::fromStored(q.value(1).toDouble()).value_or(0);
+        }
+        return any;
+    }
+
+    // The imported chart's natures and the result balances before closing of the year.
+    void books()
+    {
+        QSqlQuery n = m_conn.select(QStringLiteral("SELECT CDCONTCTBL, CDNATUREZA FROM CONTCTBL WHERE CDEMPRESA = ? "
+                                                   "AND CDNATUREZA IS NOT NULL AND CDNATUREZA <> ''"),
+                                    {m_sel.company});
+        while (n.next()) {
+            m_reg.accountNatures.insert(n.value(0).toString().trimmed(), n.value(1).toString().trimmed());
+        }
+        QSqlQuery r = m_conn.select(QStringLiteral("SELECT DTRESULTADO, CDCONTCTBL, VRSALDO, IDDC FROM SALDORESULTADO "
+                                                   "WHERE CDEMPRESA = ? AND DTRESULTADO >= ? AND DTRESULTADO < ? "
+                                                   "ORDER BY DTRESULTADO"),
+                                    m_range);
+        while (r.next()) {
+            const QDate date = dateOfDays(r.value(0).toDouble());
+            if (m_resultDates.isEmpty() || m_resultDates.last() != date) {
+                m_resultDates.append(date);
+            }
+            const QDate from = m_resultDates.size() > 1 ? m_resultDates.at(m_resultDates.size() - 2).addDays(1)
+                                                        : QDate(date.year(), 1, 1);
+            const Cents v = money::fromStored(r.value(2).toDouble()).value_or(0);
+            m_reg.resultBalances[r.value(1).toString().trimmed()].append(
+                {from, date, r.value(3).toString().trimmed() == QLatin1String("D") ? -v : v});
+        }
+    }
+    QVector<QDate> m_resultDates;
+
+    // Links an accepted import changed under them (as lalur-server --check finds them).
+    void changedLinks()
+    {
+        QSqlQuery q = m_conn.select(
+            QStringLiteral(
+                "SELECT L.NRSEQLANCLALURA FROM LANCCONTLALUR L JOIN VINCULOALTERADO V ON "
+                "V.NRSEQLANCLALURA = L.NRSEQLANCLALURA LEFT JOIN LANCCONTABIL G ON G.CDEMPRESA = L.CDEMPRESA "
+                "AND G.NRLANCCONT = L.NRLANCCONT AND G.NRSEQLANC = L.NRSEQLANC "
+                "AND G.DTLANCCONT > L.DTLANCCONT - 0.5 AND G.DTLANCCONT < L.DTLANCCONT + 0.5 "
+                "WHERE L.CDEMPRESA = ? AND (G.NRLANCCONT IS NULL OR G.CDCONTCTBL <> L.CDCONTCTBL "
+                "OR G.ID <> L.ID OR ABS(G.VRLANCAMENT - L.VRLANCAMENT) > 0.005)"),
+            {m_sel.company});
+        while (q.next()) {
+            m_reg.changedLinks.insert(q.value(0).toDouble());
+        }
+    }
+
+    void partB()
+    {
+        const QString taxes = m_sel.irpj == m_sel.csll ? QString()
+                              : m_sel.irpj             ? QStringLiteral("I")
+                                                       : QStringLiteral("C");
+        try {
+            m_reg.partB = PartBLedgerReader::read(m_conn.handle(), m_sel.company, m_sel.year, taxes);
+        } catch (const std::runtime_error& e) {
+            throw ReadError(QStringLiteral("Não foi possível ler a Parte B (o banco de dados é do servidor?): %1")
+                                .arg(QString::fromStdString(e.what())));
         }
     }
 

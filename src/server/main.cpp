@@ -8,6 +8,7 @@
 #include "Exceptions.h"
 #include "InvariantChecker.h"
 #include "LalurSession.h"
+#include "LoginThrottle.h"
 #include "RegisterCommands.h"
 #include "RpcServer.h"
 #include "Schema.h"
@@ -198,6 +199,8 @@ int serve(QCoreApplication& app, const ServerSettings& s)
         hasUsers = Users::any(db);
         QString note;
         options.workers = workerCount(db, s.workers, &note);
+        // Logins held back after failures wait on a worker: one address never takes most of them.
+        LoginThrottle::setMaxWaiting(qMax(1, options.workers / 4));
         if (!note.isEmpty()) {
             std::fprintf(stderr, "lalur-server: %s\n", qPrintable(note));
         }

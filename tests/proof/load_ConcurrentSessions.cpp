@@ -26,6 +26,11 @@ struct LoadCase {
     int clients;
 };
 
+void PrintTo(const LoadCase& c, std::ostream* os)
+{
+    *os << c.name << " (" << c.clients << " clients)";
+}
+
 double loadSeconds()
 {
     bool ok = false;

@@ -1,11 +1,13 @@
 // The limits a connection meets before it logs in, on a real lalur-server with users, and the
 // same server without users, where none of them applies.
+#include "TestCertificate.h"
 #include "TestServer.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSslSocket>
 #include <QTcpSocket>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -17,16 +19,26 @@ namespace {
 // A socket that speaks the wire by hand.
 class Raw {
 public:
-    explicit Raw(quint16 port)
+    // tls: the server's certificate is taken as it comes (the test made it).
+    explicit Raw(quint16 port, bool tls = false)
     {
-        m_socket.connectToHost(QHostAddress::LocalHost, port);
-        EXPECT_TRUE(m_socket.waitForConnected(5000));
+        if (tls) {
+            auto* ssl = new QSslSocket;
+            m_owned.reset(ssl);
+            ssl->setPeerVerifyMode(QSslSocket::VerifyNone);
+            ssl->connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
+            EXPECT_TRUE(ssl->waitForEncrypted(10000)) << ssl->errorString().toStdString();
+        } else {
+            m_owned = std::make_unique<QTcpSocket>();
+            m_owned->connectToHost(QHostAddress::LocalHost, port);
+            EXPECT_TRUE(m_owned->waitForConnected(5000));
+        }
     }
     void send(const QByteArray& bytes)
     {
-        m_socket.write(bytes);
-        while (m_socket.bytesToWrite() > 0 && m_socket.state() == QAbstractSocket::ConnectedState
-               && m_socket.waitForBytesWritten(5000)) {
+        m_owned->write(bytes);
+        while (m_owned->bytesToWrite() > 0 && m_owned->state() == QAbstractSocket::ConnectedState
+               && m_owned->waitForBytesWritten(5000)) {
         }
     }
     // The next answer, or an empty object once the server closed the connection (or after limitMs).
@@ -34,25 +46,25 @@ public:
     {
         QElapsedTimer clock;
         clock.start();
-        while (!m_socket.canReadLine()) {
-            if (m_socket.state() != QAbstractSocket::ConnectedState || clock.elapsed() > limitMs) {
+        while (!m_owned->canReadLine()) {
+            if (m_owned->state() != QAbstractSocket::ConnectedState || clock.elapsed() > limitMs) {
                 return {};
             }
-            m_socket.waitForReadyRead(50);
+            m_owned->waitForReadyRead(50);
         }
-        return QJsonDocument::fromJson(m_socket.readLine()).object();
+        return QJsonDocument::fromJson(m_owned->readLine()).object();
     }
     // Whether the server closes the connection within limitMs (what it sent is read and dropped).
     bool closedWithin(int limitMs)
     {
         QElapsedTimer clock;
         clock.start();
-        while (m_socket.state() == QAbstractSocket::ConnectedState) {
+        while (m_owned->state() == QAbstractSocket::ConnectedState) {
             if (clock.elapsed() > limitMs) {
                 return false;
             }
-            m_socket.waitForReadyRead(50);
-            m_socket.readAll();
+            m_owned->waitForReadyRead(50);
+            m_owned->readAll();
         }
         return true;
     }
@@ -70,7 +82,7 @@ public:
     }
 
 private:
-    QTcpSocket m_socket;
+    std::unique_ptr<QTcpSocket> m_owned;
 };
 
 int code(const QJsonObject& answer)
@@ -115,41 +127,56 @@ protected:
 
 TEST_F(LoginLimits, ASilentConnectionIsClosedAfterTheLoginTimeALoggedInOneIsNot)
 {
-    start(true, {QStringLiteral("--login-timeout"), QStringLiteral("0.5")});
-    Raw silent(server.port());
-    Raw member(server.port());
-    ASSERT_EQ(member.login("ana", "segredo").value("result"), QJsonValue(true));
+    testsupport::TestCertificate certificate;
+    for (const bool tls : {false, true}) {
+        SCOPED_TRACE(tls ? "TLS" : "plain");
+        QStringList arguments{QStringLiteral("--login-timeout"), QStringLiteral("0.5")};
+        if (tls) {
+            arguments << QStringLiteral("--tls-cert") << certificate.certFile() << QStringLiteral("--tls-key")
+                      << certificate.keyFile();
+        }
+        start(true, arguments);
+        Raw silent(server.port(), tls);
+        Raw member(server.port(), tls);
+        ASSERT_EQ(member.login("ana", "segredo").value("result"), QJsonValue(true));
 
-    const QJsonObject closing = silent.answer(5000);
-    EXPECT_EQ(code(closing), -32001);
-    EXPECT_TRUE(message(closing).contains("Tempo esgotado")) << message(closing).toStdString();
-    EXPECT_TRUE(silent.closedWithin(5000));
+        const QJsonObject closing = silent.answer(5000);
+        EXPECT_EQ(code(closing), -32001);
+        EXPECT_TRUE(message(closing).contains("Tempo esgotado")) << message(closing).toStdString();
+        EXPECT_TRUE(silent.closedWithin(5000));
 
-    QThread::msleep(700);
-    EXPECT_TRUE(member.call().contains("result")) << "the logged-in connection was closed too";
+        QThread::msleep(700);
+        EXPECT_TRUE(member.call().contains("result")) << "the logged-in connection was closed too";
+    }
 }
 
 TEST_F(LoginLimits, ALongLineBeforeLoginClosesTheConnectionWithoutTheServerHoldingIt)
 {
-    start(true, {});
-    const qint64 before = residentKiB(server.pid());
-    std::vector<std::unique_ptr<Raw>> senders;
-    for (int i = 0; i < 16; ++i) {
-        senders.push_back(std::make_unique<Raw>(server.port()));
-        senders.back()->send("[\"" + QByteArray(1 << 20, 'x')); // 1 MiB, no newline: a line still coming
-    }
-    for (auto& s : senders) {
-        EXPECT_TRUE(s->closedWithin(10000));
-    }
-    const qint64 after = residentKiB(server.pid());
-    EXPECT_LT(after - before, 8 * 1024) << "the server grew by " << after - before << " KiB";
+    testsupport::TestCertificate certificate;
+    for (const bool tls : {false, true}) {
+        SCOPED_TRACE(tls ? "TLS" : "plain");
+        start(true, tls ? QStringList{QStringLiteral("--tls-cert"), certificate.certFile(), QStringLiteral("--tls-key"),
+                                      certificate.keyFile()}
+                        : QStringList{});
+        const qint64 before = residentKiB(server.pid());
+        std::vector<std::unique_ptr<Raw>> senders;
+        for (int i = 0; i < 16; ++i) {
+            senders.push_back(std::make_unique<Raw>(server.port(), tls));
+            senders.back()->send("[\"" + QByteArray(1 << 20, 'x')); // 1 MiB, no newline: a line still coming
+        }
+        for (auto& s : senders) {
+            EXPECT_TRUE(s->closedWithin(10000));
+        }
+        const qint64 after = residentKiB(server.pid());
+        EXPECT_LT(after - before, 8 * 1024) << "the server grew by " << after - before << " KiB";
 
-    // A logged-in connection may still send a line that long.
-    Raw member(server.port());
-    ASSERT_EQ(member.login("ana", "segredo").value("result"), QJsonValue(true));
-    member.send("[\"" + QByteArray(1 << 20, 'x') + "\"]\n");
-    EXPECT_EQ(code(member.answer()), -32600); // not a request, but read whole and answered
-    EXPECT_TRUE(member.call().contains("result"));
+        // A logged-in connection may still send a line that long.
+        Raw member(server.port(), tls);
+        ASSERT_EQ(member.login("ana", "segredo").value("result"), QJsonValue(true));
+        member.send("[\"" + QByteArray(1 << 20, 'x') + "\"]\n");
+        EXPECT_EQ(code(member.answer()), -32600); // not a request, but read whole and answered
+        EXPECT_TRUE(member.call().contains("result"));
+    }
 }
 
 TEST_F(LoginLimits, ConnectionsBeyondALimitAreRefusedInPortuguese)
@@ -201,4 +228,35 @@ TEST_F(LoginLimits, NothingOfItAppliesWithoutUsers)
     longLine.send("[\"" + QByteArray(1 << 20, 'x') + "\"]\n");
     EXPECT_EQ(code(longLine.answer()), -32600);
     EXPECT_FALSE(longLine.closedWithin(300));
+}
+
+// Logins held back after failures wait on the server's workers: one address may not take them
+// all, so the other users' calls go on being answered.
+TEST_F(LoginLimits, HeldBackLoginsOfOneAddressLeaveWorkersToTheOthers)
+{
+    start(true, {QStringLiteral("--workers"), QStringLiteral("4")});
+    Raw member(server.port());
+    ASSERT_EQ(member.login("ana", "segredo").value("result"), QJsonValue(true));
+    for (int i = 0; i < 5; ++i) {
+        Raw guess(server.port());
+        EXPECT_EQ(code(guess.login("ana", "errada")), -32001);
+    }
+    std::vector<std::unique_ptr<Raw>> guesses;
+    for (int i = 0; i < 6; ++i) {
+        guesses.push_back(std::make_unique<Raw>(server.port()));
+        guesses.back()->send(R"({"jsonrpc":"2.0","id":1,"method":"rpc.open","params":["FSC41500.rdmLalurA","ana","x"]})"
+                             "\n");
+    }
+    QThread::msleep(200);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(member.call().contains("result"));
+    EXPECT_LT(clock.elapsed(), 1000) << "the other user's call waited for the held-back logins";
+    int refusedAtOnce = 0;
+    for (auto& g : guesses) {
+        const QJsonObject answer = g->answer(30000);
+        EXPECT_EQ(code(answer), -32001);
+        refusedAtOnce += message(answer).startsWith("Muitas tentativas") ? 1 : 0;
+    }
+    EXPECT_GE(refusedAtOnce, 5) << "more than one login of the address waited on a worker";
 }

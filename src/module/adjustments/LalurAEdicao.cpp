@@ -41,6 +41,9 @@ void copiaCodigoPadrao(TfrmLalurA* f)
 
 void TfrmLalurA::cdsLancParteANewRecord(TClientDataSet* /*DataSet*/)
 {
+    if (m_reabrindo) {
+        return; // a refused new row comes back with its own number and values
+    }
     // The header's code as stored, whatever the mask edit kept of its leading zero.
     cdsLancParteACDEMPRESA->SetAsString(Ajusta(medCdEmpresa->Text(), 2));
     cdsLancParteADTLANCAMENT->SetAsDateTime(depFinal->GetDate());

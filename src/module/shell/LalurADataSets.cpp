@@ -125,6 +125,7 @@ const char* const kMessages[] = {
     "VALOR_DIF0|Valor do lançamento deve ser diferente de 0.",
     "VALOR_INF|Os valores que compõem este lançamento devem ser informados na aba \"Detalhamento do Lançamento\".",
     "LANCCONT_DEV|Lançamentos Contábeis devem ser informados.",
+    "GRAVA_ALT|Deseja gravar as alterações?",
     "CAD_LANC_AUT|Deseja cadastrar os Lançamentos Contábeis automaticamente?",
     "DATA_AUT_INV|As Datas informadas são inválidas. O relacionamento automático dos lançamentos será cancelada.",
     "NAO_EXIS_LANC_PER|Não existe lançamentos contábeis, no período informado, a serem cadastrados automaticamente.",
