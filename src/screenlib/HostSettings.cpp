@@ -7,6 +7,7 @@
 #include <QSettings>
 #include <QSqlError>
 #include <QUrl>
+#include <QUrlQuery>
 
 namespace {
 
@@ -44,7 +45,9 @@ QSqlDatabase addPostgres(const QString& urlText)
 {
     const QUrl url(urlText);
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QLatin1String(kConnectionName));
-    db.setHostName(url.host().isEmpty() ? QStringLiteral("localhost") : url.host());
+    // "?host=/dir" names the directory of the server's socket, as the server's own URL does.
+    const QString socketDir = QUrlQuery(url).queryItemValue(QStringLiteral("host"), QUrl::FullyDecoded);
+    db.setHostName(!socketDir.isEmpty() ? socketDir : url.host().isEmpty() ? QStringLiteral("localhost") : url.host());
     if (url.port() > 0) {
         db.setPort(url.port());
     }

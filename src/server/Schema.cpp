@@ -196,6 +196,13 @@ QStringList version5()
     };
 }
 
+// Each audited commit wrote the audit's company index and SQLite's sequence table besides its
+// rows: both go.
+QStringList version7(bool postgres)
+{
+    return Audit::fewerPages(postgres);
+}
+
 const char* const allTables[] = {
     "AUDITORIA",        "LANCPARTEB",    "SALDOINIPARTEB", "CONTAPARTEB", "USUARIO",      "LANCCONTLALUR",
     "CONTASLANCPARTEA", "LANCPARTEA",    "MOVPARTEB",      "SALDOPARTEB", "TABELAPADRAO", "LANCCONTABIL",
@@ -264,6 +271,11 @@ void Schema::upgrade(Database& db)
     }
     if (version < 5) {
         for (const QString& sql : version5()) {
+            db.execDirect(sql);
+        }
+    }
+    if (version < 7) {
+        for (const QString& sql : version7(db.isPostgres())) {
             db.execDirect(sql);
         }
     }
