@@ -12,6 +12,11 @@ BlockMExport::BlockMExport(const RegisterSelection& selection, PeriodKind period
     m_findings = ConsistencyCheck::check(m_reg, periods, natures, &m_block);
 }
 
+BlockMExport::BlockMExport(Register reg, PeriodKind periods, const AccountNatures& natures) : m_reg(std::move(reg))
+{
+    m_findings = ConsistencyCheck::check(m_reg, periods, natures, &m_block);
+}
+
 QByteArray BlockMExport::file() const
 {
     return BlockWriter::write(m_block);

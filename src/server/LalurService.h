@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DataPacket.h"
+#include "Users.h"
 
 #include <QString>
 #include <QVariant>
@@ -43,6 +44,18 @@ public:
     bool AtualizaParteB(const QString& company, double nrSeqLalurA);
     bool ApagaParteB(const QString& company, double nrSeqLalurA);
     bool AtualizaSaldoParteB(const QString& company, double nrSeqLalurA, const QString& flag, QString& account);
+
+    // The desks' reads: the host's lookups and its Fiscal menu reach the register only here.
+    // The companies (layouts::empresas()) of code, or every one when all is "T"; only those
+    // the user is granted.
+    classlib::TDataPacket getEmpresas(const QString& code, const QString& all, const UserAccess& user);
+    // The company's analytic accounts (layouts::contCtbl()) of code, or every one when all is "T".
+    classlib::TDataPacket getContasContabeis(const QString& company, const QString& code, const QString& all);
+    // Block M of the company's year: [the file's text (its ISO-8859-1 bytes as characters), the
+    // check's findings (layouts::findings())]. taxes "IC", "I" or "C"; periods "A" (annual) or
+    // "T" (quarterly); natures as AccountNatures::toText().
+    QVariantList getBlocoM(const QString& company, double year, const QString& taxes, const QString& periods,
+                           const QString& natures);
 
 private:
     double draw(const QString& sequence, const QString& table);

@@ -18,7 +18,7 @@ QVariant LalurSession::invoke(const QString& method, QVariantList& args, QList<i
     if (!row) {
         throw rpc::RpcError(rpc::MethodNotFound, QStringLiteral("Método desconhecido: %1.").arg(method));
     }
-    MethodArgs x(*row, args);
+    MethodArgs x(*row, args, m_user);
     const bool writes = row->effect == Effect::Writes;
     Transaction t(m_db, writes);
     if (const auto hidden = Access::check(m_db, m_user, *row, args)) {

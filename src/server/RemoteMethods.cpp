@@ -46,76 +46,174 @@ AuditRule audit(AuditRule::Kind kind)
 const QList<RemoteMethod>& table()
 {
     static const QList<RemoteMethod> rows{
-    {QStringLiteral("GetLancParteA"), {A::Text, A::Date, A::Date, A::Text}, {}, Effect::Reads, C::ofArgument(0),
-     audit(AuditRule::None),
-     [](LalurService& s, MethodArgs& x) {
-         return QVariant(s.GetLancParteA(x.text(0), x.date(1), x.date(2), x.text(3)));
-     }},
-    {QStringLiteral("getContasLancParteA"), {A::Number}, {}, Effect::Reads,
-     C::ofRow(0, R::Adjustment, noLinesNorEntries), audit(AuditRule::None),
-     [](LalurService& s, MethodArgs& x) { return QVariant(s.getContasLancParteA(x.number(0))); }},
-    {QStringLiteral("getProximoCodigo"), {}, {}, Effect::Writes, C::none(), auditDraw(QStringLiteral("NRSEQLALURA")),
-     [](LalurService& s, MethodArgs&) { return QVariant(s.getProximoCodigo()); }},
-    {QStringLiteral("getProximoCodigoConta"), {}, {}, Effect::Writes, C::none(),
-     auditDraw(QStringLiteral("NRSEQCONTLALURA")),
-     [](LalurService& s, MethodArgs&) { return QVariant(s.getProximoCodigoConta()); }},
-    {QStringLiteral("getProximoCodigoLanc"), {}, {}, Effect::Writes, C::none(),
-     auditDraw(QStringLiteral("NRSEQLANCLALURA")),
-     [](LalurService& s, MethodArgs&) { return QVariant(s.getProximoCodigoLanc()); }},
-    {QStringLiteral("setLancamento"), {A::ChangeSet}, {}, Effect::Writes, C::ofChangeSet(R::Adjustment),
-     auditChangeSet(R::Adjustment),
-     [](LalurService& s, MethodArgs& x) { return QVariant(s.setLancamento(x.changeSet(0))); }},
-    {QStringLiteral("setContasLancParteA"), {A::ChangeSet}, {}, Effect::Writes, C::ofChangeSet(R::Line),
-     auditChangeSet(R::Line),
-     [](LalurService& s, MethodArgs& x) { return QVariant(s.setContasLancParteA(x.changeSet(0))); }},
-    {QStringLiteral("setLancConta"), {A::ChangeSet}, {}, Effect::Writes, C::ofChangeSet(R::Entry),
-     auditChangeSet(R::Entry),
-     [](LalurService& s, MethodArgs& x) { return QVariant(s.setLancConta(x.changeSet(0))); }},
-    {QStringLiteral("ExcluiLancLalur"), {A::Number}, {}, Effect::Writes, C::ofRow(0, R::Adjustment),
-     audit(AuditRule::AdjustmentDeletion),
-     [](LalurService& s, MethodArgs& x) { return QVariant(s.ExcluiLancLalur(x.number(0))); }},
-    {QStringLiteral("ExcluiLancamentosConta"), {A::Number}, {}, Effect::Writes, C::ofRow(0, R::Line),
-     audit(AuditRule::LineEntriesDeletion),
-     [](LalurService& s, MethodArgs& x) { return QVariant(s.ExcluiLancamentosConta(x.number(0))); }},
-    {QStringLiteral("setTabelas"), {A::Packet, A::Text}, {}, Effect::Writes, C::none(),
-     audit(AuditRule::StandardTable),
-     [](LalurService& s, MethodArgs& x) { return QVariant(s.setTabelas(x.packet(0), x.text(1))); }},
-    // The dates go back as received.
-    {QStringLiteral("getLancContAut"), {A::Text, A::Text, A::Date, A::Date}, {2, 3}, Effect::Reads, C::ofArgument(0),
-     audit(AuditRule::None),
-     [](LalurService& s, MethodArgs& x) {
-         return QVariant::fromValue(s.getLancContAut(x.text(0), x.text(1), x.date(2), x.date(3)));
-     }},
-    {QStringLiteral("getPesqLancCont"), {A::Text, A::Date, A::Text}, {}, Effect::Reads, C::ofArgument(0),
-     audit(AuditRule::None),
-     [](LalurService& s, MethodArgs& x) {
-         return QVariant::fromValue(s.getPesqLancCont(x.text(0), x.date(1), x.text(2)));
-     }},
-    {QStringLiteral("ValidaLancCont"), {A::Text, A::Text, A::Text}, {}, Effect::Reads, C::ofArgument(0),
-     audit(AuditRule::None),
-     [](LalurService& s, MethodArgs& x) { return QVariant(s.ValidaLancCont(x.text(0), x.text(1), x.text(2))); }},
-    {QStringLiteral("AtualizaParteB"), {A::Text, A::Number}, {}, Effect::Writes,
-     C::ofArgumentAndRow(0, 1, R::Adjustment), audit(AuditRule::PartBMovement),
-     [](LalurService& s, MethodArgs& x) { return QVariant(s.AtualizaParteB(x.text(0), x.number(1))); }},
-    {QStringLiteral("ApagaParteB"), {A::Text, A::Number}, {}, Effect::Writes, C::ofArgumentAndRow(0, 1, R::Adjustment),
-     audit(AuditRule::PartBMovement),
-     [](LalurService& s, MethodArgs& x) { return QVariant(s.ApagaParteB(x.text(0), x.number(1))); }},
-    // The former Part B account goes back as stored.
-    {QStringLiteral("AtualizaSaldoParteB"), {A::Text, A::Number, A::Text, A::Text}, {3}, Effect::Writes,
-     C::ofArgument(0), audit(AuditRule::PartBBalance),
-     [](LalurService& s, MethodArgs& x) {
-         QString account = x.text(3);
-         const bool ok = s.AtualizaSaldoParteB(x.text(0), x.number(1), x.text(2), account);
-         x.set(3, account);
-         return QVariant(ok);
-     }},
+        {QStringLiteral("GetLancParteA"),
+         {A::Text, A::Date, A::Date, A::Text},
+         {},
+         Effect::Reads,
+         C::ofArgument(0),
+         audit(AuditRule::None),
+         [](LalurService& s, MethodArgs& x) {
+             return QVariant(s.GetLancParteA(x.text(0), x.date(1), x.date(2), x.text(3)));
+         }},
+        {QStringLiteral("getContasLancParteA"),
+         {A::Number},
+         {},
+         Effect::Reads,
+         C::ofRow(0, R::Adjustment, noLinesNorEntries),
+         audit(AuditRule::None),
+         [](LalurService& s, MethodArgs& x) { return QVariant(s.getContasLancParteA(x.number(0))); }},
+        {QStringLiteral("getProximoCodigo"),
+         {},
+         {},
+         Effect::Writes,
+         C::none(),
+         auditDraw(QStringLiteral("NRSEQLALURA")),
+         [](LalurService& s, MethodArgs&) { return QVariant(s.getProximoCodigo()); }},
+        {QStringLiteral("getProximoCodigoConta"),
+         {},
+         {},
+         Effect::Writes,
+         C::none(),
+         auditDraw(QStringLiteral("NRSEQCONTLALURA")),
+         [](LalurService& s, MethodArgs&) { return QVariant(s.getProximoCodigoConta()); }},
+        {QStringLiteral("getProximoCodigoLanc"),
+         {},
+         {},
+         Effect::Writes,
+         C::none(),
+         auditDraw(QStringLiteral("NRSEQLANCLALURA")),
+         [](LalurService& s, MethodArgs&) { return QVariant(s.getProximoCodigoLanc()); }},
+        {QStringLiteral("setLancamento"),
+         {A::ChangeSet},
+         {},
+         Effect::Writes,
+         C::ofChangeSet(R::Adjustment),
+         auditChangeSet(R::Adjustment),
+         [](LalurService& s, MethodArgs& x) { return QVariant(s.setLancamento(x.changeSet(0))); }},
+        {QStringLiteral("setContasLancParteA"),
+         {A::ChangeSet},
+         {},
+         Effect::Writes,
+         C::ofChangeSet(R::Line),
+         auditChangeSet(R::Line),
+         [](LalurService& s, MethodArgs& x) { return QVariant(s.setContasLancParteA(x.changeSet(0))); }},
+        {QStringLiteral("setLancConta"),
+         {A::ChangeSet},
+         {},
+         Effect::Writes,
+         C::ofChangeSet(R::Entry),
+         auditChangeSet(R::Entry),
+         [](LalurService& s, MethodArgs& x) { return QVariant(s.setLancConta(x.changeSet(0))); }},
+        {QStringLiteral("ExcluiLancLalur"),
+         {A::Number},
+         {},
+         Effect::Writes,
+         C::ofRow(0, R::Adjustment),
+         audit(AuditRule::AdjustmentDeletion),
+         [](LalurService& s, MethodArgs& x) { return QVariant(s.ExcluiLancLalur(x.number(0))); }},
+        {QStringLiteral("ExcluiLancamentosConta"),
+         {A::Number},
+         {},
+         Effect::Writes,
+         C::ofRow(0, R::Line),
+         audit(AuditRule::LineEntriesDeletion),
+         [](LalurService& s, MethodArgs& x) { return QVariant(s.ExcluiLancamentosConta(x.number(0))); }},
+        {QStringLiteral("setTabelas"),
+         {A::Packet, A::Text},
+         {},
+         Effect::Writes,
+         C::none(),
+         audit(AuditRule::StandardTable),
+         [](LalurService& s, MethodArgs& x) { return QVariant(s.setTabelas(x.packet(0), x.text(1))); }},
+        // The dates go back as received.
+        {QStringLiteral("getLancContAut"),
+         {A::Text, A::Text, A::Date, A::Date},
+         {2, 3},
+         Effect::Reads,
+         C::ofArgument(0),
+         audit(AuditRule::None),
+         [](LalurService& s, MethodArgs& x) {
+             return QVariant::fromValue(s.getLancContAut(x.text(0), x.text(1), x.date(2), x.date(3)));
+         }},
+        {QStringLiteral("getPesqLancCont"),
+         {A::Text, A::Date, A::Text},
+         {},
+         Effect::Reads,
+         C::ofArgument(0),
+         audit(AuditRule::None),
+         [](LalurService& s, MethodArgs& x) {
+             return QVariant::fromValue(s.getPesqLancCont(x.text(0), x.date(1), x.text(2)));
+         }},
+        {QStringLiteral("ValidaLancCont"),
+         {A::Text, A::Text, A::Text},
+         {},
+         Effect::Reads,
+         C::ofArgument(0),
+         audit(AuditRule::None),
+         [](LalurService& s, MethodArgs& x) { return QVariant(s.ValidaLancCont(x.text(0), x.text(1), x.text(2))); }},
+        {QStringLiteral("AtualizaParteB"),
+         {A::Text, A::Number},
+         {},
+         Effect::Writes,
+         C::ofArgumentAndRow(0, 1, R::Adjustment),
+         audit(AuditRule::PartBMovement),
+         [](LalurService& s, MethodArgs& x) { return QVariant(s.AtualizaParteB(x.text(0), x.number(1))); }},
+        {QStringLiteral("ApagaParteB"),
+         {A::Text, A::Number},
+         {},
+         Effect::Writes,
+         C::ofArgumentAndRow(0, 1, R::Adjustment),
+         audit(AuditRule::PartBMovement),
+         [](LalurService& s, MethodArgs& x) { return QVariant(s.ApagaParteB(x.text(0), x.number(1))); }},
+        // The former Part B account goes back as stored.
+        {QStringLiteral("AtualizaSaldoParteB"),
+         {A::Text, A::Number, A::Text, A::Text},
+         {3},
+         Effect::Writes,
+         C::ofArgument(0),
+         audit(AuditRule::PartBBalance),
+         [](LalurService& s, MethodArgs& x) {
+             QString account = x.text(3);
+             const bool ok = s.AtualizaSaldoParteB(x.text(0), x.number(1), x.text(2), account);
+             x.set(3, account);
+             return QVariant(ok);
+         }},
+        // The desks' reads (the host's lookups and its Fiscal menu).
+        {QStringLiteral("getEmpresas"),
+         {A::Text, A::Text},
+         {},
+         Effect::Reads,
+         C::granted(),
+         audit(AuditRule::None),
+         [](LalurService& s, MethodArgs& x) {
+             return QVariant::fromValue(s.getEmpresas(x.text(0), x.text(1), x.user()));
+         }},
+        {QStringLiteral("getContasContabeis"),
+         {A::Text, A::Text, A::Text},
+         {},
+         Effect::Reads,
+         C::ofArgument(0),
+         audit(AuditRule::None),
+         [](LalurService& s, MethodArgs& x) {
+             return QVariant::fromValue(s.getContasContabeis(x.text(0), x.text(1), x.text(2)));
+         }},
+        {QStringLiteral("getBlocoM"),
+         {A::Text, A::Number, A::Text, A::Text, A::Text},
+         {},
+         Effect::Reads,
+         C::ofArgument(0),
+         audit(AuditRule::None),
+         [](LalurService& s, MethodArgs& x) {
+             return QVariant(s.getBlocoM(x.text(0), x.number(1), x.text(2), x.text(3), x.text(4)));
+         }},
     };
     return rows;
 }
 
 } // namespace
 
-MethodArgs::MethodArgs(const RemoteMethod& method, QVariantList& args) : m_args(args)
+MethodArgs::MethodArgs(const RemoteMethod& method, QVariantList& args, const UserAccess& user)
+    : m_args(args), m_user(user)
 {
     const QString& name = method.name;
     if (args.size() != method.args.size()) {

@@ -36,10 +36,14 @@ QString companyText(const CompanyRule& c)
     if (c.rowArgument >= 0) {
         parts << QStringLiteral("the %1 of argument %2").arg(rowName(c.row)).arg(c.rowArgument);
     }
+    if (c.grantedOnly) {
+        parts << QStringLiteral("the granted companies");
+    }
     if (c.changeSet != RowKind::None) {
         const QString name = rowName(c.changeSet);
         parts << QStringLiteral("the change set's %1")
-                     .arg(name.endsWith(QLatin1Char('y')) ? name.chopped(1) + QStringLiteral("ies") : name + QLatin1Char('s'));
+                     .arg(name.endsWith(QLatin1Char('y')) ? name.chopped(1) + QStringLiteral("ies")
+                                                          : name + QLatin1Char('s'));
     }
     return parts.isEmpty() ? QStringLiteral("none") : parts.join(QStringLiteral("; "));
 }
@@ -163,7 +167,7 @@ TEST(RemoteMethods, EveryRowIsCheckedAndEveryWriteAudited)
         if (m.args.contains(ArgKind::ChangeSet)) {
             EXPECT_NE(c.changeSet, RowKind::None);
         }
-        if (!m.args.isEmpty() && m.args.first() == ArgKind::Text) {
+        if (!m.args.isEmpty() && m.args.first() == ArgKind::Text && !c.grantedOnly) {
             EXPECT_EQ(c.argument, 0) << "a leading text is the company";
         }
         for (int i : m.byReference) {
