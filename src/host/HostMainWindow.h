@@ -34,6 +34,6 @@ protected:
 private:
     QMdiArea* m_mdi;
     QAction* m_actLalurA;
-    QLabel *m_lblEmpresa, *m_lblServidor, *m_lblBanco;
+    QLabel *m_lblEmpresa, *m_lblServidor, *m_lblUsuario;
     PackageLoader m_loader;
 };

@@ -75,8 +75,8 @@ classlib::TDataPacket LalurService::getContasContabeis(const QString& company, c
     return out;
 }
 
-QVariantList LalurService::getBlocoM(const QString& company, double year, const QString& taxes,
-                                     const QString& periods, const QString& natures)
+QVariantList LalurService::getBlocoM(const QString& company, double year, const QString& taxes, const QString& periods,
+                                     const QString& natures)
 {
     if (std::trunc(year) != year || year < 1900 || year > 9999) {
         refuse(QStringLiteral("Ano inválido: %1.").arg(values::numberText(year)));

@@ -24,7 +24,6 @@ void ModuleSession::SetUp()
     HostSettings::setEmprProc(QStringLiteral("01"));
     HostSettings::setWebURL(QStringLiteral("127.0.0.1"));
     HostSettings::setWebPort(m_server.port());
-    HostSettings::setDatabase(m_server.databasePath());
     ServerAccess::forgetLogin();
     if (office()) {
         ASSERT_NO_THROW(m_server.addUser(QStringLiteral("ana"), QStringLiteral("senha-da-ana"), QStringLiteral("01")));

@@ -35,7 +35,6 @@ void FiscalFixture::SetUp()
     HostSettings::reset();
     HostSettings::setWebURL(QStringLiteral("127.0.0.1"));
     HostSettings::setWebPort(server.port());
-    HostSettings::setDatabase(server.databasePath());
     HostSettings::setEmprProc(QStringLiteral("02"));
     dialogs = std::make_unique<classlib::ScriptedDialogs>();
     window = std::make_unique<QMainWindow>();

@@ -14,7 +14,6 @@ void ScreenFixture::SetUp()
     HostSettings::setEmprProc(QStringLiteral("01"));
     HostSettings::setWebURL(QStringLiteral("127.0.0.1"));
     HostSettings::setWebPort(m_server.port());
-    HostSettings::setDatabase(m_server.databasePath());
     m_dialogs = std::make_unique<classlib::ScriptedDialogs>();
     Cli_fsc41500_Initialization();
     if (createScreenInSetUp()) {

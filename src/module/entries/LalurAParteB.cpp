@@ -10,20 +10,12 @@
 #include "TMaskEdit.h"
 #include "TMessages.h"
 
-namespace {
-
-// The header's company, at the width it is stored with.
-QString empresa(const TfrmLalurA* form)
-{
-    return Ajusta(form->medCdEmpresa->Text(), 2);
-}
-
-} // namespace
-
 void TfrmLalurA::abreQryContCtbl(const QString& stCdContCtbl, const QString& stTodas)
 {
     qryContCtbl->Close();
-    // Both parameters are strings: an empty code is bound as "", never as null.
+    // The accounts of the header's company. The parameters are strings: an empty code is
+    // sent as "", never as null.
+    qryContCtbl->ParamByName(QStringLiteral("P_CDEMPRESA"))->SetAsString(headerCompanyStored(this));
     qryContCtbl->ParamByName(QStringLiteral("P_CDCONTCTBL"))
         ->SetAsString(stCdContCtbl.isNull() ? QStringLiteral("") : stCdContCtbl);
     qryContCtbl->ParamByName(QStringLiteral("P_TCDCONTCTBL"))
@@ -95,15 +87,16 @@ void TfrmLalurA::AtualizaParteB()
         return;
     }
     BusyScope busy(1, msgPadrao->Msg(QStringLiteral("ATUALIZA_PARTEB")));
-    CheckResultServ(
-        netLalurA->call(QStringLiteral("AtualizaParteB"), {empresa(this), cdsLancParteANRSEQLALURA->AsFloat()}), true,
-        0);
+    CheckResultServ(netLalurA->call(QStringLiteral("AtualizaParteB"),
+                                    {headerCompanyStored(this), cdsLancParteANRSEQLALURA->AsFloat()}),
+                    true, 0);
 }
 
 void TfrmLalurA::RecalculaSaldoParteB()
 {
     BusyScope busy(1, msgPadrao->Msg(QStringLiteral("ATUALIZA_PARTEB")));
-    QVariantList args{empresa(this), cdsLancParteANRSEQLALURA->AsFloat(), QStringLiteral("S"), stContaParteB};
+    QVariantList args{headerCompanyStored(this), cdsLancParteANRSEQLALURA->AsFloat(), QStringLiteral("S"),
+                      stContaParteB};
     const QVariant result = netLalurA->call(QStringLiteral("AtualizaSaldoParteB"), args);
     // The former account travels by reference; the server may hand back another value.
     stContaParteB = args.value(3).toString();
@@ -112,8 +105,9 @@ void TfrmLalurA::RecalculaSaldoParteB()
 
 void TfrmLalurA::ApagaParteB()
 {
-    CheckResultServ(
-        netLalurA->call(QStringLiteral("ApagaParteB"), {empresa(this), cdsLancParteANRSEQLALURA->AsFloat()}), true, 0);
+    CheckResultServ(netLalurA->call(QStringLiteral("ApagaParteB"),
+                                    {headerCompanyStored(this), cdsLancParteANRSEQLALURA->AsFloat()}),
+                    true, 0);
 }
 
 void TfrmLalurA::bindParteBEvents()

@@ -89,6 +89,12 @@ bool amountIsTyped(const QString& relacao);      // 1 or 4: typed, no account li
 // shown and the operation in progress aborts.
 [[noreturn]] void refuse(const TfrmLalurA* form, classlib::TField* field, const char* key);
 
+// The header's company code as typed. The edit's own line text holds the digits without the
+// mask's blanks; it is read directly so a code that begins with "0" keeps its digit.
+QString headerCompany(const TfrmLalurA* form);
+// The same at the width it is stored with (Ajusta).
+QString headerCompanyStored(const TfrmLalurA* form);
+
 // The field of the grid's current column; empty when none.
 QString selectedFieldName(const classlib::TDBGrid* grid);
 // A load answer's element 0 holds the server's error as a text.
