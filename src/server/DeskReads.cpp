@@ -59,17 +59,16 @@ classlib::TDataPacket LalurService::getEmpresas(const QString& code, const QStri
 
 classlib::TDataPacket LalurService::getContasContabeis(const QString& company, const QString& code, const QString& all)
 {
-    Q_UNUSED(company); // one chart for every company while CONTCTBL holds no company
     const bool every = all == QLatin1String("T");
-    if (!every && !values::isStorable(code)) {
+    if (!values::isStorable(company) || (!every && !values::isStorable(code))) {
         return classlib::TDataPacket(layouts::contCtbl(), {});
     }
     Transaction t(m_db, false);
     QSqlQuery& q = m_db.run(QStringLiteral("SELECT CDCONTCTBL, NMCONTCTBL, CDNVCONTCTBL, IDTIPOCONT, IDCONTCCUS, "
                                            "IDTIPOCOME, IDTIPOCOME FROM CONTCTBL "
-                                           "WHERE (CDCONTCTBL = ? OR ? = 'T') AND IDTIPOCONT = 'A' "
+                                           "WHERE CDEMPRESA = ? AND (CDCONTCTBL = ? OR ? = 'T') AND IDTIPOCONT = 'A' "
                                            "ORDER BY CDCONTCTBL, CDNVCONTCTBL"),
-                            {every ? QString() : code, every ? QStringLiteral("T") : QString()});
+                            {company, every ? QString() : code, every ? QStringLiteral("T") : QString()});
     classlib::TDataPacket out = readRows(q, layouts::contCtbl());
     t.commit();
     return out;
@@ -92,11 +91,9 @@ QVariantList LalurService::getBlocoM(const QString& company, double year, const 
     selection.year = int(year);
     selection.irpj = taxes.contains(QLatin1Char('I'));
     selection.csll = taxes.contains(QLatin1Char('C'));
+    // The whole register from the call's read transaction, one snapshot: a save that commits
+    // meanwhile is wholly in it or not at all.
     Transaction t(m_db, false);
-    if (m_db.isPostgres()) {
-        // The whole register from one snapshot, as a save that commits meanwhile is wholly in it or not.
-        m_db.execDirect(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ READ ONLY"));
-    }
     try {
         const ecf::BlockMExport run(ecf::RegisterReader::read(m_db.handle(), selection),
                                     periods == QLatin1String("T") ? ecf::PeriodKind::Quarterly

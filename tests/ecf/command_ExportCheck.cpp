@@ -60,7 +60,9 @@ TEST_P(ExportCheckCommandTest, CheckOfTheFindingsCompanyReportsEveryRuleAndEndsW
     for (const ecf::Rule& r : ecf::rules::all()) {
         all.insert(r.id);
     }
+    // Values the server refuses to store: the demo holds none (the rule fixtures cover them).
     all.remove(QStringLiteral("VALOR_INVALIDO"));
+    all.remove(QStringLiteral("VALOR_NEGATIVO"));
     for (const QString& rule : all) {
         EXPECT_TRUE(fired.contains(rule)) << rule.toStdString();
     }

@@ -6,8 +6,8 @@
 #include "ClientDataSet.h"
 #include "FiscalFixture.h"
 #include "HostSettings.h"
-#include "ServerAccess.h"
 #include "ScreenDriver.h"
+#include "ServerAccess.h"
 #include "TDBGrid.h"
 #include "TForm.h"
 #include "TPageControl.h"
@@ -77,7 +77,8 @@ protected:
         loader->load(QStringLiteral("fsc41500"));
         loader->callIniProc();
         for (QWidget* w : QApplication::allWidgets()) {
-            if (auto* form = qobject_cast<classlib::TForm*>(w); form && form->objectName() == QLatin1String("frmLalurA")) {
+            if (auto* form = qobject_cast<classlib::TForm*>(w);
+                form && form->objectName() == QLatin1String("frmLalurA")) {
                 driver = std::make_unique<ScreenDriver>(form);
                 return form;
             }
@@ -159,7 +160,8 @@ TEST_F(OfficeDeskTest, TheDeskReachesTheRegisterOnlyThroughTheServer)
     driver->click(widget<classlib::TSpeedButton>("btpContCtbl"));
     QStringList analytic;
     for (const QVariantList& row :
-         server.query(QStringLiteral("SELECT CDCONTCTBL FROM CONTCTBL WHERE IDTIPOCONT = 'A' ORDER BY CDCONTCTBL"))) {
+         server.query(QStringLiteral("SELECT CDCONTCTBL FROM CONTCTBL WHERE CDEMPRESA = '01' AND IDTIPOCONT = 'A' "
+                                     "ORDER BY CDCONTCTBL"))) {
         analytic << row.value(0).toString();
     }
     EXPECT_EQ(accounts.join(QLatin1Char(' ')).toStdString(), analytic.join(QLatin1Char(' ')).toStdString());
@@ -209,8 +211,7 @@ TEST_F(OfficeDeskTest, TheDeskReachesTheRegisterOnlyThroughTheServer)
     s.database = server.databasePath();
     s.company = QStringLiteral("01");
     s.year = QDate::currentDate().year();
-    EXPECT_EQ(file.readAll(),
-              ecf::BlockMExport(s, ecf::PeriodKind::Annual, ecf::AccountNatures::usualChart()).file());
+    EXPECT_EQ(file.readAll(), ecf::BlockMExport(s, ecf::PeriodKind::Annual, ecf::AccountNatures::usualChart()).file());
 
     // Nor does the check show 02's findings.
     dialogs->expectModal([&](QWidget* dialog) {

@@ -96,18 +96,21 @@ TEST_F(QueryTest, AccountLookupOffersTheAnalyticAccountsOnly)
     lookUp(qry, {"01", "1.1.1.01.0002", ""});
     ASSERT_FALSE(qry.IsEmpty());
     EXPECT_EQ(qry.FieldByName("NMCONTCTBL")->AsString(),
-              server.query("SELECT NMCONTCTBL FROM CONTCTBL WHERE CDCONTCTBL = '1.1.1.01.0002'").value(0).value(0))
+              server.query("SELECT NMCONTCTBL FROM CONTCTBL WHERE CDEMPRESA = '01' AND CDCONTCTBL = '1.1.1.01.0002'")
+                  .value(0)
+                  .value(0))
         << "the packet's fields when none were declared";
     EXPECT_EQ(qry.FieldByName("IDLANCCOME")->AsString(), "N");
 
     lookUp(qry, {"01", "", "T"});
     QStringList analytic;
-    for (const QVariantList& row :
-         server.query("SELECT CDCONTCTBL FROM CONTCTBL WHERE IDTIPOCONT = 'A' ORDER BY CDCONTCTBL")) {
+    for (const QVariantList& row : server.query(
+             "SELECT CDCONTCTBL FROM CONTCTBL WHERE CDEMPRESA = '01' AND IDTIPOCONT = 'A' ORDER BY CDCONTCTBL")) {
         analytic << row.value(0).toString();
     }
     ASSERT_FALSE(analytic.isEmpty());
-    EXPECT_EQ(column(qry, "CDCONTCTBL"), analytic);
+    EXPECT_EQ(column(qry, "CDCONTCTBL").join(' ').toStdString(), analytic.join(' ').toStdString())
+        << "the company's own analytic accounts";
 
     lookUp(qry, {"01", "1", ""});
     EXPECT_TRUE(qry.IsEmpty()) << "a synthetic account is not offered";

@@ -27,7 +27,7 @@ const TFieldDefs& lancParteA()
 {
     static const TFieldDefs defs{s("CDEMPRESA", 2),    d("DTLANCAMENT"),  s("CDLANCAMENT", 10), s("DSLANCAMENT", 1000),
                                  s("IDTIPOLANC", 1),   s("IDRELACAO", 1), s("DSHISTLANC", 200), f("VRLANCAMENT"),
-                                 s("CDCONTCTBLB", 20), s("IDTRIBUTO", 1), f("NRSEQLALURA")};
+                                 s("CDCONTCTBLB", 60), s("IDTRIBUTO", 1), f("NRSEQLALURA")};
     return defs;
 }
 
@@ -47,44 +47,44 @@ const TFieldDefs& tabelaImportada()
 
 const TFieldDefs& contasLancParteA()
 {
-    static const TFieldDefs defs{s("CDEMPRESA", 2),   d("DTLANCAMENT"),    s("CDLANCAMENT", 10),
-                                 s("CDCONTCTBL", 20), s("NMCONTCTBL", 40), f("VRCDCONTCTBL"),
-                                 s("ID", 1),          f("NRSEQLALURA"),    f("NRSEQCONTLALURA")};
+    static const TFieldDefs defs{s("CDEMPRESA", 2),   d("DTLANCAMENT"),     s("CDLANCAMENT", 10),
+                                 s("CDCONTCTBL", 60), s("NMCONTCTBL", 255), f("VRCDCONTCTBL"),
+                                 s("ID", 1),          f("NRSEQLALURA"),     f("NRSEQCONTLALURA")};
     return defs;
 }
 
 const TFieldDefs& lancCont()
 {
-    static const TFieldDefs defs{s("CDEMPRESA", 2),    s("CDCONTCTBL", 20),  d("DTLANCCONT"),  s("NRLANCCONT", 12),
-                                 s("NRSEQLANC", 5),    s("DSHISTLANC", 600), f("VRLANCAMENT"), s("ID", 2),
+    static const TFieldDefs defs{s("CDEMPRESA", 2),    s("CDCONTCTBL", 60),    d("DTLANCCONT"),  s("NRLANCCONT", 50),
+                                 s("NRSEQLANC", 5),    s("DSHISTLANC", 65535), f("VRLANCAMENT"), s("ID", 2),
                                  f("NRSEQCONTLALURA"), f("NRSEQLANCLALURA")};
     return defs;
 }
 
 const TFieldDefs& pesquisaLancCont()
 {
-    static const TFieldDefs defs{s("CDEMPRESA", 2),    s("NRLANCCONT", 12), s("NRSEQLANC", 5),
-                                 s("DSHISTLANC", 600), f("VRLANCAMENT"),    s("ID", 2)};
+    static const TFieldDefs defs{s("CDEMPRESA", 2),      s("NRLANCCONT", 50), s("NRSEQLANC", 5),
+                                 s("DSHISTLANC", 65535), f("VRLANCAMENT"),    s("ID", 2)};
     return defs;
 }
 
 const TFieldDefs& replicacao()
 {
-    static const TFieldDefs defs{s("CDEMPRESA", 2), s("CDCONTCTBL", 20),  d("DTLANCCONT"),  s("NRLANCCONT", 12),
-                                 s("NRSEQLANC", 5), s("DSHISTLANC", 600), f("VRLANCAMENT"), s("ID", 2)};
+    static const TFieldDefs defs{s("CDEMPRESA", 2), s("CDCONTCTBL", 60),    d("DTLANCCONT"),  s("NRLANCCONT", 50),
+                                 s("NRSEQLANC", 5), s("DSHISTLANC", 65535), f("VRLANCAMENT"), s("ID", 2)};
     return defs;
 }
 
 const TFieldDefs& empresas()
 {
-    static const TFieldDefs defs{s("CDEMPRESA", 2), s("NMEMPRESA", 40)};
+    static const TFieldDefs defs{s("CDEMPRESA", 2), s("NMEMPRESA", 255)};
     return defs;
 }
 
 const TFieldDefs& contCtbl()
 {
-    static const TFieldDefs defs{s("CDCONTCTBL", 18), s("NMCONTCTBL", 40), s("CDNVCONTCTBL", 1), s("IDTIPOCONT", 1),
-                                 s("IDCONTCCUS", 1),  s("IDTIPOCOME", 1),  s("IDLANCCOME", 1)};
+    static const TFieldDefs defs{s("CDCONTCTBL", 60), s("NMCONTCTBL", 255), s("CDNVCONTCTBL", 3), s("IDTIPOCONT", 1),
+                                 s("IDCONTCCUS", 1),  s("IDTIPOCOME", 1),   s("IDLANCCOME", 1)};
     return defs;
 }
 

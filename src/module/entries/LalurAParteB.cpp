@@ -60,13 +60,8 @@ void TfrmLalurA::dbeContaParteBExit(QObject* /*Sender*/)
         return;
     }
     abreQryContCtbl(code, QString());
-    try {
-        // Only its refusal matters; the code it may normalize is not used.
-        ValidEx(dtsContCtbl, 2, code, QSet<int>{1}, QString(), true);
-    } catch (...) {
-        cdsLancParteACDCONTCTBLB->FocusControl();
-        throw;
-    }
+    // Only its refusal matters; the code it may normalize is not used.
+    focusOnFailure(cdsLancParteACDCONTCTBLB, [&] { ValidEx(dtsContCtbl, 2, code, QSet<int>{1}, QString(), true); });
     if (qryContCtbl->IsEmpty()) {
         cdsLancParteACDCONTCTBLB->FocusControl();
         MensErro(msgPadrao->Msg(QStringLiteral("CONTA_NCAD")), true);

@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QVariant>
+#include <functional>
 
 class TfrmLalurA;
 
@@ -75,6 +76,22 @@ public:
 private:
     int m_count = 0;
 };
+
+// Runs a check that may raise; when it does, before (if given) runs and the focus goes to the
+// field, as a failed check leaves it, and the exception goes on.
+template <class Check>
+void focusOnFailure(classlib::TField* field, Check&& check, const std::function<void()>& before = {})
+{
+    try {
+        check();
+    } catch (...) {
+        if (before) {
+            before();
+        }
+        field->FocusControl();
+        throw;
+    }
+}
 
 // A record set (or a state) in edit or insert.
 bool editing(classlib::TDataSetState state);
