@@ -28,6 +28,8 @@ public:
     QByteArray file() const;
 
 private:
+    void buildAndCheck(PeriodKind periods, const AccountNatures& natures);
+
     Register m_reg;
     BlockM m_block;
     Findings m_findings;

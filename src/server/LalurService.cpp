@@ -33,6 +33,21 @@ namespace {
     throw rpc::RpcError(rpc::ServerRefusal, text);
 }
 
+// A row that hangs on another (a line on its adjustment, an entry on its line) is refused unless
+// that one is stored: text names it by its number at %1, or by none when no number was sent.
+void requireStored(Database& db, const TableLayout& parent, const QVariant& key, const QString& text,
+                   const QString& none)
+{
+    const bool stored =
+        key.isValid()
+        && db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?").arg(parent.table, parent.key), {key})
+                   .toInt()
+               > 0;
+    if (!stored) {
+        refuse(text.arg(key.isValid() ? values::numberText(key.toDouble()) : none));
+    }
+}
+
 void deleteLinesOf(Database& db, double nrSeqLalurA)
 {
     db.run(QStringLiteral("DELETE FROM LANCCONTLALUR WHERE NRSEQCONTLALURA IN "
@@ -204,16 +219,10 @@ bool LalurService::setContasLancParteA(const classlib::TDelta& delta)
         if (!row.contains(QStringLiteral("NRSEQLALURA"))) {
             return;
         }
-        const QVariant parent = row.value(QStringLiteral("NRSEQLALURA"));
-        const bool stored =
-            parent.isValid()
-            && m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM LANCPARTEA WHERE NRSEQLALURA = ?"), {parent}).toInt()
-                   > 0;
-        if (!stored) {
-            refuse(QStringLiteral("A conta contábil se refere ao lançamento %1, que não está cadastrado. "
-                                  "Grave o lançamento antes das contas.")
-                       .arg(parent.isValid() ? values::numberText(parent.toDouble()) : QStringLiteral("(vazio)")));
-        }
+        requireStored(m_db, layouts::adjustments(), row.value(QStringLiteral("NRSEQLALURA")),
+                      QStringLiteral("A conta contábil se refere ao lançamento %1, que não está cadastrado. "
+                                     "Grave o lançamento antes das contas."),
+                      QStringLiteral("(vazio)"));
     };
     // A line's linked entries are postings of its own account: the account stays while it has any.
     writer.checkRow = [this, parentCheck = writer.checkRow](const DeltaWriter::RowValues& row) {
@@ -254,16 +263,10 @@ bool LalurService::setLancConta(const classlib::TDelta& delta)
             return;
         }
         const QVariant parent = row.value(QStringLiteral("NRSEQCONTLALURA"));
-        const bool stored =
-            parent.isValid()
-            && m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM CONTASLANCPARTEA WHERE NRSEQCONTLALURA = ?"), {parent})
-                       .toInt()
-                   > 0;
-        if (!stored) {
-            refuse(QStringLiteral("O lançamento contábil se refere à conta %1, que não está cadastrada. "
-                                  "Grave a conta contábil antes dos lançamentos.")
-                       .arg(parent.isValid() ? values::numberText(parent.toDouble()) : QStringLiteral("(vazia)")));
-        }
+        requireStored(m_db, layouts::accountLines(), parent,
+                      QStringLiteral("O lançamento contábil se refere à conta %1, que não está cadastrada. "
+                                     "Grave a conta contábil antes dos lançamentos."),
+                      QStringLiteral("(vazia)"));
         // The entry names the account of its line: the posting it links is one of that account.
         const QString account =
             m_db.scalar(QStringLiteral("SELECT CDCONTCTBL FROM CONTASLANCPARTEA WHERE NRSEQCONTLALURA = ?"), {parent})
