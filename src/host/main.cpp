@@ -1,4 +1,4 @@
-// lalur-host [--config FILE] [--modules DIR] [--open fsc41500]
+// lalur-host [--config FILE] [--modules DIR] [--open fsc41500|parteb]
 //            [--screenshot FILE.png | --screenshot-detail FILE.png | --screenshot-dialogs DIR |
 //             --screenshot-ecf FILE.png | --screenshot-report FILE.png]
 #include "Dialogs.h"
@@ -12,6 +12,7 @@
 #include "TApplicationGuard.h"
 
 #include <QCommandLineParser>
+#include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTimer>
@@ -57,7 +58,8 @@ int main(int argc, char** argv)
                                        QStringLiteral("FILE"));
     const QCommandLineOption modulesOpt(QStringLiteral("modules"), QStringLiteral("Pasta dos módulos."),
                                         QStringLiteral("DIR"));
-    const QCommandLineOption openOpt(QStringLiteral("open"), QStringLiteral("Módulo aberto ao iniciar (fsc41500)."),
+    const QCommandLineOption openOpt(QStringLiteral("open"),
+                                     QStringLiteral("Módulo aberto ao iniciar (fsc41500 ou parteb)."),
                                      QStringLiteral("MODULE"));
     const QCommandLineOption shotOpt(QStringLiteral("screenshot"),
                                      QStringLiteral("Grava a janela em FILE.png e termina."), QStringLiteral("FILE"));
@@ -86,7 +88,9 @@ int main(int argc, char** argv)
     }
     QString modulesDir = parser.isSet(modulesOpt) ? parser.value(modulesOpt) : HostSettings::ModulesDir();
     if (modulesDir.isEmpty()) {
-        modulesDir = QStringLiteral(LALUR_MODULES_DIR);
+        // Installed, the modules sit in lib/lalur/modules beside bin; built, in the build tree.
+        const QString installed = QCoreApplication::applicationDirPath() + QStringLiteral("/../lib/lalur/modules");
+        modulesDir = QFileInfo::exists(installed) ? installed : QStringLiteral(LALUR_MODULES_DIR);
     }
 
     const bool screenshot = parser.isSet(shotOpt) || parser.isSet(detailOpt) || parser.isSet(dialogsOpt)

@@ -185,7 +185,51 @@ void writeEntry(Sheet& sheet, const Adjustment& a, const AccountLine& l, const L
     sheet.text(11, e.side);
 }
 
-// "Resumo": the selection and the totals.
+// The Part B report: "Contas da Parte B" (one row per account with its figures) and
+// "Lançamentos da Parte B" (its movements); false when a sheet is full.
+bool writePartB(lxw_workbook* book, const ReportModel& model, const Formats& f)
+{
+    Sheet accounts(book, "Contas da Parte B", f.heading,
+                   {QStringLiteral("Conta"), QStringLiteral("Descrição"), QStringLiteral("Saldo Inicial"),
+                    QStringLiteral("D/C"), QStringLiteral("Parte A"), QStringLiteral("D/C"), QStringLiteral("Parte B"),
+                    QStringLiteral("D/C"), QStringLiteral("Saldo Final"), QStringLiteral("D/C")},
+                   {18, 50, 20, 5, 20, 5, 20, 5, 20, 5}, model);
+    Sheet movements(book, "Lançamentos da Parte B", f.heading,
+                    {QStringLiteral("Conta"), QStringLiteral("Data"), QStringLiteral("Origem"),
+                     QStringLiteral("Referência"), QStringLiteral("Histórico"), QStringLiteral("Valor"),
+                     QStringLiteral("D/C")},
+                    {18, 11, 10, 11, 60, 20, 5}, model);
+    for (const PartBAccount& a : model.data().partB) {
+        if (accounts.nextRow()) {
+            accounts.text(0, a.code);
+            accounts.text(1, a.description);
+            const std::pair<double, QString> figures[] = {
+                {a.opening, a.openingSide}, {a.partA, a.partASide}, {a.partB, a.partBSide}, {a.closing, a.closingSide}};
+            int c = 2;
+            for (const auto& [value, side] : figures) {
+                accounts.number(c++, value, f.amount);
+                accounts.text(c++, side);
+            }
+        }
+        for (const PartBMovement& m : a.movements) {
+            if (!movements.nextRow()) {
+                break;
+            }
+            movements.text(0, a.code);
+            movements.date(1, m.date, f.date);
+            movements.text(2, m.origin);
+            movements.text(3, m.reference);
+            movements.text(4, m.history);
+            movements.number(5, m.amount, f.amount);
+            movements.text(6, m.side);
+        }
+    }
+    accounts.finish();
+    movements.finish();
+    return !accounts.full() && !movements.full();
+}
+
+// "Resumo": the selection and, but for Part B, the totals.
 void writeSummary(lxw_workbook* book, const ReportModel& model, const Formats& f)
 {
     const RegisterData& data = model.data();
@@ -209,6 +253,9 @@ void writeSummary(lxw_workbook* book, const ReportModel& model, const Formats& f
     };
     lxw_row_t r = 5;
     for (const auto& [label, value] : totals) {
+        if (model.kind() == ReportKind::PartB) {
+            break; // Part B has no totals of additions and exclusions
+        }
         worksheet_write_string(summary, r, 0, label, f.bold);
         worksheet_write_number(summary, r, 1, value, f.amount);
         ++r;
@@ -244,6 +291,15 @@ bool writeXlsx(const ReportModel& model, const QString& path, QString* errorText
     }
     const Formats formats = addFormats(book);
     const RegisterData& data = model.data();
+    if (model.kind() == ReportKind::PartB) {
+        if (!writePartB(book, model, formats)) {
+            workbook_close(book);
+            return fail(QStringLiteral("a Parte B passa de %1 linhas, o limite de uma planilha").arg(LXW_ROW_MAX - 1));
+        }
+        writeSummary(book, model, formats);
+        const lxw_error closed = workbook_close(book);
+        return closed == LXW_NO_ERROR || fail(QString::fromUtf8(lxw_strerror(closed)));
+    }
     // In constant memory a sheet's rows go in order, so both sheets are written in one pass.
     const std::unique_ptr<Sheet> adjustments = adjustmentsSheet(book, formats, model);
     const std::unique_ptr<Sheet> lines =

@@ -48,6 +48,9 @@ public:
     // The statements that create the table USUARIO (schema version 3).
     static QStringList schema();
 
+    // Why a name cannot be a user's (empty, too long, spaces at its ends, control characters);
+    // empty when it can.
+    static QString nameProblem(const QString& name);
     // "01, 02" -> "01,02"; "all" stays; raises on a code that is not two characters.
     static QString normalizedCompanies(const QString& text);
 };
