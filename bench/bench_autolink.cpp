@@ -217,7 +217,6 @@ Outcome linkAll(const BenchServer& server, benchmark::State& state)
     HostSettings::setEmprProc(QStringLiteral("01"));
     HostSettings::setWebURL(QStringLiteral("127.0.0.1"));
     HostSettings::setWebPort(server.port());
-    HostSettings::setDatabase(server.databasePath());
     classlib::ScriptedDialogs dialogs;
     Cli_fsc41500_Initialization();
     CriaLalurA();

@@ -361,11 +361,10 @@ private:
 
 } // namespace
 
-Findings ConsistencyCheck::check(const Register& reg, PeriodKind periods, const AccountNatures& natures,
-                                 BlockM* blockOut)
+Findings ConsistencyCheck::check(const Register& reg, const BlockM& block, const AccountNatures& natures,
+                                 Findings buildNotes)
 {
-    Findings out;
-    BlockM block = BlockBuilder::build(reg, periods, &out);
+    Findings out = std::move(buildNotes);
     BlockWriter::records(block, &out);
     Checker checker(reg, block, natures, out);
     checker.lines();
@@ -385,9 +384,6 @@ Findings ConsistencyCheck::check(const Register& reg, PeriodKind periods, const 
         }
         return x.code < y.code;
     });
-    if (blockOut) {
-        *blockOut = std::move(block);
-    }
     return out;
 }
 

@@ -71,8 +71,15 @@ public:
                         : QStringLiteral("BEGIN"));
     }
 
+    // A connection already open and inside its read transaction (the server's own); it stays
+    // open and the transaction is its owner's.
+    explicit ReadConnection(const QSqlDatabase& open) : m_db(open), m_borrowed(true) {}
+
     ~ReadConnection()
     {
+        if (m_borrowed) {
+            return;
+        }
         if (m_db.isOpen()) {
             QSqlQuery q(m_db);
             q.exec(QStringLiteral("ROLLBACK"));
@@ -127,12 +134,14 @@ private:
     QString m_name;
     QSqlDatabase m_db;
     bool m_postgres = false;
+    bool m_borrowed = false;
 };
 
 class Reading {
 public:
-    Reading(const RegisterSelection& selection, const std::function<void(int, int)>& progress)
-        : m_sel(selection), m_progress(progress), m_conn(selection.database)
+    template <typename Source>
+    Reading(const RegisterSelection& selection, const std::function<void(int, int)>& progress, const Source& source)
+        : m_sel(selection), m_progress(progress), m_conn(source)
     {
         m_reg.company = selection.company;
         m_reg.year = selection.year;
@@ -456,7 +465,15 @@ Register RegisterReader::read(const RegisterSelection& selection, const std::fun
     if (selection.year < 1900 || selection.year > 9999) {
         throw ReadError(QStringLiteral("Ano inválido: %1.").arg(selection.year));
     }
-    return Reading(selection, progress).run();
+    return Reading(selection, progress, selection.database).run();
+}
+
+Register RegisterReader::read(const QSqlDatabase& open, const RegisterSelection& selection)
+{
+    if (selection.year < 1900 || selection.year > 9999) {
+        throw ReadError(QStringLiteral("Ano inválido: %1.").arg(selection.year));
+    }
+    return Reading(selection, {}, open).run();
 }
 
 } // namespace ecf

@@ -6,6 +6,7 @@
 #include "HeadlessDialogs.h"
 #include "HostMainWindow.h"
 #include "HostScreenshot.h"
+#include "HostServer.h"
 #include "HostSettings.h"
 #include "ScreenFit.h"
 #include "ServerAccess.h"
@@ -179,6 +180,6 @@ int main(int argc, char** argv)
         }
     }
     classlib::setDialogs(nullptr);
-    HostSettings::closeDtmDBGeral();
+    HostServer::close();
     return rc;
 }

@@ -90,7 +90,7 @@ public:
     // kept) and values, without building the object.
     static QString rowJson(const QStringList& names, const QVariantList& values);
     static QString now();
-    // Schema statements of the trail and the users (schema version 2).
+    // Schema statements of the trail (schema version 3, with Users::schema()).
     static QStringList schema(bool postgres);
     // Schema version 7: what each audit row writes besides the row itself, cut down.
     static QStringList fewerPages(bool postgres);

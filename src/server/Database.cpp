@@ -210,7 +210,9 @@ void Database::begin(bool write)
         return;
     }
     if (m_postgres) {
-        execDirect(QStringLiteral("BEGIN"));
+        // A read sees one snapshot for all its statements (a register, a load's two packets),
+        // as SQLite's read transaction does; a write keeps read committed with its row locks.
+        execDirect(write ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ"));
     } else {
         // Prepared once: SQLite takes transaction statements as prepared ones, PostgreSQL not.
         run(write ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));

@@ -63,6 +63,7 @@ public:
 
     // Transactions nest: an inner begin/commit only counts, so a call's checks and audit run
     // in the transaction of the method itself. A rollback at any depth undoes the whole one.
+    // A read transaction reads one snapshot on both databases (PostgreSQL: repeatable read).
     void begin(bool write);
     void commit();
     void rollback();

@@ -43,6 +43,21 @@ namespace {
     throw rpc::RpcError(rpc::ServerRefusal, text);
 }
 
+// A row that hangs on another (a line on its adjustment, an entry on its line) is refused unless
+// that one is stored: text names it by its number at %1, or by none when no number was sent.
+void requireStored(Database& db, const TableLayout& parent, const QVariant& key, const QString& text,
+                   const QString& none)
+{
+    const bool stored =
+        key.isValid()
+        && db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?").arg(parent.table, parent.key), {key})
+                   .toInt()
+               > 0;
+    if (!stored) {
+        refuse(text.arg(key.isValid() ? values::numberText(key.toDouble()) : none));
+    }
+}
+
 void deleteLinesOf(Database& db, double nrSeqLalurA)
 {
     db.run(QStringLiteral("DELETE FROM LANCCONTLALUR WHERE NRSEQCONTLALURA IN "
@@ -240,16 +255,11 @@ bool LalurService::setContasLancParteA(const classlib::TDelta& delta)
         const QVariant storedParent = writer.storedValue(QStringLiteral("NRSEQLALURA"));
         const bool kept = parent.isValid() && storedParent.isValid() && !storedParent.isNull()
                           && storedParent.toDouble() == parent.toDouble();
-        const bool stored =
-            kept
-            || (parent.isValid()
-                && m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM LANCPARTEA WHERE NRSEQLALURA = ?"), {parent})
-                           .toInt()
-                       > 0);
-        if (!stored) {
-            refuse(QStringLiteral("A conta contábil se refere ao lançamento %1, que não está cadastrado. "
-                                  "Grave o lançamento antes das contas.")
-                       .arg(parent.isValid() ? values::numberText(parent.toDouble()) : QStringLiteral("(vazio)")));
+        if (!kept) {
+            requireStored(m_db, layouts::adjustments(), parent,
+                          QStringLiteral("A conta contábil se refere ao lançamento %1, que não está cadastrado. "
+                                         "Grave o lançamento antes das contas."),
+                          QStringLiteral("(vazio)"));
         }
     };
     // A line's linked entries are postings of its own account: the account stays while it has any.

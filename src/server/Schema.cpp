@@ -4,6 +4,7 @@
 #include "Database.h"
 #include "Exceptions.h"
 #include "Layouts.h"
+#include "Users.h"
 
 #include <QStringList>
 
@@ -246,7 +247,7 @@ void Schema::upgrade(Database& db)
         }
     }
     if (version < 3) {
-        for (const QString& sql : Audit::schema(db.isPostgres())) {
+        for (const QString& sql : Users::schema() + Audit::schema(db.isPostgres())) {
             db.execDirect(sql);
         }
         // What was stored before the trail existed is marked as such.

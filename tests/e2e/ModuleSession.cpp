@@ -1,5 +1,7 @@
 #include "ModuleSession.h"
 
+#include "HostSetUp.h"
+
 #include "Cli_fsc41500.h"
 #include "DataPacket.h"
 #include "HostSettings.h"
@@ -20,11 +22,7 @@ void ModuleSession::SetUp()
                                     QStringLiteral("--tls-key"), m_certificate->keyFile()});
     }
     ASSERT_NO_THROW(m_server.start(true));
-    HostSettings::reset();
-    HostSettings::setEmprProc(QStringLiteral("01"));
-    HostSettings::setWebURL(QStringLiteral("127.0.0.1"));
-    HostSettings::setWebPort(m_server.port());
-    HostSettings::setDatabase(m_server.databasePath());
+    testsupport::pointHostAt(m_server);
     ServerAccess::forgetLogin();
     if (office()) {
         ASSERT_NO_THROW(m_server.addUser(QStringLiteral("ana"), QStringLiteral("senha-da-ana"), QStringLiteral("01")));

@@ -1,5 +1,7 @@
 #include "WorkingDay.h"
 
+#include "ScreenSteps.h"
+
 #include "Cli_fsc41500.h"
 #include "Cli_fsc41510.h"
 #include "Cli_fsc41520.h"
@@ -102,13 +104,7 @@ void WorkingDay::lineWithEntryByHand(const QString& account)
 
 void WorkingDay::linkEntryByHand(const QDate& date)
 {
-    TfrmLalurA* f = screen();
-    f->cdsLancCont->Insert();
-    f->cdsLancContDTLANCCONT->SetAsQDate(date);
-    ASSERT_TRUE(f->dbgLancContas->SetSelectedField(f->cdsLancContNRLANCCONT));
-    dlg().expectLookup([](classlib::TDataSource*) { return 0; });
-    f->dbgLancContasEditButtonClick(f->dbgLancContas);
-    f->cdsLancCont->Post();
+    testsupport::linkFirstPostingOfDay(screen(), dlg(), date);
 }
 
 void WorkingDay::lineWithAutomaticLinking(const QString& account, const QDate& from, const QDate& to,

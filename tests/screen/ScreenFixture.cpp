@@ -1,5 +1,7 @@
 #include "ScreenFixture.h"
 
+#include "HostSetUp.h"
+
 #include "HostSettings.h"
 #include "TDBGrid.h"
 #include "TForm.h"
@@ -10,11 +12,7 @@
 void ScreenFixture::SetUp()
 {
     ASSERT_NO_THROW(m_server.start(true));
-    HostSettings::reset();
-    HostSettings::setEmprProc(QStringLiteral("01"));
-    HostSettings::setWebURL(QStringLiteral("127.0.0.1"));
-    HostSettings::setWebPort(m_server.port());
-    HostSettings::setDatabase(m_server.databasePath());
+    testsupport::pointHostAt(m_server);
     m_dialogs = std::make_unique<classlib::ScriptedDialogs>();
     Cli_fsc41500_Initialization();
     if (createScreenInSetUp()) {

@@ -1,5 +1,7 @@
 #include "accounts_Fixture.h"
 
+#include "ScreenSteps.h"
+
 #include "TDBGrid.h"
 #include "TPageControl.h"
 #include "TTabSheet.h"
@@ -73,13 +75,7 @@ void AccountsFixture::newLine(const QString& account)
 
 void AccountsFixture::addEntryByHand(const QDate& date)
 {
-    TfrmLalurA* f = screen();
-    f->cdsLancCont->Insert();
-    f->cdsLancContDTLANCCONT->SetAsQDate(date);
-    ASSERT_TRUE(f->dbgLancContas->SetSelectedField(f->cdsLancContNRLANCCONT));
-    dlg().expectLookup([](classlib::TDataSource*) { return 0; });
-    f->dbgLancContasEditButtonClick(f->dbgLancContas);
-    f->cdsLancCont->Post();
+    testsupport::linkFirstPostingOfDay(screen(), dlg(), date);
 }
 
 void AccountsFixture::lineWithEntry(const QString& account, const QDate& date)

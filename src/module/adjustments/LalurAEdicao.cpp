@@ -251,13 +251,9 @@ void TfrmLalurA::cdsLancParteABeforePost(TClientDataSet* /*DataSet*/)
             onDetailPage();
             refuse(cdsLancParteACDCONTCTBLB, "CONTA_NCAD");
         }
-        try {
-            ValidEx(dtsContCtbl, 2, conta, QSet<int>{1}, QString(), true);
-        } catch (...) {
-            onDetailPage();
-            cdsLancParteACDCONTCTBLB->FocusControl();
-            throw;
-        }
+        focusOnFailure(
+            cdsLancParteACDCONTCTBLB, [&] { ValidEx(dtsContCtbl, 2, conta, QSet<int>{1}, QString(), true); },
+            [&] { onDetailPage(); });
         medNmContCtbl->SetText(qryContCtblNMCONTCTBL->AsString());
     }
     // 13: types without account lines lose those the server still holds, but only once the

@@ -21,17 +21,6 @@ using classlib::TDataPacket;
 
 namespace {
 
-// The typed company code. The edit's own line text holds the digits without the mask's
-// blanks; read it directly so a code that begins with "0" keeps its digit.
-QString codigoEmpresa(const TfrmLalurA* form)
-{
-    return form->medCdEmpresa->text().trimmed();
-}
-
-} // namespace
-
-namespace {
-
 // A code column shows a whole code of its picture beside the "..." button.
 void fitCodeColumn(classlib::TDBGrid* grid, const QString& field, const QString& picture)
 {
@@ -186,11 +175,11 @@ void TfrmLalurA::medCdEmpresaChange(QObject*)
 
 void TfrmLalurA::medCdEmpresaExit(QObject*)
 {
-    if (EmptyString(codigoEmpresa(this))) {
+    if (EmptyString(headerCompany(this))) {
         return;
     }
-    medCdEmpresa->SetText(Ajusta(codigoEmpresa(this), 2));
-    AbreQryEmpresa(codigoEmpresa(this), QString());
+    medCdEmpresa->SetText(Ajusta(headerCompany(this), 2));
+    AbreQryEmpresa(headerCompany(this), QString());
     if (qryEmpresa->IsEmpty()) {
         medCdEmpresa->SetFocus();
         MensErro(msgPadrao->Msg(QStringLiteral("EMPR_N")), true);
@@ -224,12 +213,12 @@ void TfrmLalurA::sbtVerificarClick(QObject*)
 
 void TfrmLalurA::getLancamentos()
 {
-    if (EmptyString(codigoEmpresa(this))) {
+    if (EmptyString(headerCompany(this))) {
         medCdEmpresa->SetFocus();
         MensErro(msgPadrao->Msg(QStringLiteral("EMPR_DEV")), true);
     }
-    medCdEmpresa->SetText(Ajusta(codigoEmpresa(this), 2));
-    AbreQryEmpresa(codigoEmpresa(this), QString());
+    medCdEmpresa->SetText(Ajusta(headerCompany(this), 2));
+    AbreQryEmpresa(headerCompany(this), QString());
 
     if (EmptyString(depInicial->Text())) {
         depInicial->SetFocus();
@@ -256,7 +245,7 @@ void TfrmLalurA::getLancamentos()
     arGet = QVariantList{QVariant(), QVariant()};
     const QVariant result =
         netLalurA->call(QStringLiteral("GetLancParteA"),
-                        {codigoEmpresa(this), depInicial->Date(), depFinal->Date(), cboTributo->Text().left(1)});
+                        {headerCompany(this), depInicial->Date(), depFinal->Date(), cboTributo->Text().left(1)});
     arGet = CheckResultServ(result, true, 0);
 
     const QVariantList elements = arGet.toList();
