@@ -1,5 +1,6 @@
 #include "HostWindowFixture.h"
 
+#include "HostSetUp.h"
 #include "HostSettings.h"
 #include "TDBGrid.h"
 #include "TestPaths.h"
@@ -12,11 +13,7 @@
 void HostWindowFixture::SetUp()
 {
     ASSERT_NO_THROW(server.start(true));
-    HostSettings::reset();
-    HostSettings::setEmprProc(QStringLiteral("01"));
-    HostSettings::setWebURL(QStringLiteral("127.0.0.1"));
-    HostSettings::setWebPort(server.port());
-    HostSettings::setDatabase(server.databasePath());
+    testsupport::pointHostAt(server);
     dialogs = std::make_unique<classlib::ScriptedDialogs>();
     window = std::make_unique<HostMainWindow>(QString::fromLatin1(testsupport::modulesDir()));
     window->resize(1280, 800);

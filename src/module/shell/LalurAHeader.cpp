@@ -266,7 +266,7 @@ void TfrmLalurA::getLancamentos()
 
 QString TfrmLalurA::selecaoDoCabecalho() const
 {
-    return QStringList{codigoEmpresa(this), depInicial->Text(), depFinal->Text(), cboTributo->Text()}.join(u'|');
+    return QStringList{headerCompany(this), depInicial->Text(), depFinal->Text(), cboTributo->Text()}.join(u'|');
 }
 
 void TfrmLalurA::selecaoAlterada()
