@@ -39,7 +39,7 @@ QSet<QString> storedCompanies(Database& db, Row kind, double key)
         return {};
     }
     QSet<QString> out;
-    QSqlQuery& q = db.run(sql, {key});
+    Statement& q = db.run(sql, {key});
     while (q.next()) {
         for (int i = 0; i < 2; ++i) {
             if (!q.value(i).isNull()) {

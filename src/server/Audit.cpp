@@ -114,7 +114,7 @@ QStringList columnNames(const QSqlRecord& record)
 
 // The current row of a query, its columns named once for all rows (a record per row costs
 // more than the row's values).
-QVariantList currentValues(const QSqlQuery& q, QStringList& names)
+QVariantList currentValues(const Statement& q, QStringList& names)
 {
     if (names.isEmpty()) {
         names = columnNames(q.record());
@@ -339,7 +339,7 @@ struct AuditScope::Impl {
     Side read(const Probe& p, bool lock)
     {
         Side side;
-        QSqlQuery& q = db.run(
+        Statement& q = db.run(
             QStringLiteral("SELECT * FROM %1 WHERE %2%3").arg(p.table, p.where, lock ? db.forUpdate() : QString()),
             p.binds);
         while (q.next()) {
@@ -643,7 +643,7 @@ int Audit::recordUnaudited(Database& db, const QString& method)
         const QString key = QString::fromLatin1(tb.key);
         QSet<QString> audited;
         {
-            QSqlQuery& q = db.run(QStringLiteral("SELECT DISTINCT DSCHAVE FROM AUDITORIA WHERE NMTABELA = ?"), {table});
+            Statement& q = db.run(QStringLiteral("SELECT DISTINCT DSCHAVE FROM AUDITORIA WHERE NMTABELA = ?"), {table});
             while (q.next()) {
                 audited.insert(q.value(0).toString());
             }
@@ -652,7 +652,7 @@ int Audit::recordUnaudited(Database& db, const QString& method)
         QStringList names;
         QList<QVariantList> missing;
         {
-            QSqlQuery& q = db.run(QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(table, key));
+            Statement& q = db.run(QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(table, key));
             while (q.next()) {
                 const QVariantList row = currentValues(q, names);
                 if (!audited.contains(identityOf(names, row, {key}))) {
@@ -722,7 +722,7 @@ QStringList Audit::print(Database& db, const AuditFilter& filter)
     sql += QStringLiteral(" ORDER BY NRSEQAUDITORIA");
     QStringList out{QStringLiteral("data\tusuário\tendereço\tmétodo\ttabela\tchave\tempresa\toperação\tantes\tdepois")};
     Transaction t(db, false);
-    QSqlQuery& q = db.run(sql, binds);
+    Statement& q = db.run(sql, binds);
     while (q.next()) {
         QStringList cells;
         for (int i = 0; i < 10; ++i) {
@@ -740,14 +740,14 @@ void Audit::check(Database& db, QStringList& out)
     Transaction t(db, false);
     QHash<QString, QString> last; // key -> new values of its latest audit row
     {
-        QSqlQuery& q = db.run(QStringLiteral("SELECT DSCHAVE, DSVALORNOVO FROM AUDITORIA WHERE NMTABELA = 'LANCPARTEA' "
+        Statement& q = db.run(QStringLiteral("SELECT DSCHAVE, DSVALORNOVO FROM AUDITORIA WHERE NMTABELA = 'LANCPARTEA' "
                                              "ORDER BY NRSEQAUDITORIA"));
         while (q.next()) {
             last.insert(q.value(0).toString(), q.value(1).toString());
         }
         q.finish();
     }
-    QSqlQuery& q = db.run(QStringLiteral("SELECT * FROM LANCPARTEA ORDER BY NRSEQLALURA"));
+    Statement& q = db.run(QStringLiteral("SELECT * FROM LANCPARTEA ORDER BY NRSEQLALURA"));
     QStringList names;
     while (q.next()) {
         const QVariantList row = currentValues(q, names);

@@ -7,18 +7,20 @@
 #include <QAtomicInt>
 #include <QFile>
 #include <QHash>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <atomic>
 #include <cstdio>
 #include <fcntl.h>
 #include <memory>
+#include <sqlite3.h>
 #include <unistd.h>
 
 namespace server {
 
 struct Database::Cache {
-    QHash<QString, std::shared_ptr<QSqlQuery>> queries;
+    QHash<QString, std::shared_ptr<Statement>> queries;
     QHash<QString, QStringList> columns;
     QHash<QString, QString> texts;
 };
@@ -52,7 +54,9 @@ bool isDiskFull(const QSqlError& error)
            || error.databaseText().contains(QLatin1String("database or disk is full"));
 }
 
-[[noreturn]] void fail(const QString& what, const QSqlError& error)
+} // namespace
+
+void databaseFailure(const QString& what, const QSqlError& error)
 {
     if (isDiskFull(error)) {
         if (!g_diskFull.exchange(true)) {
@@ -65,6 +69,12 @@ bool isDiskFull(const QSqlError& error)
         throw rpc::RpcError(rpc::ServerRefusal, QStringLiteral("O disco do servidor está cheio: nada foi gravado."));
     }
     throw classlib::Exception(QStringLiteral("Erro no banco de dados (%1): %2").arg(what, error.text()));
+}
+
+namespace {
+[[noreturn]] void fail(const QString& what, const QSqlError& error)
+{
+    databaseFailure(what, error);
 }
 } // namespace
 
@@ -89,6 +99,10 @@ Database::Database(const DatabaseSettings& settings) : m_cache(new Cache)
         execDirect(settings.synchronousFull ? QStringLiteral("PRAGMA synchronous=FULL")
                                             : QStringLiteral("PRAGMA synchronous=NORMAL"));
         execDirect(QStringLiteral("PRAGMA foreign_keys=ON"));
+        const QVariant handle = m_db.driver()->handle();
+        if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0) {
+            m_sqlite = *static_cast<sqlite3* const*>(handle.constData());
+        }
     } else {
         execDirect(QStringLiteral("SET client_min_messages TO WARNING"));
     }
@@ -104,38 +118,37 @@ Database::~Database()
     }
     delete m_cache;
     m_cache = nullptr;
+    m_sqlite = nullptr;
     m_db.close();
     m_db = QSqlDatabase();
     QSqlDatabase::removeDatabase(m_name);
 }
 
-QSqlQuery& Database::run(const QString& sql, const QVariantList& values)
+Statement& Database::run(const QString& sql, const QVariantList& values)
 {
-    auto& slot = m_cache->queries[sql];
-    if (!slot) {
-        auto q = std::make_shared<QSqlQuery>(m_db);
-        q->setForwardOnly(true);
-        if (!q->prepare(sql)) {
-            const QSqlError error = q->lastError();
-            m_cache->queries.remove(sql);
-            fail(sql.left(60), error);
+    auto it = m_cache->queries.find(sql);
+    if (it == m_cache->queries.end()) {
+        std::shared_ptr<Statement> made;
+        if (m_sqlite) {
+            made = std::make_shared<Statement>(m_sqlite, sql);
+        } else {
+            auto q = std::make_unique<QSqlQuery>(m_db);
+            q->setForwardOnly(true);
+            if (!q->prepare(sql)) {
+                fail(sql.left(60), q->lastError());
+            }
+            made = std::make_shared<Statement>(std::move(q));
         }
-        slot = q;
+        it = m_cache->queries.insert(sql, made);
     }
-    QSqlQuery& q = *slot;
-    q.finish();
-    for (int i = 0; i < values.size(); ++i) {
-        q.bindValue(i, values.at(i));
-    }
-    if (!q.exec()) {
-        fail(sql.left(60), q.lastError());
-    }
+    Statement& q = **it;
+    q.exec(values);
     return q;
 }
 
 QVariant Database::scalar(const QString& sql, const QVariantList& values)
 {
-    QSqlQuery& q = run(sql, values);
+    Statement& q = run(sql, values);
     QVariant v;
     if (q.next()) {
         v = q.value(0);

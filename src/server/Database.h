@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Statement.h"
+
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -32,8 +34,9 @@ public:
     bool isPostgres() const { return m_postgres; }
     QSqlDatabase& handle() { return m_db; }
 
-    // Prepares sql (cached per text) and runs it with the values bound by position.
-    QSqlQuery& run(const QString& sql, const QVariantList& values = {});
+    // Prepares sql (cached per text) and runs it with the values bound by position: on SQLite
+    // with SQLite's own interface on this connection, on PostgreSQL through Qt Sql.
+    Statement& run(const QString& sql, const QVariantList& values = {});
     // The first column of the first row, or an invalid QVariant when there is no row.
     QVariant scalar(const QString& sql, const QVariantList& values = {});
     // Statements without parameters (schema, pragmas).
@@ -76,6 +79,7 @@ private:
     bool m_inTransaction = false;
     bool m_writing = false;
     int m_depth = 0;
+    sqlite3* m_sqlite = nullptr;
     AuditJournal* m_journal = nullptr;
     struct Cache;
     Cache* m_cache = nullptr;

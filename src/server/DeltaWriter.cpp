@@ -192,7 +192,7 @@ DeltaWriter::RowValues DeltaWriter::asValues(const classlib::TRow& row) const
 
 std::optional<QVariantList> DeltaWriter::storedRow(double key)
 {
-    QSqlQuery& q = m_db.run(m_db.rowByKey(m_layout.table, m_layout.key), {key});
+    Statement& q = m_db.run(m_db.rowByKey(m_layout.table, m_layout.key), {key});
     if (!q.next()) {
         q.finish();
         return std::nullopt;

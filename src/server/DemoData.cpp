@@ -171,7 +171,7 @@ private:
                             {account})
                     .toString();
             QVector<QVariantMap> items;
-            QSqlQuery& qy =
+            Statement& qy =
                 m_db.run(QStringLiteral("SELECT %1 FROM LANCCONTABIL WHERE CDEMPRESA = ? AND CDCONTCTBL = ? "
                                         "AND DTLANCCONT >= ? AND DTLANCCONT < ? "
                                         "ORDER BY DTLANCCONT, NRLANCCONT, NRSEQLANC")

@@ -188,7 +188,7 @@ private:
     QVector<Item> items(const QString& account, double from, double to)
     {
         QVector<Item> out;
-        QSqlQuery& q =
+        Statement& q =
             m_db.run(QStringLiteral("SELECT CDEMPRESA, CDCONTCTBL, DTLANCCONT, NRLANCCONT, NRSEQLANC, DSHISTLANC, "
                                     "VRLANCAMENT, ID FROM LANCCONTABIL WHERE CDEMPRESA = ? AND CDCONTCTBL = ? "
                                     "AND DTLANCCONT >= ? AND DTLANCCONT <= ? "
@@ -218,7 +218,7 @@ private:
     {
         const double nr = ++m_nrConta;
         const QVariantList adj = [&] {
-            QSqlQuery& q = m_db.run(
+            Statement& q = m_db.run(
                 QStringLiteral("SELECT DTLANCAMENT, CDLANCAMENT FROM LANCPARTEA WHERE NRSEQLALURA = ?"), {nrLalurA});
             q.next();
             const QVariantList v{q.value(0), q.value(1)};

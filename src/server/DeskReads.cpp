@@ -16,7 +16,7 @@ namespace server {
 
 namespace {
 
-classlib::TDataPacket readRows(QSqlQuery& q, const classlib::TFieldDefs& fields,
+classlib::TDataPacket readRows(Statement& q, const classlib::TFieldDefs& fields,
                                const std::function<bool(const classlib::TRow&)>& keep = {})
 {
     QVector<classlib::TRow> rows;
@@ -47,7 +47,7 @@ classlib::TDataPacket LalurService::getEmpresas(const QString& code, const QStri
         return classlib::TDataPacket(layouts::empresas(), {});
     }
     Transaction t(m_db, false);
-    QSqlQuery& q = m_db.run(
+    Statement& q = m_db.run(
         QStringLiteral("SELECT CDEMPRESA, NMEMPRESA FROM EMPRESA WHERE (CDEMPRESA = ? OR ? = 'T') ORDER BY CDEMPRESA"),
         {every ? QString() : code, every ? QStringLiteral("T") : QString()});
     // A company not granted is left out as if it were not stored.
@@ -64,7 +64,7 @@ classlib::TDataPacket LalurService::getContasContabeis(const QString& company, c
         return classlib::TDataPacket(layouts::contCtbl(), {});
     }
     Transaction t(m_db, false);
-    QSqlQuery& q = m_db.run(QStringLiteral("SELECT CDCONTCTBL, NMCONTCTBL, CDNVCONTCTBL, IDTIPOCONT, IDCONTCCUS, "
+    Statement& q = m_db.run(QStringLiteral("SELECT CDCONTCTBL, NMCONTCTBL, CDNVCONTCTBL, IDTIPOCONT, IDCONTCCUS, "
                                            "IDTIPOCOME, IDTIPOCOME FROM CONTCTBL "
                                            "WHERE CDEMPRESA = ? AND (CDCONTCTBL = ? OR ? = 'T') AND IDTIPOCONT = 'A' "
                                            "ORDER BY CDCONTCTBL, CDNVCONTCTBL"),

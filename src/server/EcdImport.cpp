@@ -73,7 +73,7 @@ public:
         start = values::daysOf(h.start);
         end = values::daysOf(h.end);
         const QString& cc = m_options.company;
-        QSqlQuery& q = m_db.run(QStringLiteral("SELECT NRCNPJ FROM EMPRESA WHERE CDEMPRESA = ?"), {cc});
+        Statement& q = m_db.run(QStringLiteral("SELECT NRCNPJ FROM EMPRESA WHERE CDEMPRESA = ?"), {cc});
         const bool exists = q.next();
         const QString stored = exists ? q.value(0).toString().trimmed() : QString();
         q.finish();
@@ -244,7 +244,7 @@ QStringList EcdImport::changedLinks(Database& db, const QString& company, double
                                     QVector<double>* keys)
 {
     QStringList out;
-    QSqlQuery& q = db.run(
+    Statement& q = db.run(
         QStringLiteral(
             "SELECT L.CDEMPRESA, L.NRLANCCONT, L.NRSEQLANC, L.DTLANCCONT, L.CDCONTCTBL, L.VRLANCAMENT, L.ID, "
             "G.CDCONTCTBL, G.VRLANCAMENT, G.ID, G.NRLANCCONT, L.NRSEQLANCLALURA FROM LANCCONTLALUR L "

@@ -16,7 +16,7 @@ namespace server {
 namespace {
 void collect(Database& db, const QString& sql, const QString& format, QStringList& out)
 {
-    QSqlQuery& q = db.run(sql);
+    Statement& q = db.run(sql);
     while (q.next()) {
         QString text = format;
         for (int i = 0; i < q.record().count(); ++i) {
@@ -42,7 +42,7 @@ QString money(double v)
 // without entries holds 0.
 void checkLineAmounts(Database& db, QStringList& out)
 {
-    QSqlQuery& q = db.run(QStringLiteral(
+    Statement& q = db.run(QStringLiteral(
         "SELECT C.NRSEQCONTLALURA, C.NRSEQLALURA, C.VRCDCONTCTBL, "
         "(SELECT SUM(CASE WHEN E.ID = 'DB' THEN -E.VRLANCAMENT ELSE E.VRLANCAMENT END) FROM LANCCONTLALUR E "
         "WHERE E.NRSEQCONTLALURA = C.NRSEQCONTLALURA) FROM CONTASLANCPARTEA C ORDER BY C.NRSEQCONTLALURA"));
@@ -61,7 +61,7 @@ void checkLineAmounts(Database& db, QStringList& out)
 // An adjustment of relationship 2 or 3 that has lines holds the absolute value of their sum.
 void checkAdjustmentAmounts(Database& db, QStringList& out)
 {
-    QSqlQuery& q = db.run(
+    Statement& q = db.run(
         QStringLiteral("SELECT L.NRSEQLALURA, L.IDRELACAO, L.VRLANCAMENT, SUM(C.VRCDCONTCTBL) FROM LANCPARTEA L "
                        "JOIN CONTASLANCPARTEA C ON C.NRSEQLALURA = L.NRSEQLALURA WHERE L.IDRELACAO IN ('2', '3') "
                        "GROUP BY L.NRSEQLALURA, L.IDRELACAO, L.VRLANCAMENT ORDER BY L.NRSEQLALURA"));
@@ -91,7 +91,7 @@ void checkMagnitudes(Database& db, QStringList& out)
                    {"SALDOPARTEB", "CDEMPRESA || ' ' || CDCONTCTBLB || ' ' || IDTRIBUTO", "VRSALDO"}};
     for (const auto& c : columns) {
         // Infinity (and NaN on PostgreSQL) is above every bound too.
-        QSqlQuery& q = db.run(QStringLiteral("SELECT %1, %2 FROM %3 WHERE ABS(%2) >= ?")
+        Statement& q = db.run(QStringLiteral("SELECT %1, %2 FROM %3 WHERE ABS(%2) >= ?")
                                   .arg(QLatin1String(c.key), QLatin1String(c.column), QLatin1String(c.table)),
                               {values::kMaxAmount});
         while (q.next()) {
@@ -110,7 +110,7 @@ void checkMagnitudes(Database& db, QStringList& out)
 // its company, account, tax and signed amount; no other adjustment has one.
 void checkMovements(Database& db, QStringList& out)
 {
-    QSqlQuery& q = db.run(QStringLiteral(
+    Statement& q = db.run(QStringLiteral(
         "SELECT L.NRSEQLALURA, L.CDEMPRESA, L.CDCONTCTBLB, L.IDTRIBUTO, L.IDTIPOLANC, L.VRLANCAMENT, L.IDRELACAO, "
         "M.NRSEQLALURA, M.CDEMPRESA, M.CDCONTCTBLB, M.IDTRIBUTO, M.VRMOVIMENTO "
         "FROM LANCPARTEA L LEFT JOIN MOVPARTEB M ON M.NRSEQLALURA = L.NRSEQLALURA ORDER BY L.NRSEQLALURA"));
@@ -218,7 +218,7 @@ QStringList InvariantChecker::check(Database& db)
                            "(SELECT 1 FROM LANCPARTEA L WHERE L.NRSEQLALURA = M.NRSEQLALURA)"),
             QStringLiteral("Movimento da parte B sem o lançamento %1."), out);
     {
-        QSqlQuery& q = db.run(
+        Statement& q = db.run(
             QStringLiteral("SELECT S.CDEMPRESA, S.CDCONTCTBLB, S.IDTRIBUTO, S.VRSALDO, "
                            "(SELECT SUM(M.VRMOVIMENTO) FROM MOVPARTEB M WHERE M.CDEMPRESA = S.CDEMPRESA "
                            "AND M.CDCONTCTBLB = S.CDCONTCTBLB AND M.IDTRIBUTO = S.IDTRIBUTO) FROM SALDOPARTEB S"));

@@ -84,7 +84,7 @@ bool findable(std::initializer_list<QString> keys)
 }
 
 // A packet's columns read in field order, with the kinds of the fields.
-TDataPacket readPacket(QSqlQuery& q, const TFieldDefs& fields)
+TDataPacket readPacket(Statement& q, const TFieldDefs& fields)
 {
     QVector<TRow> rows;
     const int n = fields.size();
@@ -173,7 +173,7 @@ double LalurService::draw(const QString& sequence, const QString& table)
         text = QStringLiteral("SELECT %1, (SELECT MAX(%2) FROM %3) FROM SEQUENCIA WHERE NMSEQUENCIA = ?%4")
                    .arg(names.join(QStringLiteral(", ")), sequence, table, m_db.forUpdate());
     }
-    QSqlQuery& q = m_db.run(text, {sequence});
+    Statement& q = m_db.run(text, {sequence});
     if (!q.next()) {
         q.finish();
         refuse(QStringLiteral("A sequência %1 não está cadastrada. Nada foi gravado.").arg(sequence));

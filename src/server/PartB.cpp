@@ -49,7 +49,7 @@ void PartB::updateFromAdjustment(double nrSeqLalurA)
         return;
     }
     lock();
-    QSqlQuery& q = m_db.run(QStringLiteral("SELECT CDEMPRESA, CDCONTCTBLB, DTLANCAMENT, IDTRIBUTO, IDTIPOLANC, "
+    Statement& q = m_db.run(QStringLiteral("SELECT CDEMPRESA, CDCONTCTBLB, DTLANCAMENT, IDTRIBUTO, IDTIPOLANC, "
                                            "VRLANCAMENT, IDRELACAO FROM LANCPARTEA WHERE NRSEQLALURA = ?"),
                             {nrSeqLalurA});
     if (!q.next()) {
@@ -107,7 +107,7 @@ void PartB::recomputeAccount(const QString& company, const QString& account)
 {
     lock();
     QStringList taxes;
-    QSqlQuery& q =
+    Statement& q =
         m_db.run(QStringLiteral("SELECT IDTRIBUTO FROM MOVPARTEB WHERE CDEMPRESA = ? AND CDCONTCTBLB = ? "
                                 "UNION SELECT IDTRIBUTO FROM SALDOPARTEB WHERE CDEMPRESA = ? AND CDCONTCTBLB = ?"),
                  {company, account, company, account});
@@ -123,7 +123,7 @@ void PartB::recomputeAccount(const QString& company, const QString& account)
 void PartB::recompute(const QString& company, const QString& account, const QString& tax)
 {
     lock();
-    QSqlQuery& q = m_db.run(QStringLiteral("SELECT COUNT(*), SUM(VRMOVIMENTO) FROM MOVPARTEB "
+    Statement& q = m_db.run(QStringLiteral("SELECT COUNT(*), SUM(VRMOVIMENTO) FROM MOVPARTEB "
                                            "WHERE CDEMPRESA = ? AND CDCONTCTBLB = ? AND IDTRIBUTO = ?"),
                             {company, account, tax});
     q.next();
@@ -167,7 +167,7 @@ void PartB::recompute(const QString& company, const QString& account, const QStr
 
 std::optional<QVariantList> PartB::row(const QString& table, const QString& where, const QVariantList& binds)
 {
-    QSqlQuery& q = m_db.run(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+    Statement& q = m_db.run(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
                                 .arg(m_db.columns(table).join(QStringLiteral(", ")), table, where),
                             binds);
     if (!q.next()) {

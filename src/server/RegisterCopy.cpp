@@ -48,7 +48,7 @@ QList<Column> columnsOf(Database& db, const QString& table)
                || t.contains(QLatin1String("NUMERIC"));
     };
     if (db.isPostgres()) {
-        QSqlQuery& q = db.run(QStringLiteral("SELECT column_name, data_type FROM information_schema.columns WHERE "
+        Statement& q = db.run(QStringLiteral("SELECT column_name, data_type FROM information_schema.columns WHERE "
                                              "table_schema = current_schema() AND table_name = ? ORDER BY "
                                              "ordinal_position"),
                               {table.toLower()});
@@ -200,7 +200,7 @@ QList<RegisterCopy::Figures> RegisterCopy::figures(Database& db)
             }
         }
         terms << (texts.isEmpty() ? QStringLiteral("0") : texts.join(QStringLiteral(" + ")));
-        QSqlQuery& q = db.run(QStringLiteral("SELECT %1 FROM %2").arg(terms.join(QStringLiteral(", ")), table));
+        Statement& q = db.run(QStringLiteral("SELECT %1 FROM %2").arg(terms.join(QStringLiteral(", ")), table));
         Figures f;
         f.table = table;
         if (q.next()) {

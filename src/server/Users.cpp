@@ -144,7 +144,7 @@ QList<Users::Entry> Users::list(Database& db)
 {
     QList<Entry> out;
     Transaction t(db, false);
-    QSqlQuery& q =
+    Statement& q =
         db.run(QStringLiteral("SELECT NMUSUARIO, DSEMPRESAS, IDSOMENTELEITURA FROM USUARIO ORDER BY NMUSUARIO"));
     while (q.next()) {
         out.append(Entry{q.value(0).toString(), q.value(1).toString(), q.value(2).toString() == QLatin1String("S")});
@@ -170,7 +170,7 @@ UserAccess accessOf(const QString& name, const QString& grants, bool readOnly)
 
 std::optional<UserAccess> Users::current(Database& db, const QString& name)
 {
-    QSqlQuery& q =
+    Statement& q =
         db.run(QStringLiteral("SELECT DSEMPRESAS, IDSOMENTELEITURA FROM USUARIO WHERE NMUSUARIO = ?"), {name});
     if (!q.next()) {
         q.finish();
@@ -185,7 +185,7 @@ std::optional<UserAccess> Users::authenticate(Database& db, const QString& name,
 {
     ensureSodium();
     Transaction t(db, false);
-    QSqlQuery& q =
+    Statement& q =
         db.run(QStringLiteral("SELECT DSSENHA, DSEMPRESAS, IDSOMENTELEITURA FROM USUARIO WHERE NMUSUARIO = ?"), {name});
     const bool known = q.next();
     const QByteArray hash = known ? q.value(0).toString().toLatin1() : decoyHash();

@@ -103,9 +103,10 @@ TEST_P(ImportedBooksTest, ALineWithoutEntriesIsComparedWithTheImportedBalances)
 TEST_P(ImportedBooksTest, AnEntryLinkedFromTheImportedLedgerKeepsItsNumber)
 {
     const QString number = QStringLiteral("L03-2");
-    QSqlQuery& q = db->run(QStringLiteral("SELECT DTLANCCONT, CDCONTCTBL, VRLANCAMENT, ID FROM LANCCONTABIL WHERE "
-                                          "CDEMPRESA = ? AND NRLANCCONT = ? AND NRSEQLANC = '1'"),
-                           {kCompany, number});
+    server::Statement& q =
+        db->run(QStringLiteral("SELECT DTLANCCONT, CDCONTCTBL, VRLANCAMENT, ID FROM LANCCONTABIL WHERE "
+                               "CDEMPRESA = ? AND NRLANCCONT = ? AND NRSEQLANC = '1'"),
+                {kCompany, number});
     ASSERT_TRUE(q.next());
     const QDate date = server::values::dateOfDays(q.value(0).toDouble());
     const QString account = q.value(1).toString();

@@ -237,9 +237,10 @@ TEST_P(GoldenTest, AccountRecordsAgreeWithTheLedger)
              j < records.size()
              && (records.at(j).first() == QLatin1String("M312") || records.at(j).first() == QLatin1String("M362"));
              ++j) {
-            QSqlQuery& q = db->run(QStringLiteral("SELECT VRLANCAMENT, ID FROM LANCCONTABIL WHERE CDEMPRESA = '01' "
-                                                  "AND NRLANCCONT = ? AND CDCONTCTBL = ?"),
-                                   {records.at(j).at(1), account});
+            server::Statement& q =
+                db->run(QStringLiteral("SELECT VRLANCAMENT, ID FROM LANCCONTABIL WHERE CDEMPRESA = '01' "
+                                       "AND NRLANCCONT = ? AND CDCONTCTBL = ?"),
+                        {records.at(j).at(1), account});
             int items = 0;
             while (q.next()) {
                 sum += q.value(1).toString() == QLatin1String("DB") ? -q.value(0).toDouble() : q.value(0).toDouble();

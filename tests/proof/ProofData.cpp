@@ -111,7 +111,7 @@ QStringList dumpTables(server::Database& db)
     QStringList out;
     for (const QString& table : tables) {
         // The names are this list's constants, never input.
-        QSqlQuery& q = db.run(QStringLiteral("SELECT * FROM ") + table);
+        server::Statement& q = db.run(QStringLiteral("SELECT * FROM ") + table);
         QStringList rows;
         while (q.next()) {
             QVariantList values;

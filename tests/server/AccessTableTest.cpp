@@ -251,7 +251,7 @@ protected:
         for (const char* table : {"LANCPARTEA", "CONTASLANCPARTEA", "LANCCONTLALUR", "MOVPARTEB", "SALDOPARTEB",
                                   "SEQUENCIA", "TABELAPADRAO", "ESCRITURACAO", "LANCCONTABIL", "CONTAPARTEB",
                                   "SALDOINIPARTEB", "LANCPARTEB", "AUDITORIA"}) {
-            QSqlQuery& q = db->run(QStringLiteral("SELECT * FROM %1").arg(QLatin1String(table)));
+            server::Statement& q = db->run(QStringLiteral("SELECT * FROM %1").arg(QLatin1String(table)));
             QStringList rows;
             while (q.next()) {
                 rows << QString::fromUtf8(

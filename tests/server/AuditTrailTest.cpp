@@ -54,7 +54,7 @@ protected:
     {
         server::Database db(settings);
         QList<AuditRow> out;
-        QSqlQuery& q =
+        server::Statement& q =
             db.run(QStringLiteral("SELECT NMUSUARIO, DSENDERECO, NMMETODO, NMTABELA, DSCHAVE, DSOPERACAO, "
                                   "DSVALORNOVO FROM AUDITORIA WHERE NRSEQAUDITORIA > ? ORDER BY NRSEQAUDITORIA"),
                    {double(from)});

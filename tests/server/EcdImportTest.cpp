@@ -47,7 +47,7 @@ protected:
               "SELECT * FROM SALDOCONTCTBL ORDER BY 1, 2, 4", "SELECT * FROM SALDORESULTADO ORDER BY 1, 2, 3",
               "SELECT CDEMPRESA, CDCONTCTBL, CDCONTREF FROM REFCONTCTBL ORDER BY 1, 2, 3",
               "SELECT CDEMPRESA, DTINICIO, DTFIM, NRPARTIDAS FROM ESCRITURACAO ORDER BY 1, 2"}) {
-            QSqlQuery& q = db->run(QString::fromLatin1(sql));
+            server::Statement& q = db->run(QString::fromLatin1(sql));
             while (q.next()) {
                 for (int i = 0; i < q.record().count(); ++i) {
                     out += q.value(i).toString() + QLatin1Char('|');
@@ -221,7 +221,7 @@ TEST_P(EcdImportTest, LoadingThePeriodAgainReplacesItAndGuardsTheLinks)
     const QString before = snapshot();
     const QByteArray own = [&] {
         QByteArray bytes;
-        QSqlQuery& q = db->run(QStringLiteral("SELECT COUNT(*) FROM LANCCONTLALUR"));
+        server::Statement& q = db->run(QStringLiteral("SELECT COUNT(*) FROM LANCCONTLALUR"));
         q.next();
         bytes = q.value(0).toByteArray();
         q.finish();

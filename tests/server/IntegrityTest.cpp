@@ -315,8 +315,9 @@ TEST_P(IntegrityTest, EntriesArePostingsOfTheirLinesAccount)
 // the entry names.
 TEST_P(IntegrityTest, APostingTheLedgerBooksOnAnotherAccountIsRefused)
 {
-    QSqlQuery& q = db->run(QStringLiteral("SELECT NRLANCCONT, NRSEQLANC FROM LANCCONTABIL WHERE CDEMPRESA = '01' "
-                                          "AND CDCONTCTBL = '4.1.1.01.0006' ORDER BY NRLANCCONT, NRSEQLANC"));
+    server::Statement& q =
+        db->run(QStringLiteral("SELECT NRLANCCONT, NRSEQLANC FROM LANCCONTABIL WHERE CDEMPRESA = '01' "
+                               "AND CDCONTCTBL = '4.1.1.01.0006' ORDER BY NRLANCCONT, NRSEQLANC"));
     ASSERT_TRUE(q.next());
     const QString number = q.value(0).toString();
     const QString item = q.value(1).toString();
@@ -404,8 +405,9 @@ TEST_P(IntegrityTest, UpgradeKeepsTheTrailUnderItsNumbers)
     }
     const auto trail = [this] {
         QStringList rows;
-        QSqlQuery& q = db->run(QStringLiteral("SELECT NRSEQAUDITORIA, NMTABELA, DSCHAVE, DSVALORNOVO FROM AUDITORIA "
-                                              "ORDER BY NRSEQAUDITORIA"));
+        server::Statement& q =
+            db->run(QStringLiteral("SELECT NRSEQAUDITORIA, NMTABELA, DSCHAVE, DSVALORNOVO FROM AUDITORIA "
+                                   "ORDER BY NRSEQAUDITORIA"));
         while (q.next()) {
             rows << QStringLiteral("%1 %2 %3 %4")
                         .arg(q.value(0).toLongLong())

@@ -32,7 +32,7 @@ QStringList snapshot(server::Database& db)
                                      {"SEQUENCIA", "NMSEQUENCIA"}};
     QStringList out;
     for (const auto& t : tables) {
-        QSqlQuery& q = db.run(
+        server::Statement& q = db.run(
             QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(QString::fromLatin1(t[0]), QString::fromLatin1(t[1])));
         while (q.next()) {
             QStringList row{QString::fromLatin1(t[0])};
@@ -54,9 +54,9 @@ void expectTargetStored(server::Database& db, const server::TableLayout& layout,
     for (const TDeltaRow& change : delta.rows()) {
         const bool deleted = change.op == TDeltaRow::Op::Delete;
         const TRow& target = deleted ? change.oldValues : change.newValues;
-        QSqlQuery& q = db.run(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
-                                  .arg(L::columnList(delta.fields()), layout.table, layout.key),
-                              {target.at(key)});
+        server::Statement& q = db.run(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                                          .arg(L::columnList(delta.fields()), layout.table, layout.key),
+                                      {target.at(key)});
         const bool found = q.next();
         EXPECT_EQ(found, !deleted) << name << ": row " << target.at(key).toDouble();
         for (int i = 0; found && !deleted && i < delta.fields().size(); ++i) {
