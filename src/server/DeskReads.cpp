@@ -23,7 +23,7 @@ classlib::TDataPacket readRows(Statement& q, const classlib::TFieldDefs& fields,
     while (q.next()) {
         classlib::TRow row(fields.size());
         for (int i = 0; i < fields.size(); ++i) {
-            row[i] = values::fromColumn(q.value(i), fields.at(i).type);
+            row[i] = q.cell(i, fields.at(i).type == classlib::TFieldType::String);
         }
         if (!keep || keep(row)) {
             rows.append(std::move(row));

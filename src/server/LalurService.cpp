@@ -88,10 +88,14 @@ TDataPacket readPacket(Statement& q, const TFieldDefs& fields)
 {
     QVector<TRow> rows;
     const int n = fields.size();
+    std::vector<bool> text(n);
+    for (int i = 0; i < n; ++i) {
+        text[i] = fields.at(i).type == classlib::TFieldType::String;
+    }
     while (q.next()) {
         TRow row(n);
         for (int i = 0; i < n; ++i) {
-            row[i] = values::fromColumn(q.value(i), fields.at(i).type);
+            row[i] = q.cell(i, text[i]);
         }
         rows.append(std::move(row));
     }

@@ -222,6 +222,31 @@ QVariant Statement::value(const QString& column) const
     return value(names.indexOf(column));
 }
 
+QVariant Statement::cell(int i, bool text) const
+{
+    if (m_query || !m_onRow || i < 0 || i >= sqlite3_column_count(m_stmt)) {
+        const QVariant v = value(i);
+        if (!v.isValid() || v.isNull()) {
+            return {};
+        }
+        return text ? QVariant(v.toString()) : QVariant(v.toDouble());
+    }
+    const int type = sqlite3_column_type(m_stmt, i);
+    if (type == SQLITE_NULL) {
+        return {};
+    }
+    if (text && type == SQLITE_TEXT) {
+        const auto* chars = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, i));
+        return QVariant(QString::fromUtf8(chars, sqlite3_column_bytes(m_stmt, i)));
+    }
+    if (!text && (type == SQLITE_INTEGER || type == SQLITE_FLOAT)) {
+        return QVariant(sqlite3_column_double(m_stmt, i));
+    }
+    // Qt's own conversion of the stored value, as before.
+    const QVariant v = value(i);
+    return text ? QVariant(v.toString()) : QVariant(v.toDouble());
+}
+
 void Statement::finish()
 {
     if (m_query) {

@@ -40,7 +40,10 @@ public:
     // The current row's column i: qlonglong, double, QString or QByteArray, a null QString
     // variant for NULL (as Qt's SQLite driver gives them).
     QVariant value(int i) const;
-    QVariant value(const QString& column) const; // by name, any case (not on hot paths)
+    QVariant value(const QString& column) const;
+    // Column i as a packet holds it: a QString (text) or a double, an invalid QVariant for
+    // NULL; read without the intermediate value (a load reads 10,000 rows so).
+    QVariant cell(int i, bool text) const; // by name, any case (not on hot paths)
     // Ends reading: the statement holds no lock until it runs again.
     void finish();
     // The result's column names (for a whole-row read).
