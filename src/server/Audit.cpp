@@ -15,6 +15,7 @@
 #include <QSqlRecord>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <numeric>
 
@@ -136,14 +137,35 @@ QJsonObject objectOf(const QStringList& names, const QVariantList& values)
     return out;
 }
 
-// Equal as the trail writes them.
+// Equal as the trail writes them (as jsonValue() makes them, without the JSON values).
+bool sameValue(const QVariant& a, const QVariant& b)
+{
+    const auto kind = [](const QVariant& v) {
+        if (v.isNull() || !v.isValid()) {
+            return 0;
+        }
+        return v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray ? 1 : 2;
+    };
+    const int k = kind(a);
+    if (k != kind(b)) {
+        return false;
+    }
+    if (k == 1) {
+        if (a.typeId() == QMetaType::QString && b.typeId() == QMetaType::QString) {
+            return *static_cast<const QString*>(a.constData()) == *static_cast<const QString*>(b.constData());
+        }
+        return a.toString() == b.toString();
+    }
+    return k == 0 || a.toDouble() == b.toDouble();
+}
+
 bool sameValues(const QVariantList& a, const QVariantList& b)
 {
     if (a.size() != b.size()) {
         return false;
     }
     for (int i = 0; i < a.size(); ++i) {
-        if (jsonValue(a.at(i)) != jsonValue(b.at(i))) {
+        if (!sameValue(a.at(i), b.at(i))) {
             return false;
         }
     }
@@ -319,8 +341,17 @@ QString Audit::now()
         offsetSeconds = QDateTime::fromMSecsSinceEpoch(ms).offsetFromUtc();
         offsetCheckedAt = ms;
     }
-    return QDateTime::fromMSecsSinceEpoch(ms + offsetSeconds * 1000, Qt::UTC)
-        .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+    // "yyyy-MM-ddTHH:mm:ss.zzz" written by hand: QDateTime's formatting parsed its pattern and
+    // cost more than the audit row's insert.
+    const qint64 local = ms + offsetSeconds * 1000;
+    const qint64 day = local >= 0 ? local / 86400000 : (local - 86399999) / 86400000;
+    const qint64 inDay = local - day * 86400000;
+    const QDate date = QDate::fromJulianDay(day + 2440588); // 1970-01-01
+    char text[32];
+    const int n =
+        std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", date.year(), date.month(), date.day(),
+                      int(inDay / 3600000), int(inDay / 60000 % 60), int(inDay / 1000 % 60), int(inDay % 1000));
+    return QString::fromLatin1(text, n);
 }
 
 struct AuditScope::Impl {
