@@ -1,4 +1,5 @@
 // The audit trail against what the client sent, and against a crash in the middle of a call.
+#include "Audit.h"
 #include "Database.h"
 #include "Layouts.h"
 #include "NetConnection.h"
@@ -262,4 +263,20 @@ TEST_F(AuditTrail, AKillInTheMiddleOfAChangeSetLeavesNeitherRowsNorAudit)
     EXPECT_TRUE(stored == 0 || stored == kRows) << stored;
     EXPECT_EQ(audited, stored);
     std::printf("[audit-kill] rows after the kill: %d of %d\n", stored, kRows);
+}
+
+// The trail's time is the local time as QDateTime writes it, to the millisecond.
+TEST(AuditClock, WritesTheLocalTimeAsQDateTimeDoes)
+{
+    for (int i = 0; i < 3; ++i) {
+        const QDateTime before = QDateTime::currentDateTime();
+        const QString when = server::Audit::now();
+        const QDateTime after = QDateTime::currentDateTime();
+        const QDateTime read = QDateTime::fromString(when, QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+        ASSERT_TRUE(read.isValid()) << when.toStdString();
+        EXPECT_EQ(when.size(), 23);
+        EXPECT_LE(before.toMSecsSinceEpoch(), read.toMSecsSinceEpoch()) << when.toStdString();
+        EXPECT_LE(read.toMSecsSinceEpoch(), after.toMSecsSinceEpoch()) << when.toStdString();
+        QThread::msleep(7);
+    }
 }
