@@ -334,10 +334,10 @@ QString Audit::now()
 {
     // The local time's offset is looked up once a minute: looking it up for every call cost
     // more than the rest of the audit row.
-    thread_local qint64 offsetCheckedAt = std::numeric_limits<qint64>::min();
+    thread_local qint64 offsetCheckedAt = -1; // never (min() made the difference below overflow)
     thread_local qint64 offsetSeconds = 0;
     const qint64 ms = QDateTime::currentMSecsSinceEpoch();
-    if (ms - offsetCheckedAt > 60000) {
+    if (offsetCheckedAt < 0 || ms - offsetCheckedAt > 60000) {
         offsetSeconds = QDateTime::fromMSecsSinceEpoch(ms).offsetFromUtc();
         offsetCheckedAt = ms;
     }
