@@ -9,6 +9,12 @@ using classlib::TFieldDefs;
 
 int TableLayout::columnIndex(const QString& name) const
 {
+    // The names as spelled first: the case-blind comparison cost ten times more per column.
+    for (int i = 0; i < columns.size(); ++i) {
+        if (columns.at(i).name == name) {
+            return i;
+        }
+    }
     for (int i = 0; i < columns.size(); ++i) {
         if (columns.at(i).name.compare(name, Qt::CaseInsensitive) == 0) {
             return i;
