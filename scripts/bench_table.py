@@ -101,6 +101,7 @@ PARTS = {
     "sqlite_step": [r"sqlite3_step\b"],
     "bind": [r"QSqlQuery::bindValue\(int"],
     "wire": [r"rpc::wire::read\(simdjson"],
+    "rights": [r"server::LalurSession::refreshUser\("],
 }
 
 
@@ -186,12 +187,15 @@ if profile.get("items"):
     run = profile.get("run", 0)
     for label, v in (
             ("SQLite itself (sqlite3_step: the statements and the commits)", step),
-            ("Qt Sql's binding of values (QSqlQuery::bindValue: a placeholder name built per value)", binds),
-            ("Qt Sql's other work per statement (exec, the result's columns, reading values)",
-             max(0.0, run - step - binds)),
+            ("Qt Sql's binding of values (QSqlQuery::bindValue: PostgreSQL only, SQLite binds with its own "
+             "interface)", binds),
+            ("the statements' own work besides (Database::run and server::Statement on SQLite, Qt Sql's exec "
+             "on PostgreSQL)", max(0.0, run - step - binds)),
             ("the audit (AuditScope, the journal), its statements included (they count in the rows above too)",
              profile.get("audit", 0)),
             ("reading the call's JSON (rpc::wire::read)", profile.get("wire", 0)),
+            ("re-reading the user's rights at each call (LalurSession::refreshUser), its statements included",
+             profile.get("rights", 0)),
     ):
         costs.append((label, "%.0f %%" % (100 * v / total), "%.0f k" % (v / n / 1e3)))
     costs.append(("all of the server", "100 %", "%.0f k" % (total / n / 1e3)))
