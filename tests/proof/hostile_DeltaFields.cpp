@@ -31,16 +31,9 @@ protected:
         if (table == QLatin1String("CONTASLANCPARTEA")) {
             return proof::lineRow(parentAdjustment, newLine, date, QStringLiteral("4.1.1.01.0004"), -1.0);
         }
-        return {QStringLiteral("01"),
-                QStringLiteral("4.1.1.01.0004"),
-                date,
-                QStringLiteral("900123"),
-                QStringLiteral("1"),
-                QStringLiteral("Brindes"),
-                1.0,
-                QStringLiteral("DB"),
-                parentLine,
-                newEntry};
+        return proof::entryRow(
+            testsupport::ledgerItem(QStringLiteral("4.1.1.01.0004"), date, QStringLiteral("900123"), 1.0), parentLine,
+            newEntry);
     }
 
     // Inserts the row; when accepted, the column must read back as sent and the row must

@@ -4,12 +4,7 @@
 #include "Layouts.h"
 #include "PrivatePostgres.h"
 #include "Schema.h"
-#include "Values.h"
 
-#include <QDate>
-
-using classlib::TDelta;
-using classlib::TDeltaRow;
 using classlib::TRow;
 
 void StoreFixture::SetUp()
@@ -36,57 +31,31 @@ void StoreFixture::TearDown()
     db.reset();
 }
 
+namespace {
+
+double mayFifteenth()
+{
+    return testsupport::dayOfYear(5, 15);
+}
+
+} // namespace
+
 TRow adjustmentRow(double nr, const QString& relation, double amount, const QString& partB, const QString& kind,
                    const QString& tax)
 {
-    const double date = server::values::daysOf(QDate(QDate::currentDate().year(), 5, 15));
-    return {QStringLiteral("01"),
-            date,
-            QStringLiteral("2.12"),
-            QStringLiteral("Outras adições"),
-            kind,
-            relation,
-            QStringLiteral("Ajuste de teste"),
-            amount,
-            partB.isEmpty() ? QVariant() : QVariant(partB),
-            tax,
-            nr};
+    return testsupport::adjustmentRow(nr, relation, kind, tax, mayFifteenth(), QStringLiteral("Ajuste de teste"),
+                                      amount, partB.isEmpty() ? QString() : partB);
 }
 
 TRow lineRow(double nrLalurA, double nrConta, double amount)
 {
-    const double date = server::values::daysOf(QDate(QDate::currentDate().year(), 5, 15));
-    return {QStringLiteral("01"),
-            date,
-            QStringLiteral("2.12"),
-            QStringLiteral("4.1.1.01.0004"),
-            QStringLiteral("Brindes"),
-            amount,
-            amount < 0 ? QStringLiteral("D") : QStringLiteral("C"),
-            nrLalurA,
-            nrConta};
+    return testsupport::lineRow(nrLalurA, nrConta, mayFifteenth(), QStringLiteral("4.1.1.01.0004"), amount,
+                                QStringLiteral("Brindes"));
 }
 
 TRow entryRow(double nrConta, double nrLanc, double amount)
 {
-    const double date = server::values::daysOf(QDate(QDate::currentDate().year(), 5, 15));
-    return {QStringLiteral("01"),
-            QStringLiteral("4.1.1.01.0004"),
-            date,
-            QStringLiteral("900123"),
-            QStringLiteral("1"),
-            QStringLiteral("Brindes"),
-            amount,
-            QStringLiteral("DB"),
-            nrConta,
-            nrLanc};
-}
-
-TDelta insertDelta(const classlib::TFieldDefs& fields, const QVector<TRow>& rows)
-{
-    QVector<TDeltaRow> out;
-    for (const TRow& r : rows) {
-        out.append(TDeltaRow{TDeltaRow::Op::Insert, {}, r});
-    }
-    return TDelta(fields, out);
+    return testsupport::entryRow(
+        testsupport::ledgerItem(QStringLiteral("4.1.1.01.0004"), mayFifteenth(), QStringLiteral("900123"), amount),
+        nrConta, nrLanc);
 }

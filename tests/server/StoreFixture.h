@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ChangeSetRows.h"
 #include "Database.h"
 #include "LalurService.h"
 
@@ -22,9 +23,9 @@ private:
     QTemporaryDir m_dir;
 };
 
-// Rows in field order for the three change sets, from the values that matter in a test.
+// Rows of the three change sets (tests/support's), dated May 15th, from the values that matter here.
 classlib::TRow adjustmentRow(double nr, const QString& relation, double amount, const QString& partB = {},
                              const QString& kind = QStringLiteral("A"), const QString& tax = QStringLiteral("I"));
 classlib::TRow lineRow(double nrLalurA, double nrConta, double amount);
 classlib::TRow entryRow(double nrConta, double nrLanc, double amount);
-classlib::TDelta insertDelta(const classlib::TFieldDefs& fields, const QVector<classlib::TRow>& rows);
+using testsupport::insertDelta;
