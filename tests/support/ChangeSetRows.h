@@ -22,7 +22,8 @@ classlib::TRow lineRow(double nrLalurA, double nrConta, double date, const QStri
                        const QString& accountName = QStringLiteral("Conta do ajuste"));
 // A ledger item of company "01" as getLancContAut lists it (the fields of cdsReplicacao).
 classlib::TRow ledgerItem(const QString& account, double date, const QString& nrLanc, double amount,
-                          const QString& side = QStringLiteral("DB"), const QString& history = QStringLiteral("Brindes"));
+                          const QString& side = QStringLiteral("DB"),
+                          const QString& history = QStringLiteral("Brindes"));
 // LANCCONTA: an entry row made of a ledger item, linked to the line nrConta.
 classlib::TRow entryRow(const classlib::TRow& ledgerItem, double nrConta, double nrLanc);
 
