@@ -1,5 +1,7 @@
 #include "Audit.h"
 
+#include "EcdImport.h"
+
 #include "Database.h"
 #include "Layouts.h"
 #include "Values.h"
@@ -471,6 +473,18 @@ struct AuditScope::Impl {
             callCompany = args.value(0).toString();
             break;
         }
+        case AuditRule::EcdImport:
+            // Only the last piece changes the books: it replaces the company's row of the book.
+            if (values::isText(args.value(0)) && values::isStorable(args.value(0).toString())) {
+                probes << Probe{QStringLiteral("ESCRITURACAO"),
+                                QStringLiteral("CDEMPRESA = ?"),
+                                {args.value(0).toString()},
+                                {QStringLiteral("CDEMPRESA"), QStringLiteral("DTINICIO")},
+                                {QStringLiteral("CDEMPRESA"), QStringLiteral("DTINICIO")},
+                                false,
+                                {}};
+            }
+            break;
         case AuditRule::Draw: {
             Probe p = byKey(QStringLiteral("SEQUENCIA"), QStringLiteral("NMSEQUENCIA"), rule.sequence);
             p.shownKey = {QStringLiteral("NRULTIMO")}; // the number handed out
@@ -588,6 +602,37 @@ int Audit::recordUnaudited(Database& db, const QString& method)
     }
     t.commit();
     return count;
+}
+
+void Audit::recordEcdImport(Database& db, const UserAccess& user, const QString& method, const EcdImportResult& r,
+                            const QString& fileName)
+{
+    const QString from = r.header.start.toString(QStringLiteral("dd/MM/yyyy"));
+    const QString to = r.header.end.toString(QStringLiteral("dd/MM/yyyy"));
+    const QStringList names{QStringLiteral("NMARQUIVO"),         QStringLiteral("CDEMPRESA"),
+                            QStringLiteral("NMEMPRESA"),         QStringLiteral("NRCNPJ"),
+                            QStringLiteral("DTINICIO"),          QStringLiteral("DTFIM"),
+                            QStringLiteral("IDESCRITURACAO"),    QStringLiteral("NRLEIAUTE"),
+                            QStringLiteral("NRCONTAS"),          QStringLiteral("NRLANCAMENTOS"),
+                            QStringLiteral("NRPARTIDAS"),        QStringLiteral("NRSALDOS"),
+                            QStringLiteral("NRSALDOSRESULTADO"), QStringLiteral("NRVINCULOSALTERADOS")};
+    const QVariantList values{fileName,
+                              r.company,
+                              r.header.name,
+                              r.header.cnpj,
+                              from,
+                              to,
+                              r.header.bookType,
+                              r.header.layout,
+                              r.accounts,
+                              r.entries,
+                              r.entryLines,
+                              r.balances,
+                              r.resultBalances,
+                              qint64(r.changedLinks.size())};
+    insertAuditRow(db, now(), user, method, QStringLiteral("ESCRITURACAO"),
+                   r.company + QLatin1Char(' ') + from + QLatin1Char('-') + to, r.company, QStringLiteral("importação"),
+                   QString(), rowJson(names, values));
 }
 
 QStringList Audit::print(Database& db, const AuditFilter& filter)

@@ -209,7 +209,9 @@ private:
             return v;
         }();
         QString name =
-            m_db.scalar(QStringLiteral("SELECT NMCONTCTBL FROM CONTCTBL WHERE CDCONTCTBL = ?"), {account}).toString();
+            m_db.scalar(QStringLiteral("SELECT NMCONTCTBL FROM CONTCTBL WHERE CDEMPRESA = ? AND CDCONTCTBL = ?"),
+                        {kCompany, account})
+                .toString();
         if (name.isEmpty()) {
             name = QStringLiteral("Conta Transitória de Ajustes");
         }

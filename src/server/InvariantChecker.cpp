@@ -1,5 +1,7 @@
 #include "InvariantChecker.h"
 
+#include "EcdImport.h"
+
 #include "Audit.h"
 #include "Database.h"
 #include "PartB.h"
@@ -161,11 +163,16 @@ void checkEntryAccounts(Database& db, QStringList& out)
                            "C.CDCONTCTBL FROM LANCCONTLALUR E "
                            "JOIN CONTASLANCPARTEA C ON C.NRSEQCONTLALURA = E.NRSEQCONTLALURA "
                            "JOIN LANCCONTABIL G ON G.CDEMPRESA = E.CDEMPRESA AND G.NRLANCCONT = E.NRLANCCONT "
-                           "AND G.NRSEQLANC = E.NRSEQLANC WHERE G.CDCONTCTBL <> C.CDCONTCTBL "
+                           "AND G.NRSEQLANC = E.NRSEQLANC AND G.DTLANCCONT > E.DTLANCCONT - 0.5 "
+                           "AND G.DTLANCCONT < E.DTLANCCONT + 0.5 WHERE G.CDCONTCTBL <> C.CDCONTCTBL "
                            "ORDER BY E.NRSEQLANCLALURA"),
             QStringLiteral("Lançamento contábil vinculado %1 (partida %2/%3) é um lançamento da conta %4, mas a sua "
                            "conta %5 é %6."),
             out);
+    // A linked posting that an accepted import of the company's ECD took away or changed.
+    for (const QString& link : EcdImport::changedLinks(db, QStringLiteral(""), -1e9, 1e9, true)) {
+        out << QStringLiteral("Lançamento contábil vinculado mudou no razão: %1.").arg(link);
+    }
 }
 } // namespace
 

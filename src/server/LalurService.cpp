@@ -2,6 +2,7 @@
 
 #include "Database.h"
 #include "DeltaWriter.h"
+#include "EcdUpload.h"
 #include "Layouts.h"
 #include "PartB.h"
 #include "RpcError.h"
@@ -11,6 +12,16 @@
 #include <cmath>
 
 namespace server {
+
+LalurService::LalurService(Database& db) : m_db(db), m_upload(std::make_unique<EcdUpload>(db)) {}
+
+LalurService::~LalurService() = default;
+
+QVariant LalurService::ImportaECD(const QString& company, const QString& fileName, QString& token, const QString& piece,
+                                  double last, double accept)
+{
+    return m_upload->piece(company, fileName, token, piece, last, accept);
+}
 
 using classlib::TDataPacket;
 using classlib::TFieldDefs;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "DataPacket.h"
 
 #include <QString>
@@ -14,9 +16,12 @@ class Database;
 // the arguments already in their C++ kinds (dates as day counts). Each call is one
 // transaction on the given connection. Refusals raise rpc::RpcError(ServerRefusal) with the
 // text the screen shows; nothing of a refused call is written.
+class EcdUpload;
+
 class LalurService {
 public:
-    explicit LalurService(Database& db) : m_db(db) {}
+    explicit LalurService(Database& db);
+    ~LalurService();
 
     // [adjustments, standard table]; or [error text, null] for a bad tax letter or period.
     QVariantList GetLancParteA(const QString& company, double start, double end, const QString& tax);
@@ -44,11 +49,16 @@ public:
     bool ApagaParteB(const QString& company, double nrSeqLalurA);
     bool AtualizaSaldoParteB(const QString& company, double nrSeqLalurA, const QString& flag, QString& account);
 
+    // One piece of a company's ECD (see EcdUpload::piece); the last one imports the file.
+    QVariant ImportaECD(const QString& company, const QString& fileName, QString& token, const QString& piece,
+                        double last, double accept);
+
 private:
     double draw(const QString& sequence, const QString& table);
     classlib::TDataPacket select(const classlib::TFieldDefs& fields, const QString& sql, const QVariantList& binds);
 
     Database& m_db;
+    std::unique_ptr<EcdUpload> m_upload;
 };
 
 } // namespace server

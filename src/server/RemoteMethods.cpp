@@ -178,6 +178,19 @@ const QList<RemoteMethod>& table()
              x.set(3, account);
              return QVariant(ok);
          }},
+        // The company's ECD in pieces; the last one imports it (one audit row: the book imported).
+        {QStringLiteral("ImportaECD"),
+         {A::Text, A::Text, A::Text, A::Text, A::Number, A::Number},
+         {2},
+         Effect::Writes,
+         C::ofArgument(0),
+         audit(AuditRule::EcdImport),
+         [](LalurService& s, MethodArgs& x) {
+             QString token = x.text(2);
+             const QVariant answer = s.ImportaECD(x.text(0), x.text(1), token, x.text(3), x.number(4), x.number(5));
+             x.set(2, token);
+             return answer;
+         }},
     };
     return rows;
 }

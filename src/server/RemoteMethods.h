@@ -56,6 +56,7 @@ struct AuditRule {
         PartBMovement,       // arguments 0, 1: the adjustment's movement and balances
         PartBBalance,        // arguments 0, 3: the account's balances
         Draw,                // the sequence `sequence`
+        EcdImport,           // argument 0: the company's imported books (one row per import)
     };
     Kind kind = None;
     RowKind table = RowKind::None; // ChangeSet: the change set's table

@@ -12,11 +12,13 @@
 #include "Values.h"
 #include "WireValue.h"
 
+#include "EcdFileGenerator.h"
 #include <QDate>
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSqlQuery>
+
 #include <QSqlRecord>
 #include <QTcpSocket>
 #include <QUuid>
@@ -105,6 +107,15 @@ QList<Method> methods()
          [=] {
              return QVariantList{p01, 2.0, QStringLiteral("S"), QStringLiteral("2.1.1.02.0003")};
          }},
+        {"ImportaECD", true, Other::Refused, -1,
+         [=] {
+             // A year of company 01's books the demo does not hold, in one piece.
+             EcdSpec spec;
+             spec.year = 2001;
+             spec.months = 1;
+             const QString piece = QString::fromLatin1(ecdFile(spec).toBase64());
+             return QVariantList{p01, QStringLiteral("ecd.txt"), QString(), piece, 1.0, 0.0};
+         }},
     };
 }
 
@@ -173,7 +184,7 @@ protected:
     {
         QString out;
         for (const char* table : {"LANCPARTEA", "CONTASLANCPARTEA", "LANCCONTLALUR", "MOVPARTEB", "SALDOPARTEB",
-                                  "SEQUENCIA", "TABELAPADRAO", "AUDITORIA"}) {
+                                  "SEQUENCIA", "TABELAPADRAO", "ESCRITURACAO", "LANCCONTABIL", "AUDITORIA"}) {
             QSqlQuery& q = db->run(QStringLiteral("SELECT * FROM %1").arg(QLatin1String(table)));
             QStringList rows;
             while (q.next()) {

@@ -62,6 +62,8 @@ QString auditText(const AuditRule& a)
         return QStringLiteral("Part B movement");
     case AuditRule::PartBBalance:
         return QStringLiteral("Part B balance");
+    case AuditRule::EcdImport:
+        return QStringLiteral("imported book");
     case AuditRule::Draw:
         return QStringLiteral("draw of ") + a.sequence;
     }

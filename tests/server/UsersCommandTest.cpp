@@ -119,5 +119,5 @@ TEST_F(UsersCommand, AnUpgradedDatabaseMarksWhatPredatesTheTrail)
                      {QStringLiteral("anterior à auditoria")})
                   .toInt(),
               16);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT NRVERSAO FROM VERSAOESQUEMA")).toInt(), 3);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT NRVERSAO FROM VERSAOESQUEMA")).toInt(), 4);
 }

@@ -13,7 +13,8 @@ class QAction;
 class QMenu;
 class QWidget;
 
-// The block M entries of the host's "Fiscal" menu: "Exportar Bloco M (ECF)..." (selection,
+// The block M entries of the host's "Fiscal" menu, and the import of a company's ECD
+// ("Importar Escrituração Contábil (ECD)...", EcdImportFlow): "Exportar Bloco M (ECF)..." (selection,
 // check, the findings before writing, the file) and "Verificar Consistência (ECF)..." (the
 // findings window). Double-clicking a finding opens the adjustments screen of the module on the
 // finding's selection and adjustment (the module's IniProcSelecao entry). The register is read
@@ -29,6 +30,7 @@ public:
 
     QAction* exportAction() const { return m_export; }
     QAction* checkAction() const { return m_check; }
+    QAction* importEcdAction() const { return m_importEcd; }
 
     void exportBlock();
     void checkBlock();
@@ -43,4 +45,5 @@ private:
     QWidget* m_mainWindow;
     QAction* m_export;
     QAction* m_check;
+    QAction* m_importEcd;
 };

@@ -275,7 +275,7 @@ void TfrmLalurA::createDataSets()
         QStringLiteral(" WHERE ((CDEMPRESA = :P_CDEMPRESA) OR ('T' = :P_TCDEMPRESA))"),
         QStringLiteral(" ORDER BY 1"),
     };
-    addFields(qryEmpresa, {text("CDEMPRESA", 2), text("NMEMPRESA", 40)},
+    addFields(qryEmpresa, {text("CDEMPRESA", 2), text("NMEMPRESA", 255)},
               {
                   {&qryEmpresaCDEMPRESA, "CDEMPRESA", "Código"},
                   {&qryEmpresaNMEMPRESA, "NMEMPRESA", "Nome"},
@@ -288,6 +288,7 @@ void TfrmLalurA::createDataSets()
         QStringLiteral("       IDCONTCCUS,   IDTIPOCOME, IDTIPOCOME IDLANCCOME"),
         QStringLiteral("FROM CONTCTBL"),
         QStringLiteral("WHERE"),
+        QStringLiteral("     (CDEMPRESA = :P_CDEMPRESA) AND"),
         QStringLiteral("     (CDCONTCTBL = :P_CDCONTCTBL OR :P_TCDCONTCTBL = 'T') AND"),
         QStringLiteral("     (IDTIPOCONT = 'A')"),
         QStringLiteral("ORDER BY CDCONTCTBL,"),
@@ -298,7 +299,7 @@ void TfrmLalurA::createDataSets()
     };
     TField* hidden[5];
     addFields(qryContCtbl,
-              {text("CDCONTCTBL", 18), text("NMCONTCTBL", 40), text("CDNVCONTCTBL", 1), text("IDTIPOCONT", 1),
+              {text("CDCONTCTBL", 60), text("NMCONTCTBL", 255), text("CDNVCONTCTBL", 3), text("IDTIPOCONT", 1),
                text("IDCONTCCUS", 1), text("IDTIPOCOME", 1), text("IDLANCCOME", 1)},
               {
                   {&qryContCtblCDCONTCTBL, "CDCONTCTBL", "Código"},
