@@ -5,6 +5,7 @@
 // (Initialize, then IniProc opens the screen), scripted dialogs, and the user's hands
 // (ScreenDriver) on the screen found through the exported unit variable.
 
+#include "AdjustmentSteps.h"
 #include "PackageLoader.h"
 #include "ScreenSession.h"
 #include "TestCertificate.h"
@@ -29,6 +30,8 @@ protected:
 
     TfrmLalurA* screen() const;
     testsupport::ScreenDriver& driver() { return m_session.driver(); }
+    // The steps shared with the screen tests, done by the same hands.
+    testsupport::AdjustmentSteps steps() { return {driver(), dlg()}; }
     classlib::ScriptedDialogs& dlg() { return m_session.dialogs(); }
     testsupport::TestServer& server() { return m_session.server(); }
 

@@ -3,6 +3,7 @@
 // The fixture of every screen test: a fresh demo server, the host settings pointed at it,
 // scripted dialogs, and the screen created the way the host opens it (CriaLalurA).
 
+#include "AdjustmentSteps.h"
 #include "Cli_fsc41500.h"
 #include "ScreenSession.h"
 
@@ -27,6 +28,8 @@ protected:
     testsupport::TestServer& server() { return m_session.server(); }
     // The user's hands on the current screen (made by openScreen).
     testsupport::ScreenDriver& driver() { return m_session.driver(); }
+    // The steps shared with the end-to-end tests, done by the same hands.
+    testsupport::AdjustmentSteps steps() { return {driver(), dlg()}; }
 
     // Moves the focus from the header to the list, as a user leaving the header does: the
     // adjustments of the header's selection (by default company "01", current year, IRPJ) load.

@@ -18,7 +18,8 @@ TEST_F(EntriesTest, LineAmountAndSideFollowEachEntry)
     EXPECT_DOUBLE_EQ(f->cdsContasLancParteAVRCDCONTCTBL->AsFloat(), -100);
     EXPECT_EQ(f->cdsContasLancParteAID->AsString(), QStringLiteral("D"));
 
-    addEntryByHand(day(3, 11)); // CR 100
+    // CR 100: the adjustment's amount comes to zero, which Confirmar reports once the entry is saved.
+    steps().linkEntryByHand(day(3, 11), QStringLiteral("devem ser informados"));
     EXPECT_DOUBLE_EQ(f->cdsContasLancParteAVRCDCONTCTBL->AsFloat(), 0);
     EXPECT_EQ(f->cdsContasLancParteAID->AsString(), QStringLiteral("C"));
     EXPECT_EQ(f->cdsLancCont->ChangeCount(), 0);
@@ -30,7 +31,7 @@ TEST_F(EntriesTest, ServerCallsForOneEntryAddedAndOneDeleted)
     TfrmLalurA* f = screen();
     lineWithEntry(kContaA, day(3, 10));
     markCalls();
-    addEntryByHand(day(3, 11));
+    steps().linkEntryByHand(day(3, 11), QStringLiteral("devem ser informados")); // the amount comes to zero
     const QStringList added = calls();
     ASSERT_GE(added.size(), 6);
     EXPECT_EQ(added.mid(0, 4), (QStringList{QStringLiteral("getProximoCodigoLanc"), QStringLiteral("getPesqLancCont"),

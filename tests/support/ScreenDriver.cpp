@@ -3,7 +3,9 @@
 #include "TDBGrid.h"
 #include "TForm.h"
 #include "TMaskEdit.h"
+#include "TPageControl.h"
 #include "TSpeedButton.h"
+#include "TTabSheet.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -11,7 +13,9 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTabBar>
 #include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 namespace testsupport {
@@ -135,6 +139,18 @@ bool ScreenDriver::clickButton(const QString& objectName)
     return true;
 }
 
+bool ScreenDriver::clickTab(classlib::TPageControl* pages, classlib::TTabSheet* page)
+{
+    if (!pages || !page) {
+        ADD_FAILURE() << "clickTab: no page";
+        return false;
+    }
+    QTabBar* tabs = pages->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(page->PageIndex()).center());
+    processEvents();
+    return pages->ActivePage() == page;
+}
+
 namespace {
 
 int columnIndex(classlib::TDBGrid* grid, const QString& fieldName)
@@ -176,6 +192,31 @@ bool ScreenDriver::selectColumn(classlib::TDBGrid* grid, const QString& fieldNam
     }
     processEvents();
     return grid->SelectedIndex() == col;
+}
+
+bool ScreenDriver::selectRowWhere(classlib::TDBGrid* grid, const QString& fieldName, const QVariant& value)
+{
+    classlib::TClientDataSet* data = grid ? grid->DataSet() : nullptr;
+    if (!data) {
+        return false;
+    }
+    // The field's own cell, or the first column's when the grid does not show the field.
+    QString clicked = fieldName;
+    if (columnIndex(grid, fieldName) < 0) {
+        if (grid->ColumnCount() == 0) {
+            return false;
+        }
+        clicked = grid->Column(0)->FieldName();
+    }
+    for (int row = 0; row < rowCount(grid); ++row) {
+        if (!selectCell(grid, row, clicked)) {
+            return false;
+        }
+        if (data->FieldByName(fieldName)->Value() == value) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void ScreenDriver::typeIntoCell(classlib::TDBGrid* grid, const QString& fieldName, const QString& text)
@@ -223,10 +264,19 @@ bool ScreenDriver::pickFromList(classlib::TDBGrid* grid, const QString& item)
 
 void ScreenDriver::pressEllipsis(classlib::TDBGrid* grid)
 {
-    if (grid) {
-        grid->EditButtonClick();
-        processEvents();
+    if (!grid) {
+        ADD_FAILURE() << "pressEllipsis: no grid";
+        return;
     }
+    auto* button = grid->findChild<QToolButton*>(grid->objectName() + QStringLiteral("Ellipsis"));
+    if (button && button->isVisible()) {
+        QTest::mouseClick(button, Qt::LeftButton);
+    } else {
+        // No row to show the button on: the keyboard's way to it.
+        QTest::keyClick(grid->Editor() ? grid->Editor() : static_cast<QWidget*>(grid), Qt::Key_Return,
+                        Qt::ControlModifier);
+    }
+    processEvents();
 }
 
 QString ScreenDriver::cellText(classlib::TDBGrid* grid, int row, const QString& fieldName)
