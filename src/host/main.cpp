@@ -11,6 +11,7 @@
 #include "TApplicationGuard.h"
 
 #include <QCommandLineParser>
+#include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTimer>
@@ -85,7 +86,9 @@ int main(int argc, char** argv)
     }
     QString modulesDir = parser.isSet(modulesOpt) ? parser.value(modulesOpt) : HostSettings::ModulesDir();
     if (modulesDir.isEmpty()) {
-        modulesDir = QStringLiteral(LALUR_MODULES_DIR);
+        // Installed, the modules sit in lib/lalur/modules beside bin; built, in the build tree.
+        const QString installed = QCoreApplication::applicationDirPath() + QStringLiteral("/../lib/lalur/modules");
+        modulesDir = QFileInfo::exists(installed) ? installed : QStringLiteral(LALUR_MODULES_DIR);
     }
 
     const bool screenshot = parser.isSet(shotOpt) || parser.isSet(detailOpt) || parser.isSet(dialogsOpt)

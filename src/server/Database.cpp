@@ -1,12 +1,18 @@
 #include "Database.h"
 
 #include "Exceptions.h"
+#include "RpcError.h"
 #include "StorageUrl.h"
 
 #include <QAtomicInt>
+#include <QFile>
 #include <QHash>
 #include <QSqlError>
+#include <atomic>
+#include <cstdio>
+#include <fcntl.h>
 #include <memory>
+#include <unistd.h>
 
 namespace server {
 
@@ -17,8 +23,44 @@ struct Database::Cache {
 namespace {
 QAtomicInt g_connectionSerial;
 
+// The register holds the users' password hashes: a new file is readable by its owner only.
+// SQLite gives its WAL and shared-memory files the mode of the database file.
+void createPrivately(const QString& path)
+{
+    if (path.isEmpty() || path == QLatin1String(":memory:") || path.startsWith(QLatin1String("file:"))) {
+        return;
+    }
+    const int fd = ::open(QFile::encodeName(path).constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::close(fd);
+    }
+}
+
+// Set while writes fail for a full disk, so the administrator reads it once per episode.
+std::atomic<bool> g_diskFull{false};
+
+// SQLite's SQLITE_FULL (13, or an extended code of it), PostgreSQL's disk_full class 53100.
+bool isDiskFull(const QSqlError& error)
+{
+    const QString code = error.nativeErrorCode();
+    bool number = false;
+    const int n = code.toInt(&number);
+    return (number && (n & 0xFF) == 13) || code == QLatin1String("53100")
+           || error.databaseText().contains(QLatin1String("database or disk is full"));
+}
+
 [[noreturn]] void fail(const QString& what, const QSqlError& error)
 {
+    if (isDiskFull(error)) {
+        if (!g_diskFull.exchange(true)) {
+            std::fprintf(stderr,
+                         "lalur-server: o disco do banco de dados está cheio (%s: %s); as gravações são recusadas "
+                         "até haver espaço.\n",
+                         qPrintable(what), qPrintable(error.text()));
+            std::fflush(stderr);
+        }
+        throw rpc::RpcError(rpc::ServerRefusal, QStringLiteral("O disco do servidor está cheio: nada foi gravado."));
+    }
     throw classlib::Exception(QStringLiteral("Erro no banco de dados (%1): %2").arg(what, error.text()));
 }
 } // namespace
@@ -30,6 +72,7 @@ Database::Database(const DatabaseSettings& settings) : m_cache(new Cache)
     m_db = storage::addDatabase(settings.database, m_name);
     if (!m_postgres) {
         m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=30000"));
+        createPrivately(settings.database);
     }
     if (!m_db.open()) {
         const QString text = m_db.lastError().text();
@@ -130,6 +173,7 @@ void Database::begin(bool write)
         run(write ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
     }
     m_inTransaction = true;
+    m_writing = write;
 }
 
 void Database::commit()
@@ -148,6 +192,9 @@ void Database::commit()
         run(QStringLiteral("COMMIT")).finish();
     }
     m_inTransaction = false;
+    if (m_writing) {
+        g_diskFull = false; // space again: a later full disk is logged again
+    }
 }
 
 void Database::rollback()

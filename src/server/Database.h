@@ -16,7 +16,9 @@ struct DatabaseSettings {
 };
 
 // One database connection, owned by one thread. Every statement is prepared and takes its
-// values as bound parameters; failures raise classlib::Exception with the driver's text.
+// values as bound parameters; failures raise classlib::Exception with the driver's text, but a
+// full disk raises rpc::RpcError(ServerRefusal) "O disco do servidor está cheio: nada foi
+// gravado." (logged once on standard error until a write succeeds again).
 class Database {
 public:
     explicit Database(const DatabaseSettings& settings);
@@ -53,6 +55,7 @@ private:
     QSqlDatabase m_db;
     bool m_postgres = false;
     bool m_inTransaction = false;
+    bool m_writing = false;
     int m_depth = 0;
     struct Cache;
     Cache* m_cache = nullptr;

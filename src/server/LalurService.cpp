@@ -13,14 +13,22 @@
 
 namespace server {
 
-LalurService::LalurService(Database& db) : m_db(db), m_upload(std::make_unique<EcdUpload>(db)) {}
+LalurService::LalurService(Database& db)
+    : m_db(db), m_ownUpload(std::make_unique<EcdUpload>()), m_upload(m_ownUpload.get())
+{
+}
+
+void LalurService::setUpload(EcdUpload* upload)
+{
+    m_upload = upload ? upload : m_ownUpload.get();
+}
 
 LalurService::~LalurService() = default;
 
 QVariant LalurService::ImportaECD(const QString& company, const QString& fileName, QString& token, const QString& piece,
                                   double last, double accept)
 {
-    return m_upload->piece(company, fileName, token, piece, last, accept);
+    return m_upload->piece(m_db, company, fileName, token, piece, last, accept);
 }
 
 using classlib::TDataPacket;

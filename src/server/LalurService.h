@@ -49,6 +49,9 @@ public:
     bool ApagaParteB(const QString& company, double nrSeqLalurA);
     bool AtualizaSaldoParteB(const QString& company, double nrSeqLalurA, const QString& flag, QString& account);
 
+    // The upload ImportaECD adds to until the next call of setUpload: a connection's own, set by
+    // its session for each call (nullptr: this service's own, for direct use).
+    void setUpload(EcdUpload* upload);
     // One piece of a company's ECD (see EcdUpload::piece); the last one imports the file.
     QVariant ImportaECD(const QString& company, const QString& fileName, QString& token, const QString& piece,
                         double last, double accept);
@@ -58,7 +61,8 @@ private:
     classlib::TDataPacket select(const classlib::TFieldDefs& fields, const QString& sql, const QVariantList& binds);
 
     Database& m_db;
-    std::unique_ptr<EcdUpload> m_upload;
+    std::unique_ptr<EcdUpload> m_ownUpload;
+    EcdUpload* m_upload; // the calling session's, or m_ownUpload
 };
 
 } // namespace server

@@ -245,3 +245,16 @@ void Schema::dropAll(Database& db)
 }
 
 } // namespace server
+
+namespace server {
+
+QStringList Schema::tables()
+{
+    QStringList out;
+    for (const char* table : allTables) {
+        out.prepend(QLatin1String(table));
+    }
+    return out;
+}
+
+} // namespace server

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QStringList>
+
 namespace server {
 
 class Database;
@@ -14,6 +16,8 @@ public:
     static void upgrade(Database& db);
     // Drops every table of the schema (used before filling a demo database afresh).
     static void dropAll(Database& db);
+    // The tables of the schema, each after those it refers to (the order to fill them in).
+    static QStringList tables();
 };
 
 } // namespace server

@@ -161,6 +161,8 @@ protected:
                 GTEST_SKIP() << "PostgreSQL is not available";
             }
         }
+        // Enough workers on any machine for the parallel logins below to wait together.
+        server.setExtraArguments({QStringLiteral("--workers"), QStringLiteral("32")});
         server.start(true, database);
         server.addUser(QStringLiteral("ana"), QStringLiteral("senha-da-ana"), QStringLiteral("01"));
         server.addUser(QStringLiteral("bia"), QStringLiteral("senha-da-bia"), QStringLiteral("02"));
