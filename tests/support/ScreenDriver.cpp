@@ -116,6 +116,16 @@ void ScreenDriver::typeText(const QString& text)
     }
 }
 
+void ScreenDriver::clearText(QWidget* control)
+{
+    if (control && focused() != control && !control->hasFocus()) {
+        focus(control);
+    }
+    pressKey(Qt::Key_End);
+    pressKey(Qt::Key_Home, Qt::ShiftModifier);
+    pressKey(Qt::Key_Delete);
+}
+
 void ScreenDriver::click(classlib::TSpeedButton* button)
 {
     if (!button) {

@@ -51,6 +51,8 @@ public:
     // Keys and text (to the focused widget; the cell editor when one is open).
     void typeText(QWidget* control, const QString& text); // focuses control first when needed
     void typeText(const QString& text);
+    // Focuses the control, selects all its text and deletes it, as a user empties a field.
+    void clearText(QWidget* control);
     void pressKey(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
     // Buttons.

@@ -99,7 +99,8 @@ classlib::TModalResult AdjustmentSteps::confirmRange(const QDate& from, const QD
 
 void AdjustmentSteps::answerAutomaticLinking(const QDate& from, const QDate& to)
 {
-    m_dialogs.expectMessage(classlib::mrYes, QStringLiteral("Deseja cadastrar os Lançamentos Contábeis automaticamente?"));
+    m_dialogs.expectMessage(classlib::mrYes,
+                            QStringLiteral("Deseja cadastrar os Lançamentos Contábeis automaticamente?"));
     m_dialogs.expectModal([from, to](QWidget*) {
         if (!from.isValid()) {
             return classlib::mrCancel;
