@@ -1,5 +1,7 @@
 #include "ConsistencyCheck.h"
 
+#include "PartBCheck.h"
+
 #include "BlockBuilder.h"
 #include "BlockWriter.h"
 
@@ -311,6 +313,7 @@ Findings ConsistencyCheck::check(const Register& reg, PeriodKind periods, const 
     Checker checker(reg, block, natures, out);
     checker.lines();
     checker.stored();
+    PartBCheck::check(reg, block, out);
     std::stable_sort(out.begin(), out.end(), [](const Finding& x, const Finding& y) {
         if (x.periodFrom != y.periodFrom) {
             return x.periodFrom < y.periodFrom;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Money.h"
+#include "PartBLedger.h"
 
 #include <QDate>
 #include <QHash>
@@ -85,6 +86,11 @@ struct Register {
     // line without linked entries: credits minus debits, as an account line holds it.
     QHash<QString, std::array<Cents, 12>> ledgerMovement;
     QVector<InvalidValue> invalidValues;
+    // Part B of the book: accounts, openings, movements of this year and the one before.
+    PartBLedger partB;
+    // The loss of a period ("A00/I", "T02/C", ...: positive cents) once the real profit is
+    // computed; the M410 PF/BC total is checked against it only for the periods given here.
+    QHash<QString, Cents> periodLosses;
 
     // The adjustments of one tax ("I" or "C"), in date, code order.
     QVector<const Adjustment*> adjustmentsOf(const QString& tax) const;

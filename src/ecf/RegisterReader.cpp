@@ -83,6 +83,8 @@ public:
     ReadConnection(const ReadConnection&) = delete;
     ReadConnection& operator=(const ReadConnection&) = delete;
 
+    QSqlDatabase& handle() { return m_db; }
+
     // A prepared, forward-only query run with the values bound by position.
     QSqlQuery select(const QString& sql, const QVariantList& values)
     {
@@ -153,6 +155,7 @@ public:
         entries();
         step(5);
         ledger();
+        partB();
         step(6);
         order();
         return std::move(m_reg);
@@ -332,6 +335,19 @@ private:
                 months[month - 1] += q.value(2).toString().trimmed() == QLatin1String("DB") ? -value : value;
             }
             m_reg.ledgerMovement.insert(account, months);
+        }
+    }
+
+    void partB()
+    {
+        const QString taxes = m_sel.irpj == m_sel.csll ? QString()
+                              : m_sel.irpj             ? QStringLiteral("I")
+                                                       : QStringLiteral("C");
+        try {
+            m_reg.partB = PartBLedgerReader::read(m_conn.handle(), m_sel.company, m_sel.year, taxes);
+        } catch (const std::runtime_error& e) {
+            throw ReadError(QStringLiteral("Não foi possível ler a Parte B (o banco de dados é do servidor?): %1")
+                                .arg(QString::fromStdString(e.what())));
         }
     }
 

@@ -69,6 +69,25 @@ const BaseRule kLayout12Rules[] = {
      "O valor do lançamento está gravado negativo (%1): o arquivo leva o sinal e os relatórios mostram o valor "
      "sem sinal.",
      "O valor de um lançamento é gravado sem sinal; o tipo (A, E, P) diz se adiciona ou exclui."},
+    // Part B.
+    {"EXISTENCIA_M010", "M305", Severity::Error,
+     "A conta %1 da Parte B não tem os dados da Parte B (M010) %2: cadastre-a no Registro da Parte B.",
+     "Toda conta de um M305/M355 tem o seu M010 do mesmo tributo."},
+    {"SALDO_DISPONIVEL_PARTE_B", "M305", Severity::Error,
+     "As exclusões e compensações da conta %1 no período (%2) passam do saldo disponível (%3).",
+     "Uma exclusão ou compensação não consome mais que o saldo disponível da conta da Parte B."},
+    {"PEA", "M305", Severity::Warning,
+     "O movimento da conta %1 na Parte B é %2, mas a linha é do tipo %3 (que pede %4).",
+     "O indicador da conta da Parte B corresponde ao tipo da linha: A/L a débito, E/P a crédito."},
+    {"SALDO_INICIAL_DIVERGENTE", "M010", Severity::Warning,
+     "O saldo inicial da conta %1 (%2) difere do saldo final do ano anterior (%3).",
+     "O saldo inicial de uma conta da Parte B é o saldo final da ECF anterior."},
+    {"CODIGO_PADRAO_AUSENTE", "M010", Severity::Warning,
+     "A conta %1 da Parte B não tem o código padrão da Receita (COD_PB_RFB).",
+     "O código padrão da conta da Parte B é obrigatório no M010."},
+    {"PREJUIZO_FISCAL", "M410", Severity::Error,
+     "O total dos lançamentos %1 da Parte B no período (%2) difere do %3 do período (%4).",
+     "O prejuízo fiscal (PF) e a base negativa da CSLL (BC) registrados na Parte B são os do período."},
 };
 
 QVector<Rule> build()
@@ -76,6 +95,10 @@ QVector<Rule> build()
     QVector<Rule> out;
     for (const BaseRule& b : kLayout12Rules) {
         for (const QString& tax : {QStringLiteral("I"), QStringLiteral("C")}) {
+            const QString record = recordOf(QString::fromLatin1(b.record), tax);
+            if (!out.isEmpty() && out.last().id == QLatin1String(b.id) && out.last().record == record) {
+                continue; // a record that carries its tax (M010, M410, M500) is one for both
+            }
             out.append({QString::fromLatin1(b.id), recordOf(QString::fromLatin1(b.record), tax), kLayout12, b.severity,
                         QString::fromUtf8(b.message), QString::fromUtf8(b.description)});
         }
@@ -110,7 +133,9 @@ const Rule& find(const QString& id, const QString& record, int layout)
 
 QString recordOf(const QString& base, const QString& tax)
 {
-    if (tax != QLatin1String("C")) {
+    // M010, M410 and M500 carry their tax in a field: one record for both.
+    if (tax != QLatin1String("C") || base == QLatin1String("M010") || base == QLatin1String("M410")
+        || base == QLatin1String("M500")) {
         return base;
     }
     return QStringLiteral("M%1").arg(base.mid(1).toInt() + 50);

@@ -1,4 +1,4 @@
-// lalur-host [--config FILE] [--modules DIR] [--open fsc41500]
+// lalur-host [--config FILE] [--modules DIR] [--open fsc41500|parteb]
 //            [--screenshot FILE.png | --screenshot-detail FILE.png | --screenshot-dialogs DIR |
 //             --screenshot-ecf FILE.png | --screenshot-report FILE.png]
 #include "Dialogs.h"
@@ -57,7 +57,8 @@ int main(int argc, char** argv)
                                        QStringLiteral("FILE"));
     const QCommandLineOption modulesOpt(QStringLiteral("modules"), QStringLiteral("Pasta dos módulos."),
                                         QStringLiteral("DIR"));
-    const QCommandLineOption openOpt(QStringLiteral("open"), QStringLiteral("Módulo aberto ao iniciar (fsc41500)."),
+    const QCommandLineOption openOpt(QStringLiteral("open"),
+                                     QStringLiteral("Módulo aberto ao iniciar (fsc41500 ou parteb)."),
                                      QStringLiteral("MODULE"));
     const QCommandLineOption shotOpt(QStringLiteral("screenshot"),
                                      QStringLiteral("Grava a janela em FILE.png e termina."), QStringLiteral("FILE"));

@@ -138,76 +138,123 @@ bool writeXlsx(const ReportModel& model, const QString& path, QString* errorText
     const RegisterData& data = model.data();
     const bool detailed = model.kind() == ReportKind::Detailed;
 
-    Sheet adjustments(book, "Lançamentos", heading,
-                      {QStringLiteral("Data"), QStringLiteral("Código"), QStringLiteral("Descrição"),
-                       QStringLiteral("Tipo"), QStringLiteral("Relacionamento"), QStringLiteral("Histórico"),
-                       QStringLiteral("Valor"), QStringLiteral("Conta da Parte B")},
-                      {11, 10, 50, 14, 30, 50, 20, 18}, model);
-    std::unique_ptr<Sheet> lines;
-    if (detailed) {
-        lines = std::make_unique<Sheet>(
-            book, "Contas e Lançamentos", heading,
-            QStringList{QStringLiteral("Data do Ajuste"), QStringLiteral("Código do Ajuste"),
-                        QStringLiteral("Conta Contábil"), QStringLiteral("Nome da Conta"),
-                        QStringLiteral("Valor da Conta"), QStringLiteral("D/C da Conta"), QStringLiteral("Data"),
-                        QStringLiteral("Número"), QStringLiteral("Partida"), QStringLiteral("Histórico"),
-                        QStringLiteral("Valor"), QStringLiteral("D/C")},
-            QList<double>{13, 14, 18, 35, 20, 11, 11, 12, 8, 50, 20, 6}, model);
-    }
-    auto writeLine = [&](const Adjustment& a, const AccountLine& l) {
-        if (!lines->nextRow()) {
-            return false;
+    if (model.kind() == ReportKind::PartB) {
+        Sheet accounts(book, "Contas da Parte B", heading,
+                       {QStringLiteral("Conta"), QStringLiteral("Descrição"), QStringLiteral("Saldo Inicial"),
+                        QStringLiteral("D/C"), QStringLiteral("Parte A"), QStringLiteral("D/C"),
+                        QStringLiteral("Parte B"), QStringLiteral("D/C"), QStringLiteral("Saldo Final"),
+                        QStringLiteral("D/C")},
+                       {18, 50, 20, 5, 20, 5, 20, 5, 20, 5}, model);
+        Sheet movements(book, "Lançamentos da Parte B", heading,
+                        {QStringLiteral("Conta"), QStringLiteral("Data"), QStringLiteral("Origem"),
+                         QStringLiteral("Referência"), QStringLiteral("Histórico"), QStringLiteral("Valor"),
+                         QStringLiteral("D/C")},
+                        {18, 11, 10, 11, 60, 20, 5}, model);
+        for (const PartBAccount& a : data.partB) {
+            if (accounts.nextRow()) {
+                accounts.text(0, a.code);
+                accounts.text(1, a.description);
+                const std::pair<double, QString> figures[] = {{a.opening, a.openingSide},
+                                                              {a.partA, a.partASide},
+                                                              {a.partB, a.partBSide},
+                                                              {a.closing, a.closingSide}};
+                int c = 2;
+                for (const auto& [value, side] : figures) {
+                    accounts.number(c++, value, amount);
+                    accounts.text(c++, side);
+                }
+            }
+            for (const PartBMovement& m : a.movements) {
+                if (!movements.nextRow()) {
+                    break;
+                }
+                movements.text(0, a.code);
+                movements.date(1, m.date, date);
+                movements.text(2, m.origin);
+                movements.text(3, m.reference);
+                movements.text(4, m.history);
+                movements.number(5, m.amount, amount);
+                movements.text(6, m.side);
+            }
         }
-        lines->date(0, a.date, date);
-        lines->text(1, a.code);
-        lines->text(2, l.code);
-        lines->text(3, l.name);
-        lines->number(4, std::fabs(l.amount), amount);
-        lines->text(5, lineSideText(l.side));
-        return true;
-    };
-    for (const ReportRow& row : model.rows()) {
-        if (row.kind == RowKind::Adjustment) {
-            const Adjustment& a = data.adjustments.at(row.adjustment);
-            if (!adjustments.nextRow()) {
-                continue;
-            }
-            adjustments.date(0, a.date, date);
-            adjustments.text(1, a.code);
-            adjustments.text(2, a.description);
-            adjustments.text(3, kindText(a.kind));
-            adjustments.text(4, relationshipText(a.relationship));
-            adjustments.text(5, a.history);
-            adjustments.number(6, std::fabs(a.amount), amount);
-            adjustments.text(7, a.partBAccount);
-        } else if (lines && row.kind == RowKind::Line) {
-            const Adjustment& a = data.adjustments.at(row.adjustment);
-            const AccountLine& l = a.lines.at(row.line);
-            if (l.entries.isEmpty()) {
-                writeLine(a, l);
-            }
-        } else if (lines && row.kind == RowKind::Entry) {
-            const Adjustment& a = data.adjustments.at(row.adjustment);
-            const AccountLine& l = a.lines.at(row.line);
-            const LinkedEntry& e = l.entries.at(row.entry);
-            if (!writeLine(a, l)) {
-                continue;
-            }
-            lines->date(6, e.date, date);
-            lines->text(7, e.number);
-            lines->text(8, e.item);
-            lines->text(9, e.history);
-            lines->number(10, e.amount, amount);
-            lines->text(11, e.side);
+        accounts.finish();
+        movements.finish();
+        if (accounts.full() || movements.full()) {
+            workbook_close(book);
+            return fail(QStringLiteral("a Parte B passa de %1 linhas, o limite de uma planilha").arg(LXW_ROW_MAX - 1));
         }
-    }
-    adjustments.finish();
-    if (lines) {
-        lines->finish();
-    }
-    if (adjustments.full() || (lines && lines->full())) {
-        workbook_close(book);
-        return fail(QStringLiteral("o registro passa de %1 linhas, o limite de uma planilha").arg(LXW_ROW_MAX - 1));
+    } else {
+        Sheet adjustments(book, "Lançamentos", heading,
+                          {QStringLiteral("Data"), QStringLiteral("Código"), QStringLiteral("Descrição"),
+                           QStringLiteral("Tipo"), QStringLiteral("Relacionamento"), QStringLiteral("Histórico"),
+                           QStringLiteral("Valor"), QStringLiteral("Conta da Parte B")},
+                          {11, 10, 50, 14, 30, 50, 20, 18}, model);
+        std::unique_ptr<Sheet> lines;
+        if (detailed) {
+            lines = std::make_unique<Sheet>(
+                book, "Contas e Lançamentos", heading,
+                QStringList{QStringLiteral("Data do Ajuste"), QStringLiteral("Código do Ajuste"),
+                            QStringLiteral("Conta Contábil"), QStringLiteral("Nome da Conta"),
+                            QStringLiteral("Valor da Conta"), QStringLiteral("D/C da Conta"), QStringLiteral("Data"),
+                            QStringLiteral("Número"), QStringLiteral("Partida"), QStringLiteral("Histórico"),
+                            QStringLiteral("Valor"), QStringLiteral("D/C")},
+                QList<double>{13, 14, 18, 35, 20, 11, 11, 12, 8, 50, 20, 6}, model);
+        }
+        auto writeLine = [&](const Adjustment& a, const AccountLine& l) {
+            if (!lines->nextRow()) {
+                return false;
+            }
+            lines->date(0, a.date, date);
+            lines->text(1, a.code);
+            lines->text(2, l.code);
+            lines->text(3, l.name);
+            lines->number(4, std::fabs(l.amount), amount);
+            lines->text(5, lineSideText(l.side));
+            return true;
+        };
+        for (const ReportRow& row : model.rows()) {
+            if (row.kind == RowKind::Adjustment) {
+                const Adjustment& a = data.adjustments.at(row.adjustment);
+                if (!adjustments.nextRow()) {
+                    continue;
+                }
+                adjustments.date(0, a.date, date);
+                adjustments.text(1, a.code);
+                adjustments.text(2, a.description);
+                adjustments.text(3, kindText(a.kind));
+                adjustments.text(4, relationshipText(a.relationship));
+                adjustments.text(5, a.history);
+                adjustments.number(6, std::fabs(a.amount), amount);
+                adjustments.text(7, a.partBAccount);
+            } else if (lines && row.kind == RowKind::Line) {
+                const Adjustment& a = data.adjustments.at(row.adjustment);
+                const AccountLine& l = a.lines.at(row.line);
+                if (l.entries.isEmpty()) {
+                    writeLine(a, l);
+                }
+            } else if (lines && row.kind == RowKind::Entry) {
+                const Adjustment& a = data.adjustments.at(row.adjustment);
+                const AccountLine& l = a.lines.at(row.line);
+                const LinkedEntry& e = l.entries.at(row.entry);
+                if (!writeLine(a, l)) {
+                    continue;
+                }
+                lines->date(6, e.date, date);
+                lines->text(7, e.number);
+                lines->text(8, e.item);
+                lines->text(9, e.history);
+                lines->number(10, e.amount, amount);
+                lines->text(11, e.side);
+            }
+        }
+        adjustments.finish();
+        if (lines) {
+            lines->finish();
+        }
+        if (adjustments.full() || (lines && lines->full())) {
+            workbook_close(book);
+            return fail(QStringLiteral("o registro passa de %1 linhas, o limite de uma planilha").arg(LXW_ROW_MAX - 1));
+        }
     }
 
     lxw_worksheet* summary = workbook_add_worksheet(book, "Resumo");
@@ -230,6 +277,9 @@ bool writeXlsx(const ReportModel& model, const QString& path, QString* errorText
     };
     lxw_row_t r = 5;
     for (const auto& [label, value] : totals) {
+        if (model.kind() == ReportKind::PartB) {
+            break; // Part B has no totals of additions and exclusions
+        }
         worksheet_write_string(summary, r, 0, label, bold);
         worksheet_write_number(summary, r, 1, value, amount);
         ++r;

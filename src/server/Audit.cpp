@@ -411,11 +411,71 @@ struct AuditScope::Impl {
     }
     QSet<QPair<QString, QString>> balances;
 
+    // Part B's own register: the rows of the company (and tax) a call may write. Its calls name
+    // the company first; the lock comes first, as the methods take it.
+    bool addRegisterProbes(const QVariantList& args)
+    {
+        static const QStringList methods{QStringLiteral("setContaParteB"), QStringLiteral("ExcluiContaParteB"),
+                                         QStringLiteral("setLancParteB"), QStringLiteral("ExcluiLancParteB"),
+                                         QStringLiteral("CopiaSaldosParteB")};
+        if (!methods.contains(method)) {
+            return false;
+        }
+        const QString company = args.value(0).toString();
+        if (!values::isText(args.value(0)) || !values::isStorable(company)) {
+            return true;
+        }
+        db.lockForWriting(QStringLiteral("CONTAPARTEB"));
+        const QStringList accountKey{QStringLiteral("CDCONTCTBLB"), QStringLiteral("IDTRIBUTO")};
+        const QStringList openingKey{QStringLiteral("CDCONTCTBLB"), QStringLiteral("IDTRIBUTO"),
+                                     QStringLiteral("NRANO")};
+        const QString text1 = args.value(1).toString();
+        if (method == QLatin1String("setContaParteB") || method == QLatin1String("ExcluiContaParteB")) {
+            const QString account = args.value(2).toString().trimmed();
+            if (!values::isStorable(account) || !values::isStorable(text1)) {
+                return true;
+            }
+            const QString where = QStringLiteral("CDEMPRESA = ? AND CDCONTCTBLB = ? AND IDTRIBUTO = ?");
+            probes << Probe{QStringLiteral("CONTAPARTEB"), where, {company, account, text1}, accountKey, {}, false, {}};
+            probes << Probe{
+                QStringLiteral("SALDOINIPARTEB"), where, {company, account, text1}, openingKey, {}, false, {}};
+        } else if (method == QLatin1String("CopiaSaldosParteB")) {
+            const auto year = values::number(args.value(1));
+            const QString tax = args.value(2).toString();
+            if (!year || !values::isStorable(tax)) {
+                return true;
+            }
+            probes << Probe{QStringLiteral("SALDOINIPARTEB"),
+                            QStringLiteral("CDEMPRESA = ? AND IDTRIBUTO = ? AND NRANO = ?"),
+                            {company, tax, *year + 1},
+                            openingKey,
+                            {},
+                            false,
+                            {}};
+            callTable = QStringLiteral("SALDOINIPARTEB");
+            callKey = QStringLiteral("%1/%2").arg(tax, values::numberText(*year + 1));
+            callCompany = company;
+        } else {
+            // A movement is found by its number, or, when new, among the company's.
+            probes << Probe{QStringLiteral("LANCPARTEB"),
+                            QStringLiteral("CDEMPRESA = ?"),
+                            {company},
+                            {QStringLiteral("NRSEQLANCPARTEB")},
+                            {},
+                            false,
+                            {}};
+        }
+        return true;
+    }
+
     void addProbes(const AuditRule& rule, const QVariantList& args)
     {
         const auto numberArg = [&](int i) { return i < args.size() ? values::number(args.at(i)) : std::nullopt; };
         switch (rule.kind) {
         case AuditRule::None:
+            break;
+        case AuditRule::PartBRegister:
+            addRegisterProbes(args);
             break;
         case AuditRule::ChangeSet:
             if (!args.isEmpty() && args.at(0).metaType() == QMetaType::fromType<classlib::TDelta>()) {

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
+#include <optional>
 
 namespace server {
 
@@ -52,6 +53,31 @@ public:
     // The upload ImportaECD adds to until the next call of setUpload: a connection's own, set by
     // its session for each call (nullptr: this service's own, for direct use).
     void setUpload(EcdUpload* upload);
+    // Part B's own register: its accounts with their opening per year, the movements without
+    // Part A and the balance control computed from them (LalurServiceParteB.cpp). year is the
+    // calendar year; tax "I" or "C".
+    // [accounts with the year's opening, movements and closing, movements without Part A of the
+    // year, the adjustments' Part B movements of the year].
+    QVariantList GetParteB(const QString& company, double year, const QString& tax);
+    // The balance control per account and period; periods "A" (A00) or "T" (T01..T04).
+    classlib::TDataPacket getControleParteB(const QString& company, double year, const QString& tax,
+                                            const QString& periods);
+    // Writes an account's data and its opening balance of year (inserting or replacing both).
+    bool setContaParteB(const QString& company, const QString& tax, const QString& account, const QString& description,
+                        double created, const QString& standardCode, std::optional<double> limit, const QString& cnpj,
+                        double year, double opening, const QString& side);
+    // Removes an account and its openings; refused while movements without Part A name it.
+    bool ExcluiContaParteB(const QString& company, const QString& tax, const QString& account);
+    // Writes a movement without Part A: number 0 inserts one with a drawn number. Returns the
+    // movement's number.
+    double setLancParteB(const QString& company, double nrSeq, double date, const QString& tax, const QString& account,
+                         double amount, const QString& indicator, const QString& counterpart, const QString& history,
+                         const QString& realisation);
+    bool ExcluiLancParteB(const QString& company, double nrSeq);
+    // Next year's openings from this year's closing, for the tax's registered accounts. When
+    // next year already has openings and overwrite is not "S", nothing is written and the
+    // answer is minus their count; otherwise the number of openings written.
+    double CopiaSaldosParteB(const QString& company, double year, const QString& tax, const QString& overwrite);
     // One piece of a company's ECD (see EcdUpload::piece); the last one imports the file.
     QVariant ImportaECD(const QString& company, const QString& fileName, QString& token, const QString& piece,
                         double last, double accept);

@@ -91,7 +91,9 @@ LoginThrottle::Attempt::Attempt(const QHostAddress& address) : m_key(keyOf(addre
     {
         Address& a = g_addresses[m_key];
         expire(a);
-        if (delayAfter(a.failures + int(a.pending.size())) > 0 && a.waiting >= g_maxWaiting) {
+        // Only an address that has failed: logins that come together (an office behind one
+        // address) wait for each other's answers, which come at once.
+        if (delayAfter(a.failures) > 0 && a.waiting >= g_maxWaiting) {
             const int left = delayAfter(a.failures + int(a.pending.size()));
             if (a.failures == 0 && a.pending.empty()) {
                 g_addresses.remove(m_key);

@@ -12,7 +12,8 @@ namespace server {
 // answered, so guesses sent in parallel wait as long as the same guesses one after the other,
 // while logins that succeed let those behind them through at once. The attempts of one
 // address that may wait at once are limited (each holds one of the server's workers while it
-// waits): one beyond that is refused at once, unchecked and not counted.
+// waits): once the address has failed past the free attempts, one beyond that is refused at
+// once, unchecked and not counted.
 class LoginThrottle {
 public:
     // One attempt from an address: the constructor waits its turn. Unless succeeded() is

@@ -6,13 +6,14 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
+#include <optional>
 
 namespace server {
 
 class LalurService;
 
 // The kind of an argument on the wire. A text may also be null (read as an empty text).
-enum class ArgKind { Text, Number, Date, ChangeSet, Packet };
+enum class ArgKind { Text, Number, Date, DateOrNull, ChangeSet, Packet };
 
 // The stored rows a call may concern.
 enum class RowKind { None, Adjustment, Line, Entry };
@@ -57,6 +58,7 @@ struct AuditRule {
         PartBBalance,        // arguments 0, 3: the account's balances
         Draw,                // the sequence `sequence`
         EcdImport,           // argument 0: the company's imported books (one row per import)
+        PartBRegister,       // argument 0: the company's Part B accounts, openings or movements
     };
     Kind kind = None;
     RowKind table = RowKind::None; // ChangeSet: the change set's table
@@ -72,7 +74,8 @@ public:
     MethodArgs(const RemoteMethod& method, QVariantList& args);
     QString text(int i) const;
     double number(int i) const;
-    double date(int i) const; // a day count
+    double date(int i) const;                        // a day count
+    std::optional<double> optionalDate(int i) const; // DateOrNull: none for a null
     classlib::TDelta changeSet(int i) const;
     classlib::TDataPacket packet(int i) const;
     // Writes back an argument passed by reference.

@@ -102,3 +102,30 @@ void RegisterRows::link(double nrConta, const QString& number, const QString& it
              {m_company, account, server::values::daysOf(date), number, item, QStringLiteral("Partida"), amount,
               QString::fromLatin1(side), nrConta, ++g_nr});
 }
+
+void RegisterRows::partBAccount(const QString& account, const QString& tax, double opening, const char* side,
+                                const QString& standardCode)
+{
+    m_db.run(QStringLiteral("INSERT INTO CONTAPARTEB (CDEMPRESA, CDCONTCTBLB, IDTRIBUTO, DSCONTA, DTCRIACAO, "
+                            "CDPADRAORFB) VALUES (?, ?, ?, ?, ?, ?)"),
+             {m_company, account, tax, QStringLiteral("Conta da Parte B"), server::values::daysOf(QDate(2020, 12, 31)),
+              standardCode.isEmpty() ? QVariant() : QVariant(standardCode)});
+    partBOpening(account, tax, 2025, opening, side);
+}
+
+void RegisterRows::partBOpening(const QString& account, const QString& tax, int year, double amount, const char* side)
+{
+    m_db.run(QStringLiteral("INSERT INTO SALDOINIPARTEB (CDEMPRESA, CDCONTCTBLB, IDTRIBUTO, NRANO, VRSALDOINI, "
+                            "IDDCSALDOINI) VALUES (?, ?, ?, ?, ?, ?)"),
+             {m_company, account, tax, year, amount, QString::fromLatin1(side)});
+}
+
+void RegisterRows::partBEntry(const QString& account, const QString& tax, const char* indicator, double amount,
+                              const QDate& date, const QString& counterpart)
+{
+    m_db.run(QStringLiteral("INSERT INTO LANCPARTEB (NRSEQLANCPARTEB, CDEMPRESA, DTLANCAMENT, CDCONTCTBLB, IDTRIBUTO, "
+                            "VRLANCAMENT, IDINDICADOR, CDCONTCTBLBCTP, DSHISTORICO, IDREALIZACAO) "
+                            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 'N')"),
+             {++g_nr, m_company, server::values::daysOf(date), account, tax, amount, QString::fromLatin1(indicator),
+              counterpart.isEmpty() ? QVariant() : QVariant(counterpart), QStringLiteral("Lançamento da Parte B")});
+}

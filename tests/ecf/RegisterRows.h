@@ -34,6 +34,14 @@ public:
     void link(double nrConta, const QString& number, const QString& item, const QString& account, double amount,
               const char* side, const QDate& date = QDate(2025, 5, 10));
 
+    // Part B's register: an account (with its opening of 2025 when side is given), an opening
+    // of another year, and a movement without Part A.
+    void partBAccount(const QString& account, const QString& tax, double opening = 0, const char* side = "D",
+                      const QString& standardCode = QStringLiteral("PB0001"));
+    void partBOpening(const QString& account, const QString& tax, int year, double amount, const char* side);
+    void partBEntry(const QString& account, const QString& tax, const char* indicator, double amount,
+                    const QDate& date = QDate(2025, 6, 30), const QString& counterpart = {});
+
 private:
     server::Database& m_db;
     QString m_company;

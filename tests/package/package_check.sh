@@ -11,7 +11,7 @@ fail() { echo "package_check: $*" >&2; exit 1; }
 (cd "$BUILD" && cpack -G DEB -B "$WORK/out" >"$WORK/cpack.log" 2>&1) || { cat "$WORK/cpack.log"; fail "cpack failed"; }
 DEB=$(ls "$WORK"/out/lalur_*.deb)
 dpkg-deb --contents "$DEB" | awk '{print $6}' | sed 's|^\./|/|' >"$WORK/contents"
-for f in /usr/bin/lalur-server /usr/bin/lalur-host /usr/bin/lalur-ecf /usr/lib/lalur/modules/libfsc41500.so \
+for f in /usr/bin/lalur-server /usr/bin/lalur-host /usr/bin/lalur-ecf /usr/lib/lalur/modules/libfsc41500.so /usr/lib/lalur/modules/libparteb.so \
          /usr/lib/lalur/liblalur_rpc.so /usr/lib/systemd/system/lalur-server.service /usr/lib/sysusers.d/lalur.conf \
          /etc/lalur/server.ini /usr/share/applications/lalur-host.desktop /usr/share/doc/lalur/manual.md \
          /usr/share/doc/lalur/server.md; do
@@ -46,9 +46,11 @@ for program in lalur-server lalur-host lalur-ecf; do
         fail "$program does not find its libraries in the package"
     fi
 done
-if ldd "$ROOT/usr/lib/lalur/modules/libfsc41500.so" | grep -e 'not found' -e "$BUILD"; then
-    fail "the screen module does not find its libraries in the package"
-fi
+for module in "$ROOT"/usr/lib/lalur/modules/*.so; do
+    if ldd "$module" | grep -e 'not found' -e "$BUILD"; then
+        fail "the screen module $(basename "$module") does not find its libraries in the package"
+    fi
+done
 "$ROOT/usr/bin/lalur-server" --help | grep -q 'uso: lalur-server' || fail "lalur-server --help"
 "$ROOT/usr/bin/lalur-server" --database "$WORK/demo.db" --init-demo >/dev/null || fail "lalur-server --init-demo"
 "$ROOT/usr/bin/lalur-server" --database "$WORK/demo.db" --check >/dev/null || fail "lalur-server --check"

@@ -116,7 +116,11 @@ TEST_P(RegisterCopyTest, ABackupTakenDuringLoadRestoresEveryWriteAcknowledgedBef
     for (auto& c : clients) {
         threads.emplace_back([&c] { c->run(); });
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    // Users at work: some writes acknowledged (however busy the machine), then the backup.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    for (int i = 0; i < 600 && writer.acknowledged().size() < 5; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
     const QList<double> before = writer.acknowledged();
     const QString backup = dir.filePath(QStringLiteral("copia.lalur"));
     QString out;

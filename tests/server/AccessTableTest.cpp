@@ -116,6 +116,55 @@ QList<Method> methods()
              const QString piece = QString::fromLatin1(ecdFile(spec).toBase64());
              return QVariantList{p01, QStringLiteral("ecd.txt"), QString(), piece, 1.0, 0.0};
          }},
+        // Part B's own register, in the table's order; each call has something to do
+        // (the demo's incentive account has no movements, so it may go).
+        {"GetParteB", false, Other::Refused, -1,
+         [=] {
+             return QVariantList{p01, double(day(1, 1).year()), QStringLiteral("I")};
+         }},
+        {"getControleParteB", false, Other::Refused, -1,
+         [=] {
+             return QVariantList{p01, double(day(1, 1).year()), QStringLiteral("I"), QStringLiteral("T")};
+         }},
+        {"setContaParteB", true, Other::Refused, -1,
+         [=] {
+             return QVariantList{p01,
+                                 QStringLiteral("I"),
+                                 QStringLiteral("4.1.1.01.0009"),
+                                 QStringLiteral("Provisão em teste"),
+                                 day(1, 1),
+                                 QString(),
+                                 QVariant(),
+                                 QString(),
+                                 double(day(1, 1).year()),
+                                 100.0,
+                                 QStringLiteral("D")};
+         }},
+        {"ExcluiContaParteB", true, Other::Refused, -1,
+         [=] {
+             return QVariantList{p01, QStringLiteral("I"), QStringLiteral("1.2.1.01.0004")};
+         }},
+        {"setLancParteB", true, Other::Refused, -1,
+         [=] {
+             return QVariantList{p01,
+                                 0.0,
+                                 day(2, 1),
+                                 QStringLiteral("I"),
+                                 QStringLiteral("4.1.1.01.0009"),
+                                 10.0,
+                                 QStringLiteral("DB"),
+                                 QString(),
+                                 QStringLiteral("Teste"),
+                                 QStringLiteral("N")};
+         }},
+        {"ExcluiLancParteB", true, Other::Refused, -1,
+         [=] {
+             return QVariantList{p01, 1.0};
+         }},
+        {"CopiaSaldosParteB", true, Other::Refused, -1,
+         [=] {
+             return QVariantList{p01, double(day(1, 1).year()), QStringLiteral("I"), QStringLiteral("S")};
+         }},
     };
 }
 
@@ -186,7 +235,8 @@ protected:
     {
         QString out;
         for (const char* table : {"LANCPARTEA", "CONTASLANCPARTEA", "LANCCONTLALUR", "MOVPARTEB", "SALDOPARTEB",
-                                  "SEQUENCIA", "TABELAPADRAO", "ESCRITURACAO", "LANCCONTABIL", "AUDITORIA"}) {
+                                  "SEQUENCIA", "TABELAPADRAO", "ESCRITURACAO", "LANCCONTABIL", "CONTAPARTEB",
+                                  "SALDOINIPARTEB", "LANCPARTEB", "AUDITORIA"}) {
             QSqlQuery& q = db->run(QStringLiteral("SELECT * FROM %1").arg(QLatin1String(table)));
             QStringList rows;
             while (q.next()) {

@@ -64,6 +64,8 @@ QString auditText(const AuditRule& a)
         return QStringLiteral("Part B balance");
     case AuditRule::EcdImport:
         return QStringLiteral("imported book");
+    case AuditRule::PartBRegister:
+        return QStringLiteral("Part B register");
     case AuditRule::Draw:
         return QStringLiteral("draw of ") + a.sequence;
     }

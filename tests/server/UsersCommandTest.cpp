@@ -1,6 +1,7 @@
 // The user and audit commands of lalur-server, and the audit rule of the checker.
 #include "Database.h"
 #include "NetConnection.h"
+#include "Schema.h"
 #include "TestServer.h"
 
 #include <QDate>
@@ -121,7 +122,7 @@ TEST_F(UsersCommand, AnUpgradedDatabaseMarksWhatPredatesTheTrail)
                      {QStringLiteral("anterior à auditoria")})
                   .toInt(),
               16);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT NRVERSAO FROM VERSAOESQUEMA")).toInt(), 4);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT NRVERSAO FROM VERSAOESQUEMA")).toInt(), server::Schema::currentVersion);
 }
 
 TEST_F(UsersCommand, ANameNoUserMayHaveIsRefusedWithStatus2AndNoServerStarts)

@@ -53,6 +53,40 @@ const TFieldDefs& contasLancParteA()
     return defs;
 }
 
+const TFieldDefs& contasParteB()
+{
+    static const TFieldDefs defs{s("CDCONTCTBLB", 60), s("IDTRIBUTO", 1), s("DSCONTA", 200),    d("DTCRIACAO"),
+                                 s("CDPADRAORFB", 6),  d("DTLIMITE"),     s("NRCNPJ", 14),      f("VRSALDOINI"),
+                                 s("IDDCSALDOINI", 1), f("VRPARTEA"),     s("IDDCPARTEA", 1),   f("VRPARTEB"),
+                                 s("IDDCPARTEB", 1),   f("VRSALDOFIM"),   s("IDDCSALDOFIM", 1), s("IDCADASTRO", 1)};
+    return defs;
+}
+
+const TFieldDefs& lancParteB()
+{
+    static const TFieldDefs defs{f("NRSEQLANCPARTEB"), s("CDEMPRESA", 2),       d("DTLANCAMENT"),
+                                 s("CDCONTCTBLB", 60), s("IDTRIBUTO", 1),       f("VRLANCAMENT"),
+                                 s("IDINDICADOR", 2),  s("CDCONTCTBLBCTP", 60), s("DSHISTORICO", 500),
+                                 s("IDREALIZACAO", 1)};
+    return defs;
+}
+
+const TFieldDefs& movParteA()
+{
+    static const TFieldDefs defs{f("NRSEQLALURA"),     s("CDCONTCTBLB", 60), s("IDTRIBUTO", 1),
+                                 d("DTLANCAMENT"),     s("CDLANCAMENT", 10), s("IDTIPOLANC", 1),
+                                 s("DSHISTLANC", 200), f("VRMOVIMENTO"),     s("IDDCMOVIMENTO", 1)};
+    return defs;
+}
+
+const TFieldDefs& controleParteB()
+{
+    static const TFieldDefs defs{s("PERAPUR", 3),      s("CDCONTCTBLB", 60), s("IDTRIBUTO", 1),   f("VRSALDOINI"),
+                                 s("IDDCSALDOINI", 1), f("VRPARTEA"),        s("IDDCPARTEA", 1),  f("VRPARTEB"),
+                                 s("IDDCPARTEB", 1),   f("VRSALDOFIM"),      s("IDDCSALDOFIM", 1)};
+    return defs;
+}
+
 const TFieldDefs& lancCont()
 {
     static const TFieldDefs defs{s("CDEMPRESA", 2),    s("CDCONTCTBL", 60),    d("DTLANCCONT"),  s("NRLANCCONT", 50),

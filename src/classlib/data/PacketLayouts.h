@@ -15,6 +15,12 @@ const classlib::TFieldDefs& lancCont();         // linked entries (cdsLancCont, 
 const classlib::TFieldDefs& pesquisaLancCont(); // accounting entries offered by the search
 const classlib::TFieldDefs& replicacao();       // accounting entries found for automatic linking
 
+// Part B of the book (GetParteB, getControleParteB).
+const classlib::TFieldDefs& contasParteB();   // accounts with the year's opening, movements and closing
+const classlib::TFieldDefs& lancParteB();     // movements without Part A (LANCPARTEB)
+const classlib::TFieldDefs& movParteA();      // the Part A movements of the accounts (read only)
+const classlib::TFieldDefs& controleParteB(); // the balance control, per period
+
 // The field of fields called name (case-insensitive); raises classlib::Exception when there is
 // none, since a layout's names are fixed in the code.
 const classlib::TFieldDef& field(const classlib::TFieldDefs& fields, const QString& name);
