@@ -91,11 +91,24 @@ void ScreenDriver::pressKey(int key, Qt::KeyboardModifiers modifiers)
     processEvents();
 }
 
-void ScreenDriver::typeText(QWidget* control, const QString& text)
+void ScreenDriver::takeKeys(QWidget* control)
 {
-    if (control && focused() != control && !control->hasFocus()) {
+    if (!control || control->hasFocus()) {
+        return;
+    }
+    if (focused() != control) {
         focus(control);
     }
+    if (!control->hasFocus() && focused() == control) {
+        // The form's active control without the keyboard (a tab was clicked): click into it.
+        QTest::mouseClick(control, Qt::LeftButton);
+        processEvents();
+    }
+}
+
+void ScreenDriver::typeText(QWidget* control, const QString& text)
+{
+    takeKeys(control);
     typeText(text);
 }
 
@@ -118,9 +131,7 @@ void ScreenDriver::typeText(const QString& text)
 
 void ScreenDriver::clearText(QWidget* control)
 {
-    if (control && focused() != control && !control->hasFocus()) {
-        focus(control);
-    }
+    takeKeys(control);
     pressKey(Qt::Key_End);
     pressKey(Qt::Key_Home, Qt::ShiftModifier);
     pressKey(Qt::Key_Delete);

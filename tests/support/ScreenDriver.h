@@ -100,6 +100,7 @@ public:
 
 private:
     QWidget* keyTarget() const;
+    void takeKeys(QWidget* control); // the control focused and holding the keyboard
     QPointer<classlib::TForm> m_form;
 };
 
