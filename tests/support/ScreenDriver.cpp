@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QTabBar>
 #include <QTest>
 #include <QToolButton>
@@ -158,6 +159,17 @@ bool ScreenDriver::clickButton(const QString& objectName)
     }
     click(button);
     return true;
+}
+
+bool ScreenDriver::clickRadio(QWidget* group, int index)
+{
+    const QList<QRadioButton*> buttons = group ? group->findChildren<QRadioButton*>() : QList<QRadioButton*>();
+    if (index < 0 || index >= buttons.size()) {
+        return false;
+    }
+    QTest::mouseClick(buttons.at(index), Qt::LeftButton);
+    processEvents();
+    return buttons.at(index)->isChecked();
 }
 
 bool ScreenDriver::clickTab(classlib::TPageControl* pages, classlib::TTabSheet* page)

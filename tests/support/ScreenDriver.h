@@ -58,6 +58,9 @@ public:
     // Buttons.
     void click(classlib::TSpeedButton* button);  // a mouse click (nothing when disabled)
     bool clickButton(const QString& objectName); // false when there is no such button
+    // Clicks the radio button at that position of the group (in the order they were made);
+    // false when there is none.
+    bool clickRadio(QWidget* group, int index);
     // Chooses the page by clicking its tab; false when it did not become the active page.
     bool clickTab(classlib::TPageControl* pages, classlib::TTabSheet* page);
 
