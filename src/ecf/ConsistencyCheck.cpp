@@ -75,6 +75,7 @@ public:
         }
         for (const QString& tax : {QStringLiteral("I"), QStringLiteral("C")}) {
             duplicates(tax);
+            changedInBooks(tax);
         }
     }
 
@@ -152,7 +153,7 @@ private:
         Cents sumAccounts = 0;
         bool natureKnown = true;
         for (const AccountRecord& a : l.accounts) {
-            const auto nature = m_natures.natureOf(a.account);
+            const auto nature = natureOf(a.account);
             if (!nature) {
                 natureKnown = false;
                 add(QStringLiteral("NATUREZA_DESCONHECIDA"), kM310, period, l, {a.account});
@@ -197,6 +198,16 @@ private:
             if (it != m_reg.ledgerMovement.constEnd()) {
                 for (int m = period.from.month(); m <= period.to.month(); ++m) {
                     movement += (*it)[m - 1];
+                }
+            }
+            // A result account's own figure is its result balance before closing (I355) when
+            // one covers exactly the period; a balance-sheet account's is its monthly balances'
+            // movement (I155), as ledgerMovement holds it.
+            if (natureOf(a.account) == Nature::Result) {
+                for (const Register::ResultBalance& r : m_reg.resultBalances.value(a.account)) {
+                    if (r.from == period.from && r.date == period.to) {
+                        movement = r.value;
+                    }
                 }
             }
             if (movement != a.signedSum) {
@@ -261,6 +272,29 @@ private:
         }
     }
 
+    // A linked posting that the company's imported books no longer hold as it was linked.
+    void changedInBooks(const QString& tax)
+    {
+        if (m_reg.changedLinks.isEmpty()) {
+            return;
+        }
+        for (const Adjustment& a : m_reg.adjustments) {
+            if (a.tax != tax) {
+                continue;
+            }
+            for (const AccountLine& l : a.lines) {
+                for (const LinkedEntry& e : l.entries) {
+                    if (m_reg.changedLinks.contains(e.nrSeqLancLalurA)) {
+                        m_out.append(makeFinding(QStringLiteral("LANCAMENTO_ALTERADO_NA_ECD"), kM312, m_layout, tax,
+                                                 periodOf(a), &a, a.code,
+                                                 {e.number, e.item, e.date.toString(QStringLiteral("dd/MM/yyyy"))},
+                                                 QStringLiteral("conta %1").arg(l.account)));
+                    }
+                }
+            }
+        }
+    }
+
     // A posting (entry number and item) linked more than once within one tax.
     void duplicates(const QString& tax)
     {
@@ -298,17 +332,39 @@ private:
     const Register& m_reg;
     const BlockM& m_block;
     const AccountNatures& m_natures;
+
+    // The imported chart's nature when the company's chart has natures (05 and 09 count as
+    // unknown), the guess from the code otherwise.
+    std::optional<Nature> natureOf(const QString& account) const
+    {
+        if (m_reg.accountNatures.isEmpty()) {
+            return m_natures.natureOf(account);
+        }
+        const QString n = m_reg.accountNatures.value(account.trimmed());
+        if (n == QLatin1String("01")) {
+            return Nature::Asset;
+        }
+        if (n == QLatin1String("02")) {
+            return Nature::Liability;
+        }
+        if (n == QLatin1String("03")) {
+            return Nature::Equity;
+        }
+        if (n == QLatin1String("04")) {
+            return Nature::Result;
+        }
+        return std::nullopt;
+    }
     Findings& m_out;
     int m_layout;
 };
 
 } // namespace
 
-Findings ConsistencyCheck::check(const Register& reg, PeriodKind periods, const AccountNatures& natures,
-                                 BlockM* blockOut)
+Findings ConsistencyCheck::check(const Register& reg, const BlockM& block, const AccountNatures& natures,
+                                 Findings buildNotes)
 {
-    Findings out;
-    BlockM block = BlockBuilder::build(reg, periods, &out);
+    Findings out = std::move(buildNotes);
     BlockWriter::records(block, &out);
     Checker checker(reg, block, natures, out);
     checker.lines();
@@ -328,9 +384,6 @@ Findings ConsistencyCheck::check(const Register& reg, PeriodKind periods, const 
         }
         return x.code < y.code;
     });
-    if (blockOut) {
-        *blockOut = std::move(block);
-    }
     return out;
 }
 

@@ -56,6 +56,10 @@ const BaseRule kLayout12Rules[] = {
     {"LANCAMENTO_DUPLICADO", "M312", Severity::Error,
      "O lançamento contábil %1, partida %2, está relacionado mais de uma vez: %3.",
      "Uma partida do razão é relacionada a um só lançamento da Parte A de cada tributo."},
+    {"LANCAMENTO_ALTERADO_NA_ECD", "M312", Severity::Error,
+     "O lançamento contábil %1, partida %2, de %3, não está mais na escrituração importada com a conta e o valor "
+     "relacionados.",
+     "Os lançamentos M312 são os da ECD (I200/I250): um vínculo que a escrituração mudou deve ser corrigido."},
     {"HISTORICO_AUSENTE", "M300", Severity::Warning, "Lançamento sem relacionamento (4) deve ter histórico.",
      "O histórico é obrigatório com o relacionamento 4."},
     {"HISTORICO_CORTADO", "M300", Severity::Warning,

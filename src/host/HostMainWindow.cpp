@@ -58,10 +58,10 @@ HostMainWindow::HostMainWindow(const QString& modulesDir, QWidget* parent) : QMa
 
     m_lblEmpresa = new QLabel(this);
     m_lblServidor = new QLabel(this);
-    m_lblBanco = new QLabel(this);
+    m_lblUsuario = new QLabel(this);
     statusBar()->addWidget(m_lblEmpresa);
     statusBar()->addWidget(m_lblServidor);
-    statusBar()->addWidget(m_lblBanco, 1);
+    statusBar()->addWidget(m_lblUsuario, 1);
     refreshStatus();
 
     Application().SetMainForm(this);
@@ -80,8 +80,8 @@ void HostMainWindow::refreshStatus()
 {
     m_lblEmpresa->setText(QStringLiteral("Empresa: %1").arg(HostSettings::EmprProc()));
     m_lblServidor->setText(QStringLiteral("Servidor: %1:%2").arg(HostSettings::WebURL()).arg(HostSettings::WebPort()));
-    const QString db = HostSettings::Database();
-    m_lblBanco->setText(QStringLiteral("Banco: %1").arg(db.isEmpty() ? QStringLiteral("(não configurado)") : db));
+    const QString user = HostSettings::User();
+    m_lblUsuario->setText(user.isEmpty() ? QString() : QStringLiteral("Usuário: %1").arg(user));
 }
 
 bool HostMainWindow::openModule(const QString& name)

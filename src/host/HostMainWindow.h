@@ -36,6 +36,6 @@ private:
     QMdiArea* m_mdi;
     QAction* m_actLalurA;
     QAction* m_actParteB;
-    QLabel *m_lblEmpresa, *m_lblServidor, *m_lblBanco;
+    QLabel *m_lblEmpresa, *m_lblServidor, *m_lblUsuario;
     PackageLoader m_loader;
 };

@@ -173,15 +173,12 @@ void TfrmParteB::createDataSets()
     cdsLancParteB->FieldByName(QStringLiteral("IDREALIZACAO"))->EditMask = QStringLiteral(">L;0; ");
     cdsContasParteB->FieldByName(QStringLiteral("IDDCSALDOINI"))->EditMask = QStringLiteral(">L;0; ");
 
+    // The company lookup on the host's shared connection, answered by the server.
     qryEmpresa = new TADOIBQuery(this, QStringLiteral("qryEmpresa"));
-    qryEmpresa->SQL = QStringList{
-        QStringLiteral("SELECT CDEMPRESA, NMEMPRESA"),
-        QStringLiteral("  FROM EMPRESA"),
-        QStringLiteral(" WHERE ((CDEMPRESA = :P_CDEMPRESA) OR ('T' = :P_TCDEMPRESA))"),
-        QStringLiteral(" ORDER BY 1"),
-    };
+    qryEmpresa->ServerMethod = QStringLiteral("getEmpresas");
+    qryEmpresa->ServerParams = QStringList{QStringLiteral("P_CDEMPRESA"), QStringLiteral("P_TCDEMPRESA")};
     qryEmpresa->AddField(QStringLiteral("CDEMPRESA"), TFieldType::String, 2)->DisplayLabel = QStringLiteral("Código");
-    qryEmpresa->AddField(QStringLiteral("NMEMPRESA"), TFieldType::String, 40)->DisplayLabel = QStringLiteral("Nome");
+    qryEmpresa->AddField(QStringLiteral("NMEMPRESA"), TFieldType::String, 255)->DisplayLabel = QStringLiteral("Nome");
 
     dtsPadrao->SetDataSet(cdsContasParteB);
     dtsLancParteB = new TDataSource(this, QStringLiteral("dtsLancParteB"));

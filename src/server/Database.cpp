@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QHash>
 #include <QSqlError>
+#include <QSqlRecord>
 #include <atomic>
 #include <cstdio>
 #include <fcntl.h>
@@ -18,6 +19,8 @@ namespace server {
 
 struct Database::Cache {
     QHash<QString, std::shared_ptr<QSqlQuery>> queries;
+    QHash<QString, QStringList> columns;
+    QHash<QString, QString> texts;
 };
 
 namespace {
@@ -143,10 +146,50 @@ QVariant Database::scalar(const QString& sql, const QVariantList& values)
 
 void Database::execDirect(const QString& sql)
 {
+    // A changed schema: the columns and texts built from it are built again.
+    for (const char* change : {"CREATE", "DROP", "ALTER"}) {
+        if (sql.startsWith(QLatin1String(change), Qt::CaseInsensitive)) {
+            m_cache->columns.clear();
+            m_cache->texts.clear();
+        }
+    }
     QSqlQuery q(m_db);
     if (!q.exec(sql)) {
         fail(sql.left(60), q.lastError());
     }
+}
+
+const QStringList& Database::columns(const QString& table)
+{
+    auto it = m_cache->columns.find(table);
+    if (it == m_cache->columns.end()) {
+        // PostgreSQL keeps unquoted names in lower case.
+        const QSqlRecord record = m_db.record(m_postgres ? table.toLower() : table);
+        QStringList names;
+        for (int i = 0; i < record.count(); ++i) {
+            names << record.fieldName(i).toUpper();
+        }
+        if (names.isEmpty()) {
+            throw classlib::Exception(QStringLiteral("Erro no banco de dados: a tabela %1 não existe.").arg(table));
+        }
+        it = m_cache->columns.insert(table, names);
+    }
+    return *it;
+}
+
+const QString& Database::rowByKey(const QString& table, const QString& key)
+{
+    QString& text = statementText(QStringLiteral("row\n") + table + QLatin1Char('\n') + key);
+    if (text.isEmpty()) {
+        text = QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?%4")
+                   .arg(columns(table).join(QStringLiteral(", ")), table, key, forUpdate());
+    }
+    return text;
+}
+
+QString& Database::statementText(const QString& name)
+{
+    return m_cache->texts[name];
 }
 
 QString Database::forUpdate() const
@@ -167,7 +210,9 @@ void Database::begin(bool write)
         return;
     }
     if (m_postgres) {
-        execDirect(QStringLiteral("BEGIN"));
+        // A read sees one snapshot for all its statements (a register, a load's two packets),
+        // as SQLite's read transaction does; a write keeps read committed with its row locks.
+        execDirect(write ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ"));
     } else {
         // Prepared once: SQLite takes transaction statements as prepared ones, PostgreSQL not.
         run(write ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));

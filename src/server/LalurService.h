@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "DataPacket.h"
+#include "Users.h"
 
 #include <QString>
 #include <QVariant>
@@ -81,6 +82,18 @@ public:
     // One piece of a company's ECD (see EcdUpload::piece); the last one imports the file.
     QVariant ImportaECD(const QString& company, const QString& fileName, QString& token, const QString& piece,
                         double last, double accept);
+
+    // The desks' reads: the host's lookups and its Fiscal menu reach the register only here.
+    // The companies (layouts::empresas()) of code, or every one when all is "T"; only those
+    // the user is granted.
+    classlib::TDataPacket getEmpresas(const QString& code, const QString& all, const UserAccess& user);
+    // The company's analytic accounts (layouts::contCtbl()) of code, or every one when all is "T".
+    classlib::TDataPacket getContasContabeis(const QString& company, const QString& code, const QString& all);
+    // Block M of the company's year: [the file's text (its ISO-8859-1 bytes as characters), the
+    // check's findings (layouts::findings())]. taxes "IC", "I" or "C"; periods "A" (annual) or
+    // "T" (quarterly); natures as AccountNatures::toText().
+    QVariantList getBlocoM(const QString& company, double year, const QString& taxes, const QString& periods,
+                           const QString& natures);
 
 private:
     double draw(const QString& sequence, const QString& table);

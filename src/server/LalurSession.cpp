@@ -19,7 +19,7 @@ QVariant LalurSession::invoke(rpc::ServerWorker& worker, const QString& method, 
     if (!row) {
         throw rpc::RpcError(rpc::MethodNotFound, QStringLiteral("Método desconhecido: %1.").arg(method));
     }
-    MethodArgs x(*row, args);
+    MethodArgs x(*row, args, m_user);
     const bool writes = row->effect == Effect::Writes;
     Transaction t(db, writes);
     refreshUser(db);

@@ -252,13 +252,42 @@ const QList<RemoteMethod>& table()
          [](LalurService& s, MethodArgs& x) {
              return QVariant(s.CopiaSaldosParteB(x.text(0), x.number(1), x.text(2), x.text(3)));
          }},
+        // The desks' reads (the host's lookups and its Fiscal menu).
+        {QStringLiteral("getEmpresas"),
+         {A::Text, A::Text},
+         {},
+         Effect::Reads,
+         C::granted(),
+         audit(AuditRule::None),
+         [](LalurService& s, MethodArgs& x) {
+             return QVariant::fromValue(s.getEmpresas(x.text(0), x.text(1), x.user()));
+         }},
+        {QStringLiteral("getContasContabeis"),
+         {A::Text, A::Text, A::Text},
+         {},
+         Effect::Reads,
+         C::ofArgument(0),
+         audit(AuditRule::None),
+         [](LalurService& s, MethodArgs& x) {
+             return QVariant::fromValue(s.getContasContabeis(x.text(0), x.text(1), x.text(2)));
+         }},
+        {QStringLiteral("getBlocoM"),
+         {A::Text, A::Number, A::Text, A::Text, A::Text},
+         {},
+         Effect::Reads,
+         C::ofArgument(0),
+         audit(AuditRule::None),
+         [](LalurService& s, MethodArgs& x) {
+             return QVariant(s.getBlocoM(x.text(0), x.number(1), x.text(2), x.text(3), x.text(4)));
+         }},
     };
     return rows;
 }
 
 } // namespace
 
-MethodArgs::MethodArgs(const RemoteMethod& method, QVariantList& args) : m_args(args)
+MethodArgs::MethodArgs(const RemoteMethod& method, QVariantList& args, const UserAccess& user)
+    : m_args(args), m_user(user)
 {
     const QString& name = method.name;
     if (args.size() != method.args.size()) {

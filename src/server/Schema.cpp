@@ -4,6 +4,7 @@
 #include "Database.h"
 #include "Exceptions.h"
 #include "Layouts.h"
+#include "Users.h"
 
 #include <QStringList>
 
@@ -196,6 +197,13 @@ QStringList version5()
     };
 }
 
+// Each audited commit wrote the audit's company index and SQLite's sequence table besides its
+// rows: both go.
+QStringList version7(bool postgres)
+{
+    return Audit::fewerPages(postgres);
+}
+
 const char* const allTables[] = {
     "AUDITORIA",        "LANCPARTEB",    "SALDOINIPARTEB", "CONTAPARTEB", "USUARIO",      "LANCCONTLALUR",
     "CONTASLANCPARTEA", "LANCPARTEA",    "MOVPARTEB",      "SALDOPARTEB", "TABELAPADRAO", "LANCCONTABIL",
@@ -239,7 +247,7 @@ void Schema::upgrade(Database& db)
         }
     }
     if (version < 3) {
-        for (const QString& sql : Audit::schema(db.isPostgres())) {
+        for (const QString& sql : Users::schema() + Audit::schema(db.isPostgres())) {
             db.execDirect(sql);
         }
         // What was stored before the trail existed is marked as such.
@@ -264,6 +272,11 @@ void Schema::upgrade(Database& db)
     }
     if (version < 5) {
         for (const QString& sql : version5()) {
+            db.execDirect(sql);
+        }
+    }
+    if (version < 7) {
+        for (const QString& sql : version7(db.isPostgres())) {
             db.execDirect(sql);
         }
     }

@@ -10,9 +10,10 @@ class Database;
 // The version lives in VERSAOESQUEMA; each step runs once, in one transaction.
 class Schema {
 public:
-    static constexpr int currentVersion = 5; // 2: entries name their line's account; 3: users and the audit trail;
-                                             // 4: the company's own books (chart per company, ECD import);
-                                             // 5: Part B's own register
+    // 2: entries name their line's account; 3: users and the audit trail; 4: the company's own
+    // books (chart per company, ECD import); 5: Part B's own register; 7: fewer pages per
+    // audited commit
+    static constexpr int currentVersion = 7;
     // Raises classlib::Exception when the database is newer than this server.
     static void upgrade(Database& db);
     // Drops every table of the schema (used before filling a demo database afresh).

@@ -78,6 +78,13 @@ QString Users::normalizedCompanies(const QString& text)
     return codes.join(QLatin1Char(','));
 }
 
+QStringList Users::schema()
+{
+    return {QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS USUARIO (NMUSUARIO VARCHAR(40) NOT NULL PRIMARY KEY, DSSENHA VARCHAR(200) NOT NULL, "
+        "DSEMPRESAS VARCHAR(400) NOT NULL, IDSOMENTELEITURA CHAR(1) NOT NULL)")};
+}
+
 bool Users::any(Database& db)
 {
     Transaction t(db, false);

@@ -45,6 +45,9 @@ public:
     // such user. Runs in the caller's transaction.
     static std::optional<UserAccess> current(Database& db, const QString& name);
 
+    // The statements that create the table USUARIO (schema version 3).
+    static QStringList schema();
+
     // Why a name cannot be a user's (empty, too long, spaces at its ends, control characters);
     // empty when it can.
     static QString nameProblem(const QString& name);

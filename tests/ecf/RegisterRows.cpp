@@ -8,8 +8,11 @@ double g_nr = 0;
 
 RegisterRows::RegisterRows(server::Database& db, const QString& company) : m_db(db), m_company(company)
 {
-    m_db.run(QStringLiteral("INSERT INTO EMPRESA (CDEMPRESA, NMEMPRESA) VALUES (?, ?)"),
-             {company, QStringLiteral("Empresa %1").arg(company)});
+    // A company whose books were imported is there already.
+    if (m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM EMPRESA WHERE CDEMPRESA = ?"), {company}).toInt() == 0) {
+        m_db.run(QStringLiteral("INSERT INTO EMPRESA (CDEMPRESA, NMEMPRESA) VALUES (?, ?)"),
+                 {company, QStringLiteral("Empresa %1").arg(company)});
+    }
 }
 
 void RegisterRows::standardTables(server::Database& db)

@@ -68,6 +68,8 @@ TEST_P(ExportCheckCommandTest, CheckOfTheFindingsCompanyReportsEveryRuleAndEndsW
     all.remove(QStringLiteral("VALOR_INVALIDO"));
     all.remove(QStringLiteral("VALOR_NEGATIVO"));
     all.remove(QStringLiteral("PREJUIZO_FISCAL")); // needs the period's loss, which the register does not compute yet
+    // Only an accepted re-import of the books makes this one (tests/ecf/books_ImportedChart).
+    all.remove(QStringLiteral("LANCAMENTO_ALTERADO_NA_ECD"));
     for (const QString& rule : all) {
         EXPECT_TRUE(fired.contains(rule)) << rule.toStdString();
     }

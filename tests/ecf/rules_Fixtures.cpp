@@ -338,7 +338,7 @@ TEST_P(RuleFixtureTest, LossOfThePeriodIsCheckedAgainstThePFMovements)
         }
         QStringList out;
         for (const ecf::Finding& f :
-             ecf::ConsistencyCheck::check(reg, ecf::PeriodKind::Annual, ecf::AccountNatures::usualChart())) {
+             ecf::BlockMExport(reg, ecf::PeriodKind::Annual, ecf::AccountNatures::usualChart()).findings()) {
             out << f.rule + QLatin1Char(' ') + f.message;
         }
         return out;

@@ -1,5 +1,7 @@
 #include "ParteBFixture.h"
 
+#include "HostSetUp.h"
+
 #include "HostSettings.h"
 #include "ScreenLinks.h"
 #include "TDBGrid.h"
@@ -11,11 +13,7 @@
 void ParteBFixture::SetUp()
 {
     ASSERT_NO_THROW(m_server.start(true));
-    HostSettings::reset();
-    HostSettings::setEmprProc(QStringLiteral("01"));
-    HostSettings::setWebURL(QStringLiteral("127.0.0.1"));
-    HostSettings::setWebPort(m_server.port());
-    HostSettings::setDatabase(m_server.databasePath());
+    testsupport::pointHostAt(m_server);
     m_dialogs = std::make_unique<classlib::ScriptedDialogs>();
     ScreenLinks::setOpenAdjustment(
         [this](const QString& company, const QDate& from, const QDate& to, const QString& tax, double nr) {

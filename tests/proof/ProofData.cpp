@@ -14,6 +14,10 @@
 
 namespace proof {
 
+using classlib::TDelta;
+using classlib::TDeltaRow;
+using classlib::TRow;
+
 QDate yearStart()
 {
     return QDate(QDate::currentDate().year(), 1, 1);
@@ -26,7 +30,20 @@ QDate yearEnd()
 
 double day(int month, int dayOfMonth)
 {
-    return testsupport::dayOfYear(month, dayOfMonth);
+    return classlib::dateToDays(QDate(QDate::currentDate().year(), month, dayOfMonth));
+}
+
+TRow lineRow(double nrLalurA, double nrConta, double date, const QString& account, double amount)
+{
+    return testsupport::lineRow(nrLalurA, nrConta, date, account, QStringLiteral("Conta do ajuste"), amount);
+}
+
+TRow entryRow(const TRow& item, double nrConta, double nrLanc)
+{
+    // cdsReplicacao: CDEMPRESA, CDCONTCTBL, DTLANCCONT, NRLANCCONT, NRSEQLANC, DSHISTLANC, VRLANCAMENT, ID
+    TRow row = item;
+    row << nrConta << nrLanc;
+    return row;
 }
 
 namespace {

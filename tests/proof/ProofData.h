@@ -22,12 +22,14 @@ double day(int month, int dayOfMonth); // of the current year, as a day count
 QDate yearStart();
 QDate yearEnd();
 
-// The rows and change sets of tests/support.
 using testsupport::adjustmentRow;
+// A line named "Conta do ajuste".
+classlib::TRow lineRow(double nrLalurA, double nrConta, double date, const QString& account, double amount);
+// An entry row copied from a ledger item of getLancContAut (fields of cdsReplicacao).
+classlib::TRow entryRow(const classlib::TRow& ledgerItem, double nrConta, double nrLanc);
+
 using testsupport::deleteDelta;
-using testsupport::entryRow;
 using testsupport::insertDelta;
-using testsupport::lineRow;
 using testsupport::updateDelta;
 
 // How openClient's connections log in and trust the server (default: no user, plain TCP).

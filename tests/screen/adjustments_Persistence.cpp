@@ -75,7 +75,9 @@ TEST_F(PersistenceTest, SaveAndDeleteFollowTheMirrorAndTotals)
     EXPECT_EQ(s->cdsLancParteAEspelho->RecordCount(), s->cdsLancParteA->RecordCount());
 }
 
-TEST_F(PersistenceTest, ARefusedSendStaysInTheChangeLogAndGoesWithTheNextSave)
+// A send the server refuses leaves the row in edit with what was typed and nothing of it in
+// the change log; the next save, once the other user's change is undone, sends it alone.
+TEST_F(PersistenceTest, ARefusedSendLeavesTheRowInEditAndTheNextSaveSendsIt)
 {
     load();
     TfrmLalurA* s = screen();
@@ -90,24 +92,46 @@ TEST_F(PersistenceTest, ARefusedSendStaysInTheChangeLogAndGoesWithTheNextSave)
     driver().click(s->sbtConfirmar);
     EXPECT_TRUE(dlg().pending().isEmpty()) << "the server's refusal is shown";
     EXPECT_EQ(calls(), (QStringList{"setLancamento"})) << "the account lines stay while the save is refused";
-    EXPECT_EQ(s->cdsLancParteA->ChangeCount(), 1) << "kept for the next send";
+    EXPECT_EQ(s->cdsLancParteA->State(), classlib::TDataSetState::Edit);
+    EXPECT_DOUBLE_EQ(s->cdsLancParteAVRLANCAMENT->AsFloat(), 2000) << "what was typed stays";
+    EXPECT_EQ(s->cdsLancParteANRSEQLALURA->AsFloat(), nr);
+    EXPECT_EQ(s->cdsLancParteA->ChangeCount(), 0) << "nothing refused waits in the change log";
     EXPECT_DOUBLE_EQ(mirrorAmount(nr), 1234.56) << "the mirror keeps what the server has";
     EXPECT_DOUBLE_EQ(s->nedAdicao->Number(), before);
 
-    // The other user's change is undone; the next save carries both rows.
     changeFromSecondClient(nr, QStringLiteral("Ajuste de exercícios anteriores"));
-    newRow(QStringLiteral("2.02"), QStringLiteral("4"), 10);
     mark();
     ASSERT_FALSE(postRefused());
     const auto log = s->netLalurA->callLog();
     const auto sent =
         std::find_if(log.crbegin(), log.crend(), [](const auto& c) { return c.method == "setLancamento"; });
     ASSERT_NE(sent, log.crend());
-    const auto delta = sent->args.value(0).value<classlib::TDelta>();
-    EXPECT_EQ(delta.rows().size(), 2);
+    EXPECT_EQ(sent->args.value(0).value<classlib::TDelta>().rows().size(), 1);
     EXPECT_EQ(s->cdsLancParteA->ChangeCount(), 0);
     EXPECT_DOUBLE_EQ(mirrorAmount(nr), 2000);
-    EXPECT_DOUBLE_EQ(s->nedAdicao->Number(), before - 1234.56 + 2000 + 10);
+    EXPECT_DOUBLE_EQ(s->nedAdicao->Number(), before - 1234.56 + 2000);
+}
+
+// A new row the server refuses comes back as the same new row (its number kept, no new one
+// drawn), still to be saved.
+TEST_F(PersistenceTest, ARefusedNewRowStaysANewRow)
+{
+    load();
+    TfrmLalurA* s = screen();
+    newRow(QStringLiteral("2.02"), QStringLiteral("4"), 1e18); // beyond what the server accepts
+    const double nr = s->cdsLancParteANRSEQLALURA->AsFloat();
+    dlg().expectError();
+    mark();
+    classlib::guard([&] { s->cdsLancParteA->Post(); });
+    EXPECT_TRUE(dlg().pending().isEmpty()) << dlg().shownTexts().join(u'\n').toStdString();
+    EXPECT_EQ(calls(), (QStringList{"setLancamento"})) << "no new number drawn";
+    EXPECT_EQ(s->cdsLancParteA->State(), classlib::TDataSetState::Insert);
+    EXPECT_EQ(s->cdsLancParteANRSEQLALURA->AsFloat(), nr);
+    EXPECT_EQ(s->cdsLancParteACDLANCAMENT->AsString(), QStringLiteral("2.02"));
+    EXPECT_EQ(s->cdsLancParteA->ChangeCount(), 0);
+    s->cdsLancParteAVRLANCAMENT->SetAsFloat(10);
+    ASSERT_FALSE(postRefused());
+    EXPECT_EQ(mirrorAmount(nr), 10.0);
 }
 
 TEST_F(PersistenceTest, WithNothingInTheChangeLogNothingIsSent)

@@ -26,7 +26,6 @@ protected:
         ASSERT_NO_THROW(server().start(true));
         ASSERT_NO_THROW(server().addUser(QStringLiteral("ana"), QStringLiteral("senha-da-ana"), QStringLiteral("01")));
         HostSettings::setWebPort(server().port());
-        HostSettings::setDatabase(server().databasePath());
         HostSettings::setUser(QStringLiteral("ana"));
         HostSettings::setTlsFingerprint(certificate.fingerprint());
         ServerAccess::forgetLogin();

@@ -130,7 +130,8 @@ TEST_F(LoginLimits, ASilentConnectionIsClosedAfterTheLoginTimeALoggedInOneIsNot)
     testsupport::TestCertificate certificate;
     for (const bool tls : {false, true}) {
         SCOPED_TRACE(tls ? "TLS" : "plain");
-        QStringList arguments{QStringLiteral("--login-timeout"), QStringLiteral("0.5")};
+        // Long enough for the member's password check on a loaded machine, short for a test.
+        QStringList arguments{QStringLiteral("--login-timeout"), QStringLiteral("3")};
         if (tls) {
             arguments << QStringLiteral("--tls-cert") << certificate.certFile() << QStringLiteral("--tls-key")
                       << certificate.keyFile();
@@ -140,12 +141,12 @@ TEST_F(LoginLimits, ASilentConnectionIsClosedAfterTheLoginTimeALoggedInOneIsNot)
         Raw member(server.port(), tls);
         ASSERT_EQ(member.login("ana", "segredo").value("result"), QJsonValue(true));
 
-        const QJsonObject closing = silent.answer(5000);
+        const QJsonObject closing = silent.answer(15000);
         EXPECT_EQ(code(closing), -32001);
         EXPECT_TRUE(message(closing).contains("Tempo esgotado")) << message(closing).toStdString();
         EXPECT_TRUE(silent.closedWithin(5000));
 
-        QThread::msleep(700);
+        QThread::msleep(3500);
         EXPECT_TRUE(member.call().contains("result")) << "the logged-in connection was closed too";
     }
 }

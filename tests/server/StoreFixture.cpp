@@ -1,10 +1,17 @@
 #include "StoreFixture.h"
 
+#include "ChangeSetRows.h"
+
 #include "DemoData.h"
 #include "Layouts.h"
 #include "PrivatePostgres.h"
 #include "Schema.h"
+#include "Values.h"
 
+#include <QDate>
+
+using classlib::TDelta;
+using classlib::TDeltaRow;
 using classlib::TRow;
 
 void StoreFixture::SetUp()
@@ -31,31 +38,29 @@ void StoreFixture::TearDown()
     db.reset();
 }
 
+// The shared builders with the values these tests use: 15 May of this year, account
+// 4.1.1.01.0004 ("Brindes").
 namespace {
-
-double mayFifteenth()
+double testDay()
 {
-    return testsupport::dayOfYear(5, 15);
+    return server::values::daysOf(QDate(QDate::currentDate().year(), 5, 15));
 }
-
 } // namespace
 
 TRow adjustmentRow(double nr, const QString& relation, double amount, const QString& partB, const QString& kind,
                    const QString& tax)
 {
-    return testsupport::adjustmentRow(nr, relation, kind, tax, mayFifteenth(), QStringLiteral("Ajuste de teste"),
-                                      amount, partB.isEmpty() ? QString() : partB);
+    return testsupport::adjustmentRow(nr, relation, kind, tax, testDay(), QStringLiteral("Ajuste de teste"), amount,
+                                      partB.isEmpty() ? QString() : partB);
 }
 
 TRow lineRow(double nrLalurA, double nrConta, double amount)
 {
-    return testsupport::lineRow(nrLalurA, nrConta, mayFifteenth(), QStringLiteral("4.1.1.01.0004"), amount,
-                                QStringLiteral("Brindes"));
+    return testsupport::lineRow(nrLalurA, nrConta, testDay(), QStringLiteral("4.1.1.01.0004"),
+                                QStringLiteral("Brindes"), amount);
 }
 
 TRow entryRow(double nrConta, double nrLanc, double amount)
 {
-    return testsupport::entryRow(
-        testsupport::ledgerItem(QStringLiteral("4.1.1.01.0004"), mayFifteenth(), QStringLiteral("900123"), amount),
-        nrConta, nrLanc);
+    return testsupport::entryRow(nrConta, nrLanc, testDay(), QStringLiteral("4.1.1.01.0004"), amount);
 }

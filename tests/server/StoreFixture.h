@@ -23,7 +23,7 @@ private:
     QTemporaryDir m_dir;
 };
 
-// Rows of the three change sets (tests/support's), dated May 15th, from the values that matter here.
+// Rows in field order for the three change sets, from the values that matter in a test.
 classlib::TRow adjustmentRow(double nr, const QString& relation, double amount, const QString& partB = {},
                              const QString& kind = QStringLiteral("A"), const QString& tax = QStringLiteral("I"));
 classlib::TRow lineRow(double nrLalurA, double nrConta, double amount);

@@ -1,15 +1,10 @@
 #include "ChangeSetRows.h"
 
-namespace testsupport {
-
 using classlib::TDelta;
 using classlib::TDeltaRow;
 using classlib::TRow;
 
-double dayOfYear(int month, int dayOfMonth)
-{
-    return classlib::dateToDays(QDate(QDate::currentDate().year(), month, dayOfMonth));
-}
+namespace testsupport {
 
 TRow adjustmentRow(double nr, const QString& relation, const QString& kind, const QString& tax, double date,
                    const QString& history, double amount, const QString& partB)
@@ -27,32 +22,31 @@ TRow adjustmentRow(double nr, const QString& relation, const QString& kind, cons
             nr};
 }
 
-TRow lineRow(double nrLalurA, double nrConta, double date, const QString& account, double amount,
-             const QString& accountName)
+TRow lineRow(double nrLalurA, double nrConta, double date, const QString& account, const QString& name, double amount)
 {
     return {QStringLiteral("01"),
             date,
             QStringLiteral("2.12"),
             account,
-            accountName,
+            name,
             amount,
             amount < 0 ? QStringLiteral("D") : QStringLiteral("C"),
             nrLalurA,
             nrConta};
 }
 
-TRow ledgerItem(const QString& account, double date, const QString& nrLanc, double amount, const QString& side,
-                const QString& history)
+TRow entryRow(double nrConta, double nrLanc, double date, const QString& account, double amount)
 {
-    // CDEMPRESA, CDCONTCTBL, DTLANCCONT, NRLANCCONT, NRSEQLANC, DSHISTLANC, VRLANCAMENT, ID
-    return {QStringLiteral("01"), account, date, nrLanc, QStringLiteral("1"), history, amount, side};
-}
-
-TRow entryRow(const TRow& item, double nrConta, double nrLanc)
-{
-    TRow row = item;
-    row << nrConta << nrLanc;
-    return row;
+    return {QStringLiteral("01"),
+            account,
+            date,
+            QStringLiteral("900123"),
+            QStringLiteral("1"),
+            QStringLiteral("Brindes"),
+            amount,
+            QStringLiteral("DB"),
+            nrConta,
+            nrLanc};
 }
 
 TDelta insertDelta(const classlib::TFieldDefs& fields, const QVector<TRow>& rows)

@@ -1,5 +1,6 @@
 #include "ScreenSession.h"
 
+#include "HostSetUp.h"
 #include "HostSettings.h"
 #include "NetConnection.h"
 #include "ServerAccess.h"
@@ -12,11 +13,7 @@ namespace testsupport {
 void ScreenSession::start()
 {
     m_server.start(true);
-    HostSettings::reset();
-    HostSettings::setEmprProc(QStringLiteral("01"));
-    HostSettings::setWebURL(QStringLiteral("127.0.0.1"));
-    HostSettings::setWebPort(m_server.port());
-    HostSettings::setDatabase(m_server.databasePath());
+    pointHostAt(m_server);
     ServerAccess::forgetLogin();
     m_dialogs = std::make_unique<classlib::ScriptedDialogs>();
 }

@@ -19,8 +19,8 @@ namespace testsupport {
 
 class ScreenSession {
 public:
-    // Starts the server (its extra arguments set before), points the host settings at it for
-    // company "01", forgets any login and installs the scripted dialogs. Throws when the
+    // Starts the server (its extra arguments set before), points the host at it (pointHostAt),
+    // forgets any login and installs the scripted dialogs. Throws when the
     // server does not start.
     void start();
     // The screen is open: the driver takes it, and its connection logs the calls from here on.

@@ -109,6 +109,28 @@ const TFieldDefs& replicacao()
     return defs;
 }
 
+const TFieldDefs& empresas()
+{
+    static const TFieldDefs defs{s("CDEMPRESA", 2), s("NMEMPRESA", 255)};
+    return defs;
+}
+
+const TFieldDefs& contCtbl()
+{
+    static const TFieldDefs defs{s("CDCONTCTBL", 60), s("NMCONTCTBL", 255), s("CDNVCONTCTBL", 3), s("IDTIPOCONT", 1),
+                                 s("IDCONTCCUS", 1),  s("IDTIPOCOME", 1),   s("IDLANCCOME", 1)};
+    return defs;
+}
+
+const TFieldDefs& findings()
+{
+    static const TFieldDefs defs{s("IDSEVERIDADE", 1),  s("NMREGRA", 60),     s("NMREGISTRO", 4),
+                                 s("DSPERIODO", 3),     d("DTINICIO"),        d("DTFIM"),
+                                 s("IDTRIBUTO", 1),     s("CDLANCAMENT", 10), d("DTLANCAMENT"),
+                                 s("DSMENSAGEM", 1000), s("DSVALORES", 1000), f("NRSEQLALURA")};
+    return defs;
+}
+
 const TFieldDef& field(const TFieldDefs& fields, const QString& name)
 {
     for (const TFieldDef& def : fields) {

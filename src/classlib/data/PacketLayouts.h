@@ -14,6 +14,9 @@ const classlib::TFieldDefs& contasLancParteA(); // account lines (cdsContasLancP
 const classlib::TFieldDefs& lancCont();         // linked entries (cdsLancCont, LANCCONTLALUR)
 const classlib::TFieldDefs& pesquisaLancCont(); // accounting entries offered by the search
 const classlib::TFieldDefs& replicacao();       // accounting entries found for automatic linking
+const classlib::TFieldDefs& empresas();         // the company lookup (qryEmpresa, table EMPRESA)
+const classlib::TFieldDefs& contCtbl();         // the analytic account lookup (qryContCtbl, table CONTCTBL)
+const classlib::TFieldDefs& findings();         // the findings of block M's check
 
 // Part B of the book (GetParteB, getControleParteB).
 const classlib::TFieldDefs& contasParteB();   // accounts with the year's opening, movements and closing

@@ -27,11 +27,11 @@ void AdjustmentSteps::openAdjustment(double nrSeqLalurA, bool edit)
     }
     ASSERT_TRUE(m_driver.selectRowWhere(s->dbgPadrao, QStringLiteral("NRSEQLALURA"), nrSeqLalurA))
         << "no adjustment " << nrSeqLalurA;
-    ASSERT_TRUE(m_driver.clickTab(s->pgcPadrao, s->tshFormulario));
     if (edit) {
         m_driver.click(s->sbtAlterar);
         ASSERT_EQ(s->cdsLancParteA->State(), TDataSetState::Edit);
     }
+    ASSERT_TRUE(m_driver.clickTab(s->pgcPadrao, s->tshFormulario));
 }
 
 void AdjustmentSteps::newRow(classlib::TClientDataSet* rows)

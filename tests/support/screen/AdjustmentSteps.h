@@ -20,8 +20,8 @@ class AdjustmentSteps {
 public:
     AdjustmentSteps(ScreenDriver& driver, classlib::ScriptedDialogs& dialogs) : m_driver(driver), m_dialogs(dialogs) {}
 
-    // The adjustment with that number current (its row clicked on the list page) and its
-    // detail page chosen by its tab; with edit, the toolbar's Alterar clicked as well.
+    // The adjustment with that number current (its row clicked on the list page), with edit
+    // the toolbar's Alterar clicked, and its detail page chosen by its tab.
     void openAdjustment(double nrSeqLalurA, bool edit);
     // A new account line (the toolbar's Incluir from the accounts grid, or its Insert key)
     // with the account's code typed into its cell and Tab pressed. Not saved.
