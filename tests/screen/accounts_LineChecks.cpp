@@ -1,4 +1,7 @@
 // Account lines: the account checks, the account lookup, the editing column and the focus flags.
+// The save's and the code column's checks are reached by setting the code on an inserted line
+// (typed, a code is checked on leaving its cell before any save); lines with entries, the focus
+// and the picture's letters go through the driver.
 #include "accounts_Fixture.h"
 
 #include "Exceptions.h"
