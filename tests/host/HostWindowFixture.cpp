@@ -1,7 +1,6 @@
 #include "HostWindowFixture.h"
 
 #include "HostSetUp.h"
-
 #include "HostSettings.h"
 #include "TDBGrid.h"
 #include "TestPaths.h"
