@@ -233,8 +233,8 @@ int serve(QCoreApplication& app, const ServerSettings& s)
     const DatabaseSettings dbSettings = s.database;
     rpc::RpcServer rpcServer(
         options,
-        [](rpc::ServerWorker& worker, const rpc::OpenRequest& open) {
-            auto session = std::make_unique<LalurSession>();
+        [maxEcdUpload = s.maxEcdUpload](rpc::ServerWorker& worker, const rpc::OpenRequest& open) {
+            auto session = std::make_unique<LalurSession>(maxEcdUpload);
             session->login(static_cast<LalurWorker&>(worker), open);
             return std::unique_ptr<rpc::ServerSession>(std::move(session));
         },
