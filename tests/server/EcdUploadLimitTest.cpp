@@ -20,8 +20,8 @@ struct Answer {
 
 Answer piece(rpc::TNetConnection& c, const QString& token, const QByteArray& bytes, double last)
 {
-    QVariantList args{QStringLiteral("01"), QStringLiteral("ecd.txt"), token, QString::fromLatin1(bytes.toBase64()),
-                      last, 0.0};
+    QVariantList args{
+        QStringLiteral("01"), QStringLiteral("ecd.txt"), token, QString::fromLatin1(bytes.toBase64()), last, 0.0};
     Answer a;
     try {
         c.call(QStringLiteral("ImportaECD"), args);
@@ -78,7 +78,8 @@ TEST(EcdUploadLimit, TheCeilingMustBeAPositiveNumberOfMiB)
     testsupport::TestServer server;
     server.start(false);
     QString out;
-    EXPECT_NE(server.runTool({QStringLiteral("--max-ecd-upload"), QStringLiteral("0"), QStringLiteral("--check")}, &out),
-              0);
-    EXPECT_TRUE(out.contains(QStringLiteral("--max-ecd-upload espera um número inteiro positivo"))) << out.toStdString();
+    EXPECT_NE(
+        server.runTool({QStringLiteral("--max-ecd-upload"), QStringLiteral("0"), QStringLiteral("--check")}, &out), 0);
+    EXPECT_TRUE(out.contains(QStringLiteral("--max-ecd-upload espera um número inteiro positivo")))
+        << out.toStdString();
 }
