@@ -1,10 +1,12 @@
 // The ECD a connection sends in pieces has a ceiling (--max-ecd-upload, in MiB): a user who may
-// write cannot fill the server's temporary disk. On a real lalur-server.
+// write cannot fill the server's temporary disk; and --import-ecd's file that cannot be opened.
+// On a real lalur-server.
 #include "EcdFileGenerator.h"
 #include "NetConnection.h"
 #include "TestServer.h"
 
 #include <QDate>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -82,4 +84,26 @@ TEST(EcdUploadLimit, TheCeilingMustBeAPositiveNumberOfMiB)
         server.runTool({QStringLiteral("--max-ecd-upload"), QStringLiteral("0"), QStringLiteral("--check")}, &out), 0);
     EXPECT_TRUE(out.contains(QStringLiteral("--max-ecd-upload espera um número inteiro positivo")))
         << out.toStdString();
+}
+
+// An ECD that cannot be opened is named in Portuguese, not with the system's English reason.
+TEST(EcdImportCommand, AFileThatCannotBeOpenedIsNamedInPortuguese)
+{
+    testsupport::TestServer server;
+    server.start(false);
+    QTemporaryDir dir;
+    const struct {
+        QString path;
+        const char* reason;
+    } cases[] = {{dir.filePath(QStringLiteral("ausente.txt")), "o arquivo não existe"}, {dir.path(), "é uma pasta"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        QString out;
+        EXPECT_EQ(
+            server.runTool({QStringLiteral("--import-ecd"), c.path, QStringLiteral("--company"), QStringLiteral("01")},
+                           &out),
+            1);
+        EXPECT_TRUE(out.contains(QString::fromUtf8(c.reason))) << out.toStdString();
+        EXPECT_FALSE(out.contains(QStringLiteral("No such"))) << out.toStdString();
+    }
 }
