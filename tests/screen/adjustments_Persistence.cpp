@@ -59,16 +59,16 @@ TEST_F(PersistenceTest, SaveAndDeleteFollowTheMirrorAndTotals)
     newRow(QStringLiteral("2.08"), QStringLiteral("4"), 100);
     const double nr = s->cdsLancParteANRSEQLALURA->AsFloat();
     EXPECT_EQ(mirrorAmount(nr), -1) << "not in the mirror before it is saved";
-    s->cdsLancParteAIDTIPOLANC->SetAsString(QStringLiteral("A"));
     ASSERT_FALSE(postRefused());
     EXPECT_EQ(s->cdsLancParteA->ChangeCount(), 0);
     EXPECT_EQ(mirrorAmount(nr), 100.0);
     EXPECT_DOUBLE_EQ(s->nedAdicao->Number(), adicoes + 100);
 
-    ASSERT_TRUE(s->cdsLancParteA->Locate(QStringLiteral("NRSEQLALURA"), nr));
+    ASSERT_TRUE(driver().selectRowWhere(s->dbgPadrao, QStringLiteral("NRSEQLALURA"), nr));
     mark();
-    s->cdsLancParteA->Delete();
-    EXPECT_EQ(calls(), (QStringList{"setLancamento"}));
+    dlg().expectMessage(classlib::mrYes);
+    driver().click(s->sbtExcluir);
+    EXPECT_EQ(calls(), (QStringList{"setLancamento", "ExcluiLancLalur"}));
     EXPECT_EQ(mirrorAmount(nr), -1);
     EXPECT_DOUBLE_EQ(s->nedAdicao->Number(), adicoes);
     EXPECT_DOUBLE_EQ(s->nedExclusao->Number(), exclusoes);
@@ -86,10 +86,10 @@ TEST_F(PersistenceTest, ARefusedSendLeavesTheRowInEditAndTheNextSaveSendsIt)
     const double before = s->nedAdicao->Number();
     changeFromSecondClient(nr, QStringLiteral("Alterado por outro usuário"));
 
-    s->cdsLancParteAVRLANCAMENT->SetAsFloat(2000);
+    driver().typeIntoCell(s->dbgPadrao, QStringLiteral("VRLANCAMENT"), QStringLiteral("2000"));
     dlg().expectError();
     mark();
-    classlib::guard([&] { s->cdsLancParteA->Post(); });
+    driver().click(s->sbtConfirmar);
     EXPECT_TRUE(dlg().pending().isEmpty()) << "the server's refusal is shown";
     EXPECT_EQ(calls(), (QStringList{"setLancamento"})) << "the account lines stay while the save is refused";
     EXPECT_EQ(s->cdsLancParteA->State(), classlib::TDataSetState::Edit);
@@ -138,9 +138,10 @@ TEST_F(PersistenceTest, WithNothingInTheChangeLogNothingIsSent)
 {
     load();
     TfrmLalurA* s = screen();
+    // A rule of the save: the change log is turned off directly, as no user path empties it.
     s->cdsLancParteA->LogChanges = false;
     editRow(QStringLiteral("2.06"));
-    s->cdsLancParteADSHISTLANC->SetAsString(QStringLiteral("Só na tela"));
+    driver().typeIntoCell(s->dbgPadrao, QStringLiteral("DSHISTLANC"), QStringLiteral("Só na tela"));
     mark();
     ASSERT_FALSE(postRefused());
     EXPECT_EQ(calls(), (QStringList{"ExcluiLancLalur", "AtualizaParteB"}));
@@ -154,14 +155,18 @@ TEST_F(PersistenceTest, CancellingAnEditThatBeganAsType4RemovesTheAccountLines)
     load();
     TfrmLalurA* s = screen();
     editRow(QStringLiteral("3.02"));
-    s->cdsLancParteAIDRELACAO->SetAsString(QStringLiteral("2"));
+    dlg().expectMessage(classlib::mrOk, QStringLiteral("o valor será buscado"));
+    driver().typeIntoCell(s->dbgPadrao, QStringLiteral("IDRELACAO"), QStringLiteral("2"));
+    ASSERT_TRUE(driver().selectColumn(s->dbgPadrao, QStringLiteral("DSHISTLANC")));
     mark();
-    s->cdsLancParteA->Cancel();
+    dlg().expectMessage(classlib::mrYes, QStringLiteral("Confirma o cancelamento"));
+    driver().click(s->sbtCancelar);
     EXPECT_EQ(calls(), (QStringList{"ExcluiLancLalur"}));
 
     newRow(QStringLiteral("2.08"), QStringLiteral("4"), 1);
     mark();
-    s->cdsLancParteA->Cancel();
+    dlg().expectMessage(classlib::mrYes, QStringLiteral("Confirma o cancelamento"));
+    driver().click(s->sbtCancelar);
     EXPECT_EQ(calls(), QStringList()) << "a new row has nothing on the server";
 }
 

@@ -79,7 +79,8 @@ TEST_F(LoginTest, TheUserTypesThePasswordAndTheScreenLoads)
     load();
     EXPECT_EQ(screen()->cdsLancParteA->RecordCount(), 8);
 
-    // A new connection of the same session logs in again without asking.
+    // A new connection of the same session logs in again without asking: the connection's own rule,
+    // reached by closing it directly.
     screen()->netLalurA->Close();
     EXPECT_NO_THROW(screen()->netLalurA->call(QStringLiteral("getProximoCodigo"), {}));
     EXPECT_EQ(reasons.size(), 2);

@@ -28,19 +28,10 @@ protected:
     }
     void clickRow(const QString& code)
     {
-        TfrmLalurA* s = screen();
-        ASSERT_TRUE(s->cdsLancParteA->Locate(QStringLiteral("CDLANCAMENT"), code)) << code.toStdString();
-        ASSERT_TRUE(driver().selectCell(s->dbgPadrao, testsupport::ScreenDriver::currentRow(s->dbgPadrao),
-                                        QStringLiteral("CDLANCAMENT")));
+        ASSERT_TRUE(driver().selectRowWhere(screen()->dbgPadrao, QStringLiteral("CDLANCAMENT"), code))
+            << code.toStdString();
     }
-    void clickDetailTab()
-    {
-        TfrmLalurA* s = screen();
-        QTabBar* tabs = s->pgcPadrao->tabBar();
-        QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(s->tshFormulario->PageIndex()).center());
-        testsupport::ScreenDriver::processEvents();
-        ASSERT_EQ(s->pgcPadrao->ActivePage(), s->tshFormulario);
-    }
+    void clickDetailTab() { ASSERT_TRUE(driver().clickTab(screen()->pgcPadrao, screen()->tshFormulario)); }
     QString accountName(const QString& code)
     {
         return server()
