@@ -118,7 +118,15 @@ private:
     {
         constexpr int kOldest = 4;
         int version = 0;
-        const bool hasVersion = m_db.tables().contains(QStringLiteral("VERSAOESQUEMA"), Qt::CaseInsensitive);
+        const QStringList tables = m_db.tables();
+        const bool hasVersion = tables.contains(QStringLiteral("VERSAOESQUEMA"), Qt::CaseInsensitive);
+        if (!hasVersion && !tables.contains(QStringLiteral("LANCPARTEA"), Qt::CaseInsensitive)) {
+            const QString shown = storage::shownDatabase(database);
+            close();
+            throw ReadError(QStringLiteral("Não foi possível ler o registro (o banco de dados é do servidor?): %1 não "
+                                           "tem as tabelas do registro.")
+                                .arg(shown));
+        }
         if (hasVersion) {
             QSqlQuery q = select(QStringLiteral("SELECT NRVERSAO FROM VERSAOESQUEMA"), {});
             version = q.next() ? q.value(0).toInt() : 0;
