@@ -69,6 +69,7 @@ public:
         }
         exec(m_postgres ? QStringLiteral("BEGIN TRANSACTION ISOLATION LEVEL REPEATABLE READ READ ONLY")
                         : QStringLiteral("BEGIN"));
+        requireSchema(database);
     }
 
     // A connection already open and inside its read transaction (the server's own); it stays
@@ -110,6 +111,38 @@ public:
     }
 
 private:
+    // A register no server has opened since the company's own books came (schema 4) lacks the
+    // tables read here: say how to upgrade it rather than fail on a missing column. Read-only,
+    // this connection cannot upgrade it itself.
+    void requireSchema(const QString& database)
+    {
+        constexpr int kOldest = 4;
+        int version = 0;
+        const QStringList tables = m_db.tables();
+        const bool hasVersion = tables.contains(QStringLiteral("VERSAOESQUEMA"), Qt::CaseInsensitive);
+        if (!hasVersion && !tables.contains(QStringLiteral("LANCPARTEA"), Qt::CaseInsensitive)) {
+            const QString shown = storage::shownDatabase(database);
+            close();
+            throw ReadError(QStringLiteral("Não foi possível ler o registro (o banco de dados é do servidor?): %1 não "
+                                           "tem as tabelas do registro.")
+                                .arg(shown));
+        }
+        if (hasVersion) {
+            QSqlQuery q = select(QStringLiteral("SELECT NRVERSAO FROM VERSAOESQUEMA"), {});
+            version = q.next() ? q.value(0).toInt() : 0;
+        }
+        if (version < kOldest) {
+            const QString shown = storage::shownDatabase(database);
+            close();
+            throw ReadError(QStringLiteral("O banco de dados %1 está na versão %2 do esquema, anterior à que o "
+                                           "lalur-ecf lê (%3). Abra-o uma vez com o servidor, que o atualiza "
+                                           "(por exemplo: lalur-server --database %1 --check), e tente de novo.")
+                                .arg(shown)
+                                .arg(version)
+                                .arg(kOldest));
+        }
+    }
+
     void exec(const QString& sql)
     {
         QSqlQuery q(m_db);

@@ -40,6 +40,13 @@ QVariant EcdUpload::piece(Database& db, const QString& company, const QString& f
         m_file.reset();
         refuse(QStringLiteral("Parte do arquivo inválida: a importação foi cancelada."));
     }
+    if (m_file->size() + decoded.decoded.size() > m_maxBytes) {
+        m_file.reset();
+        m_token.clear();
+        refuse(QStringLiteral("O arquivo passa do limite de %1 MiB que o servidor aceita para uma escrituração "
+                              "(max-ecd-upload): a importação foi cancelada e nada foi gravado.")
+                   .arg(m_maxBytes / (1024 * 1024)));
+    }
     m_file->seek(m_file->size());
     if (m_file->write(decoded.decoded) != decoded.decoded.size()) {
         m_file.reset();

@@ -15,6 +15,10 @@ class Database;
 // The session keeps it while its calls run on whichever worker's database connection (db).
 class EcdUpload {
 public:
+    // maxBytes: the largest file one upload may reach; a piece beyond it drops the upload, so a
+    // user who may write cannot fill the server's temporary disk.
+    explicit EcdUpload(qint64 maxBytes = kDefaultMaxBytes) : m_maxBytes(maxBytes) {}
+
     // Appends one piece (base64) to the upload named by token (a new one when token is empty or
     // unknown: token receives its name). last 0: answers the bytes received so far; 1: imports
     // and answers the summary [name, CNPJ, start, end, book type, layout, accounts, entries,
@@ -26,8 +30,10 @@ public:
 
     // The largest piece accepted (decoded): far below the wire's line limit.
     static constexpr qsizetype kMaxPiece = 8 * 1024 * 1024;
+    static constexpr qint64 kDefaultMaxBytes = qint64(4096) * 1024 * 1024;
 
 private:
+    qint64 m_maxBytes;
     QString m_token;
     QString m_company;
     std::unique_ptr<QTemporaryFile> m_file;

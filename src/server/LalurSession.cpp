@@ -32,7 +32,7 @@ QVariant LalurSession::invoke(rpc::ServerWorker& worker, const QString& method, 
         audit.emplace(db, *row, args);
     }
     if (!m_upload) {
-        m_upload = std::make_unique<EcdUpload>();
+        m_upload = std::make_unique<EcdUpload>(m_maxEcdUpload);
     }
     w.service.setUpload(m_upload.get());
     struct Unset {

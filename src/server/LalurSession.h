@@ -16,6 +16,9 @@ namespace server {
 // holding the user's access check, the method and its audit rows.
 class LalurSession : public rpc::ServerSession {
 public:
+    // maxEcdUpload: the largest ECD this connection may send (ServerSettings::maxEcdUpload).
+    explicit LalurSession(qint64 maxEcdUpload = EcdUpload::kDefaultMaxBytes) : m_maxEcdUpload(maxEcdUpload) {}
+
     QVariant invoke(rpc::ServerWorker& worker, const QString& method, QVariantList& args,
                     QList<int>& byRefOut) override;
 
@@ -29,6 +32,7 @@ private:
     void refreshUser(Database& db);
 
     UserAccess m_user;
+    qint64 m_maxEcdUpload;
     std::unique_ptr<EcdUpload> m_upload; // this connection's ECD sent in pieces
 };
 

@@ -15,7 +15,7 @@ QString ServerSettings::usageText()
     return QStringLiteral("uso: lalur-server [--config ARQ.ini] [--database CAMINHO-ou-URL] "
                           "[--listen ENDEREÇO] [--port N] [--sync full|normal] [--tls-cert ARQ --tls-key ARQ]\n"
                           "       [--workers N] [--login-timeout S] [--max-connections N] "
-                          "[--max-connections-per-address N]\n"
+                          "[--max-connections-per-address N] [--max-ecd-upload MiB]\n"
                           "       [--init-demo [--demo-plain]] [--check] [--add-user NOME [--companies 01,02|all] "
                           "[--read-only]] [--remove-user NOME]\n"
                           "       [--list-users] [--audit [--company CC] [--since AAAA-MM-DD] [--key N]]\n"
@@ -95,10 +95,14 @@ void applyNumbers(ServerSettings& s, const std::function<QString(const QString&)
     if (const QString v = valueOf(QStringLiteral("max-connections-per-address")); !v.isNull()) {
         s.limits.maxConnectionsPerAddress = positive(QStringLiteral("max-connections-per-address"), v);
     }
+    if (const QString v = valueOf(QStringLiteral("max-ecd-upload")); !v.isNull()) {
+        s.maxEcdUpload = qint64(positive(QStringLiteral("max-ecd-upload"), v)) * 1024 * 1024;
+    }
 }
 
 const QStringList kNumberOptions{QStringLiteral("workers"), QStringLiteral("login-timeout"),
-                                 QStringLiteral("max-connections"), QStringLiteral("max-connections-per-address")};
+                                 QStringLiteral("max-connections"), QStringLiteral("max-connections-per-address"),
+                                 QStringLiteral("max-ecd-upload")};
 } // namespace
 
 ServerSettings ServerSettings::fromArguments(const QStringList& arguments)

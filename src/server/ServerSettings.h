@@ -12,7 +12,7 @@ namespace server {
 
 // The server's settings: command line over the INI file given by --config (keys database,
 // listen, port, sync, workers, login-timeout, max-connections, max-connections-per-address,
-// tls-cert, tls-key in section [server]).
+// max-ecd-upload, tls-cert, tls-key in section [server]).
 // An --add-user name no user may have (the server exits 2 without starting).
 class InvalidUserName : public classlib::Exception {
 public:
@@ -25,6 +25,8 @@ struct ServerSettings {
     quint16 port = 0;
     int workers = 0; // 0: from the machine (and what the database admits)
     rpc::LoginLimits limits;
+    // The largest ECD a connection may send to the server (the pieces wait in a temporary file).
+    qint64 maxEcdUpload = qint64(4096) * 1024 * 1024; // --max-ecd-upload in MiB
     bool initDemo = false;
     bool demoFindings = true; // --init-demo: also company 02's register of block M findings
     bool check = false;

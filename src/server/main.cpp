@@ -58,9 +58,14 @@ int initDemo(const ServerSettings& s)
 int importEcd(const ServerSettings& s)
 {
     QFile file(s.importEcd);
-    if (!file.open(QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "lalur-server: não foi possível abrir %s: %s\n", qPrintable(s.importEcd),
-                     qPrintable(file.errorString()));
+    const QFileInfo info(s.importEcd);
+    if (!info.exists() || info.isDir() || !file.open(QIODevice::ReadOnly)) {
+        // The system's own reason is English: say it in the user's words.
+        const QString why = !info.exists() ? QStringLiteral("o arquivo não existe")
+                            : info.isDir() ? QStringLiteral("é uma pasta, não um arquivo")
+                                           : QStringLiteral("o arquivo não pôde ser lido (permissão?)");
+        std::fprintf(stderr, "lalur-server: não foi possível abrir %s: %s. Nada foi gravado.\n",
+                     qPrintable(s.importEcd), qPrintable(why));
         return 1;
     }
     Database db(s.database);
@@ -233,8 +238,8 @@ int serve(QCoreApplication& app, const ServerSettings& s)
     const DatabaseSettings dbSettings = s.database;
     rpc::RpcServer rpcServer(
         options,
-        [](rpc::ServerWorker& worker, const rpc::OpenRequest& open) {
-            auto session = std::make_unique<LalurSession>();
+        [maxEcdUpload = s.maxEcdUpload](rpc::ServerWorker& worker, const rpc::OpenRequest& open) {
+            auto session = std::make_unique<LalurSession>(maxEcdUpload);
             session->login(static_cast<LalurWorker&>(worker), open);
             return std::unique_ptr<rpc::ServerSession>(std::move(session));
         },

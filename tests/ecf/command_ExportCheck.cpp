@@ -3,6 +3,7 @@
 #include "EcfCommand.h"
 #include "EcfFixture.h"
 #include "QtPrinters.h"
+#include "Schema.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -94,4 +95,25 @@ TEST_P(ExportCheckCommandTest, AFileThatCannotBeWrittenEndsWithTwoAndLeavesNothi
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_TRUE(r.err.contains(QStringLiteral("não foi possível gravar"))) << r.err.toStdString();
     EXPECT_FALSE(QFile::exists(out));
+}
+
+// A register that no server has upgraded since the company's own books came (schema 4) is
+// refused by every subcommand with how to upgrade it, not with the SQL error of a missing column.
+TEST_P(ExportCheckCommandTest, ARegisterOfAnOlderSchemaSaysHowToUpgradeIt)
+{
+    db->run(QStringLiteral("UPDATE VERSAOESQUEMA SET NRVERSAO = 3"));
+    QTemporaryDir dir;
+    for (const QStringList& command :
+         {args("check", "01"), args("export", "01"),
+          args("report", "01") << QStringLiteral("--pdf") << dir.filePath(QStringLiteral("lista.pdf"))}) {
+        SCOPED_TRACE(command.first().toStdString());
+        const EcfRun r = runEcf(command);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_TRUE(r.err.contains(QStringLiteral("está na versão 3 do esquema"))
+                    && r.err.contains(QStringLiteral("lalur-server --database")))
+            << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains(QStringLiteral("column"))) << r.err.toStdString();
+    }
+    server::Schema::upgrade(*db);
+    EXPECT_EQ(runEcf(args("check", "01")).exitCode, 0);
 }

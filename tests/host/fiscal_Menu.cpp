@@ -244,3 +244,32 @@ TEST_F(FiscalMenuTest, ExportOfACleanRegisterWritesAtOnceAndCancelWritesNothing)
     ASSERT_TRUE(again.open(QIODevice::ReadOnly));
     EXPECT_EQ(again.readAll(), QByteArray("antigo"));
 }
+
+// The message is the column the user reads: it takes the room the others leave; the figures,
+// last, no more than the width of their text or 200 pixels (their tooltip holds the rest).
+TEST_F(FiscalMenuTest, TheFindingsMessageTakesTheRoomTheOtherColumnsLeave)
+{
+    dialogs->expectModal([](QWidget* form) {
+        click(form, "btnOk");
+        return resultOf(form);
+    });
+    chooseMenu(menu->checkAction());
+    EcfFindingsWindow* findings = findingsWindow();
+    ASSERT_NE(findings, nullptr);
+    QTableView* table = findings->table();
+    QHeaderView* header = table->horizontalHeader();
+    const auto widest = [table](int column) {
+        int w = table->fontMetrics().horizontalAdvance(table->model()->headerData(column, Qt::Horizontal).toString());
+        for (int r = 0; r < table->model()->rowCount(); ++r) {
+            w = qMax(w, table->fontMetrics().horizontalAdvance(table->model()->index(r, column).data().toString()));
+        }
+        return w;
+    };
+    EXPECT_LE(header->sectionSize(8), qMin(widest(8) + 40, 200));
+    int others = 0;
+    for (int c = 0; c < header->count(); ++c) {
+        others += c == 7 ? 0 : header->sectionSize(c);
+    }
+    const int room = table->viewport()->width() - others;
+    EXPECT_GE(header->sectionSize(7), qMin(widest(7), room));
+}

@@ -131,6 +131,28 @@ TEST_F(UserPathTest, APostingLinkedToTheLineCannotBeLinkedAgain)
                      16208.98);
 }
 
+// Incluir (F3) with a read-only cell selected (the history a user clicked to look at) starts the
+// new entry in its date, so the date typed next is not lost.
+TEST_F(UserPathTest, IncluirStartsTheNewRowInTheCellThatIsTyped)
+{
+    load();
+    TfrmLalurA* s = screen();
+    clickAdjustment(QStringLiteral("2.02"));
+    openDetail();
+    ASSERT_TRUE(driver().focus(s->dbgContasLancParteA));
+    ASSERT_TRUE(driver().focus(s->dbgLancContas));
+    ASSERT_TRUE(driver().selectCell(s->dbgLancContas, 2, QStringLiteral("DSHISTLANC")));
+    driver().pressKey(Qt::Key_F3);
+    ASSERT_EQ(s->cdsLancCont->State(), TDataSetState::Insert);
+    EXPECT_EQ(s->dbgLancContas->SelectedField(), s->cdsLancContDTLANCCONT);
+    driver().typeText(QStringLiteral("15012026"));
+    ASSERT_TRUE(driver().selectColumn(s->dbgLancContas, QStringLiteral("NRLANCCONT")));
+    EXPECT_EQ(s->cdsLancContDTLANCCONT->AsDateTime(), day(1, 15));
+    dlg().expectMessage(classlib::mrYes, QStringLiteral("Confirma o cancelamento"));
+    driver().pressKey(Qt::Key_F11);
+    ASSERT_EQ(s->cdsLancCont->State(), TDataSetState::Browse);
+}
+
 // Demo adjustment 2.02 (relationship 2, one line, 23 entries) retyped as relationship 4: a save
 // refused on the screen, or by the server after another user's change, leaves its line and
 // entries where they are; they go only with a save the server accepted.

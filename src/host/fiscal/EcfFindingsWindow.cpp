@@ -71,9 +71,12 @@ EcfFindingsWindow::EcfFindingsWindow(const ecf::Findings& findings, const QStrin
     m_table->setWordWrap(false);
     m_table->verticalHeader()->setVisible(false);
     m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 8);
-    m_table->horizontalHeader()->setStretchLastSection(true);
+    // The message is what the user reads: it takes the room the other columns leave (the
+    // figures, last, no longer stretch over it), and its tooltip holds what still does not fit.
     m_table->resizeColumnsToContents();
-    m_table->setColumnWidth(7, 330);
+    m_table->horizontalHeader()->setMinimumSectionSize(60);
+    m_table->horizontalHeader()->setSectionResizeMode(7, QHeaderView::Stretch);
+    m_table->setColumnWidth(8, qMin(m_table->columnWidth(8), 200));
     layout->addWidget(m_table, 1);
     connect(m_table, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
         if (const ecf::Finding* f = findingAt(index.row()); f && f->nrSeqLalurA > 0) {

@@ -85,6 +85,9 @@ void TfrmLalurA::sbtIncluirClick(QObject*)
         cdsContasLancParteA->Insert();
     } else {
         cdsLancCont->Insert();
+        // A new entry starts at its date, whatever cell was clicked before (a read-only
+        // history would swallow the date typed next).
+        cdsLancContDTLANCCONT->FocusControl();
     }
 }
 
