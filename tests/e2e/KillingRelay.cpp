@@ -1,6 +1,8 @@
 #include "KillingRelay.h"
 
 #include <QByteArray>
+#include <QDir>
+#include <QFile>
 #include <QList>
 #include <arpa/inet.h>
 #include <atomic>
@@ -10,6 +12,7 @@
 #include <signal.h>
 #include <stdexcept>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -34,6 +37,14 @@ bool writeAll(int fd, const char* data, qsizetype size)
         size -= n;
     }
     return true;
+}
+
+// Every socket of the relay is closed on exec: the server restarted after a kill is a child of
+// the test, and a relay socket it inherited would keep a connection the relay closed open in
+// it, so the screen's next request there would wait unread until the call's timeout.
+int relaySocket()
+{
+    return ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
 }
 
 QByteArray methodOf(const QByteArray& line)
@@ -80,11 +91,11 @@ struct KillingRelay::Impl {
 
     void accept()
     {
-        const int client = ::accept(listener, nullptr, nullptr);
+        const int client = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
         if (client < 0) {
             return;
         }
-        const int server = down ? -1 : ::socket(AF_INET, SOCK_STREAM, 0);
+        const int server = down ? -1 : relaySocket();
         sockaddr_in to{};
         to.sin_family = AF_INET;
         to.sin_port = htons(serverPort);
@@ -176,7 +187,7 @@ struct KillingRelay::Impl {
 KillingRelay::KillingRelay(quint16 serverPort) : d(std::make_unique<Impl>())
 {
     d->serverPort = serverPort;
-    d->listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    d->listener = relaySocket();
     sockaddr_in at{};
     at.sin_family = AF_INET;
     at.sin_port = 0;
@@ -224,6 +235,24 @@ void KillingRelay::resume()
         d->occurrence = 0;
     }
     d->down = false;
+}
+
+bool KillingRelay::sharesSocketsWith(qint64 pid) const
+{
+    struct stat own {};
+    if (::fstat(d->listener, &own) != 0) {
+        return false;
+    }
+    const QByteArray link = "socket:[" + QByteArray::number(quint64(own.st_ino)) + ']';
+    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+    for (const QString& fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        char target[64];
+        const ssize_t n = ::readlink(QFile::encodeName(fds.filePath(fd)).constData(), target, sizeof target);
+        if (n > 0 && QByteArray(target, n) == link) {
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace e2e

@@ -23,6 +23,8 @@ public:
     void killAt(qint64 pid, const QString& method, int occurrence);
     bool fired() const;
     void resume(); // the server runs again on serverPort
+    // Whether the process holds a copy of the relay's listening socket (inherited, not closed on exec).
+    bool sharesSocketsWith(qint64 pid) const;
 
 private:
     struct Impl;

@@ -6,8 +6,10 @@
 #include "Invariants.h"
 #include "KillingRelay.h"
 #include "TDBGrid.h"
+#include "TMaskEdit.h"
 #include "WorkingDay.h"
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <algorithm>
 #include <vector>
@@ -62,6 +64,14 @@ protected:
         problems << Invariants::amountsAddUp(server().databasePath());
         EXPECT_TRUE(problems.isEmpty()) << stage.toStdString() << ":\n" << problems.join(u'\n').toStdString();
     }
+    // The screen's and the host's connections go through a relay that can kill the server.
+    KillingRelay& throughRelay()
+    {
+        m_relay = std::make_unique<KillingRelay>(server().port());
+        HostSettings::setWebPort(m_relay->port());
+        screen()->netLalurA->Close(); // the next call connects through the relay
+        return *m_relay;
+    }
     void expectNothingPending()
     {
         TfrmLalurA* s = screen();
@@ -69,7 +79,41 @@ protected:
         EXPECT_EQ(s->cdsContasLancParteA->ChangeCount(), 0);
         EXPECT_EQ(s->cdsLancCont->ChangeCount(), 0);
     }
+
+private:
+    std::unique_ptr<KillingRelay> m_relay;
 };
+
+// The header's company lookup goes on the host's shared connection, which sat idle while the
+// server was killed at a call of the screen's own connection and started again: the next
+// lookup finds its old connection closed and answers on a new one at once, not after the
+// call's two-minute timeout. Under load that wait showed when the restarted server inherited
+// the relay's end of the old connection and so held it open, unread.
+TEST_F(FaultTest, TheNextLookupOnTheSharedConnectionAfterARestartAnswersAtOnce)
+{
+    KillingRelay& relay = throughRelay();
+    load();
+    relay.killAt(server().pid(), QStringLiteral("GetLancParteA"), 1);
+    dlg().expectError();
+    reload(); // the company lookup passes; the selection's load reaches the server and kills it
+    ASSERT_TRUE(relay.fired());
+    EXPECT_TRUE(shownConnectionError()) << dlg().shownTexts().join(u'\n').toStdString();
+    restartAfterKill();
+    relay.resume();
+    EXPECT_FALSE(relay.sharesSocketsWith(server().pid()))
+        << "the restarted server holds the relay's sockets, so a connection the relay closed stays open";
+
+    markCalls();
+    QElapsedTimer clock;
+    clock.start();
+    reload();
+    const qint64 ms = clock.elapsed();
+    EXPECT_LT(ms, 20000) << "the lookup waited " << ms << " ms on a connection the restart had closed";
+    EXPECT_EQ(calls(), QStringList{QStringLiteral("GetLancParteA")});
+    EXPECT_TRUE(dlg().unexpected().isEmpty()) << dlg().unexpected().join(u'\n').toStdString();
+    EXPECT_EQ(screen()->medCdEmpresa->Text().trimmed(), QStringLiteral("01"));
+    EXPECT_FALSE(screen()->medNmEmpresa->Text().trimmed().isEmpty()) << "the company the lookup found";
+}
 
 // Where the server goes down, in the user's steps of adding one adjustment.
 enum class KillPoint { BeforeNewRow, BeforeConfirm };
@@ -169,13 +213,6 @@ std::vector<WalkKill> walkKills()
 
 class WalkKillTest : public FaultTest, public ::testing::WithParamInterface<WalkKill> {
 protected:
-    KillingRelay& throughRelay()
-    {
-        m_relay = std::make_unique<KillingRelay>(server().port());
-        HostSettings::setWebPort(m_relay->port());
-        screen()->netLalurA->Close(); // the next call connects through the relay
-        return *m_relay;
-    }
     static QList<double> pendingInserts(const classlib::TClientDataSet& set, const QString& key)
     {
         QList<double> out;
@@ -194,9 +231,6 @@ protected:
         return int(std::count_if(saved.rows().begin(), saved.rows().end(),
                                  [&](const classlib::TRow& r) { return r.value(at).toDouble() == line; }));
     }
-
-private:
-    std::unique_ptr<KillingRelay> m_relay;
 };
 
 TEST_P(WalkKillTest, AcceptedEntriesStayAndPendingChangesGoWithTheNextSaves)
