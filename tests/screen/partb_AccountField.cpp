@@ -22,8 +22,8 @@ public:
 
 struct FieldCase {
     const char* name;
-    bool byTab;      // reached with Tab from the page's tab, else focused by the form
-    bool existing;   // an adjustment with an account already, edited; else a new one
+    bool byTab;    // reached with Tab from the page's tab, else focused by the form
+    bool existing; // an adjustment with an account already, edited; else a new one
     const char* typed;
     const char* shown;
 };
