@@ -62,7 +62,7 @@ double WorkingDay::newAdjustment(const QString& code, const QString& relacao, do
         s->cdsLancParteAVRLANCAMENT->SetAsFloat(amount);
     }
     if (!parteB.isEmpty()) {
-        s->cdsLancParteACDCONTCTBLB->SetAsString(parteB);
+        steps().typeParteB(parteB);
     }
     return s->cdsLancParteANRSEQLALURA->AsFloat();
 }

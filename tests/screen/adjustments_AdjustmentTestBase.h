@@ -17,13 +17,14 @@ class AdjustmentTest : public ScreenFixture {
 public:
     using ScreenFixture::dlg;
     using ScreenFixture::driver;
+    using ScreenFixture::steps;
     void mark() { markCalls(); }
 
     int year() const { return QDate::currentDate().year(); }
     double day(int month, int d) const { return classlib::dateToDays(QDate(year(), month, d)); }
 
     // A new row typed as a user types it: Incluir, then the code, the history, the amount and
-    // the relationship cells (the kind comes from the standard table); the Part B account set.
+    // the relationship cells (the kind comes from the standard table); the Part B account typed.
     // Not saved.
     void newRow(const QString& code, const QString& relacao, double amount,
                 const QString& history = QStringLiteral("Histórico"), const QString& parteB = {})
@@ -44,9 +45,7 @@ public:
         driver().typeIntoCell(s->dbgPadrao, QStringLiteral("IDRELACAO"), relacao);
         ASSERT_TRUE(driver().selectColumn(s->dbgPadrao, QStringLiteral("DSHISTLANC"))); // leaves the relationship
         if (!parteB.isEmpty()) {
-            // Keys typed into the Part B field do not reach its value off screen (to be looked
-            // into), so the account is set as the lookup sets it.
-            s->cdsLancParteACDCONTCTBLB->SetAsString(parteB);
+            steps().typeParteB(parteB);
         }
         ASSERT_EQ(s->cdsLancParteA->State(), classlib::TDataSetState::Insert);
     }

@@ -1,5 +1,5 @@
-// The Part B calls around saving and deleting an adjustment, and the balances on the server. The
-// Part B account is set as the lookup sets it (see newRow); the rest is typed and clicked.
+// The Part B calls around saving and deleting an adjustment, and the balances on the server, all
+// typed and clicked.
 #include "adjustments_AdjustmentTestBase.h"
 
 #include "TestServer.h"
@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Sequence{"AccountChanged",
                                [](P* t, F* s) {
                                    t->editRow(QStringLiteral("2.06"));
-                                   s->cdsLancParteACDCONTCTBLB->SetAsString(kPrejuizos);
+                                   t->steps().typeParteB(kPrejuizos);
                                    post(t, s);
                                },
                                {"AtualizaSaldoParteB", "setLancamento", "ExcluiLancLalur", "AtualizaParteB"},
@@ -107,8 +107,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Sequence{"AccountAndTypeChanged",
                                [](P* t, F* s) {
                                    t->editRow(QStringLiteral("2.06"));
-                                   s->cdsLancParteACDCONTCTBLB->SetAsString(kPrejuizos);
-                                   s->cdsLancParteAIDRELACAO->SetAsString(QStringLiteral("2"));
+                                   t->steps().typeParteB(kPrejuizos);
+                                   typeCell(t, s, "IDRELACAO", "2");
                                    post(t, s);
                                },
                                {"setLancamento", "ApagaParteB"},

@@ -49,6 +49,13 @@ bool ScreenDriver::focus(QWidget* control)
     if (!m_form || !control) {
         return false;
     }
+    // A closed dialog leaves no window active off screen, where a window manager would give
+    // the activation back; without it the control gets no keyboard focus.
+    QWidget* window = m_form->window();
+    if (QApplication::activeWindow() != window && !QApplication::activeModalWidget()) {
+        QApplication::setActiveWindow(window);
+        processEvents();
+    }
     const bool moved = m_form->SetFocusedControl(control);
     processEvents();
     return moved;

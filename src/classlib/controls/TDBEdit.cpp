@@ -65,7 +65,10 @@ void TDBEdit::DoEnter()
 {
     if (!m_modified) {
         // Entered by the keyboard the text is selected; it stays so once the edit form is shown.
-        const bool selected = !text().isEmpty() && selectedText() == text();
+        // Compared on the display: a mask's text() leaves its blanks out, so an empty mask
+        // would never count as selected, and reloading leaves the cursor past its last
+        // position, where no key is taken.
+        const bool selected = hasSelectedText() && selectionStart() == 0 && selectedText() == displayText();
         load();
         if (selected) {
             selectAll();

@@ -2,6 +2,7 @@
 
 #include "Cli_fsc41500.h"
 #include "Cli_fsc41520.h"
+#include "TDBEdit.h"
 #include "TDBGrid.h"
 #include "TDateEditPlus.h"
 #include "TPageControl.h"
@@ -32,6 +33,23 @@ void AdjustmentSteps::openAdjustment(double nrSeqLalurA, bool edit)
         ASSERT_EQ(s->cdsLancParteA->State(), TDataSetState::Edit);
     }
     ASSERT_TRUE(m_driver.clickTab(s->pgcPadrao, s->tshFormulario));
+}
+
+void AdjustmentSteps::typeParteB(const QString& account)
+{
+    TfrmLalurA* s = screen();
+    classlib::TTabSheet* start = s->pgcPadrao->ActivePage();
+    if (start != s->tshFormulario) {
+        ASSERT_TRUE(m_driver.clickTab(s->pgcPadrao, s->tshFormulario));
+    }
+    ASSERT_TRUE(m_driver.focus(s->dbeContaParteB));
+    // The mask's dots are its own: only the digits are typed.
+    const QString digits = QString(account).remove(QLatin1Char('.'));
+    m_driver.typeText(digits);
+    EXPECT_EQ(s->dbeContaParteB->displayText().remove(QLatin1Char('.')), digits) << "the keys did not reach the field";
+    if (start != s->tshFormulario) {
+        ASSERT_TRUE(m_driver.clickTab(s->pgcPadrao, start));
+    }
 }
 
 void AdjustmentSteps::newRow(classlib::TClientDataSet* rows)

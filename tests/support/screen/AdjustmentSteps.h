@@ -23,6 +23,11 @@ public:
     // The adjustment with that number current (its row clicked on the list page), with edit
     // the toolbar's Alterar clicked, and its detail page chosen by its tab.
     void openAdjustment(double nrSeqLalurA, bool edit);
+    // The adjustment's Part B account typed as a user types it: on the detail page (its tab
+    // clicked when another page shows), the code's digits typed into the focused Part B field,
+    // then the page the step started on chosen again by its tab, which leaves the field and
+    // runs its check. The adjustment stays in edit.
+    void typeParteB(const QString& account);
     // A new account line (the toolbar's Incluir from the accounts grid, or its Insert key)
     // with the account's code typed into its cell and Tab pressed. Not saved.
     void newLine(const QString& account);
