@@ -2,6 +2,7 @@
 // and 500 clients on SQLite and on PostgreSQL (max_connections 100), beside a server that only
 // echoes, reached by as many clients in the same run (the raw round trip).
 #include "BenchMain.h"
+#include "EchoServer.h"
 #include "NetConnection.h"
 #include "PrivatePostgres.h"
 #include "RpcServer.h"
@@ -21,14 +22,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr auto kMeasure = std::chrono::seconds(3);
-
-class EchoSession : public rpc::ServerSession {
-public:
-    QVariant invoke(rpc::ServerWorker&, const QString&, QVariantList& args, QList<int>&) override
-    {
-        return args.isEmpty() ? QVariant() : args[0];
-    }
-};
 
 struct Result {
     double callsPerSecond = 0;
@@ -114,17 +107,6 @@ void report(benchmark::State& state, const Result& r)
     state.SetIterationTime(1.0 / std::max(1.0, r.callsPerSecond)); // time per call, all clients together
 }
 
-rpc::RpcServer& echoServer()
-{
-    static rpc::RpcServer s({}, [] { return std::make_unique<EchoSession>(); });
-    static const bool listening = s.listen();
-    if (!listening) {
-        std::fprintf(stderr, "cannot listen: %s\n", qPrintable(s.errorString()));
-        std::abort();
-    }
-    return s;
-}
-
 // One lalur-server per database, started on first use with the demo register.
 testsupport::TestServer& server(bool postgres)
 {
@@ -145,7 +127,8 @@ testsupport::TestServer& server(bool postgres)
 void BM_EchoClients(benchmark::State& state)
 {
     for (auto _ : state) {
-        report(state, drive(echoServer().port(), int(state.range(0)), QStringLiteral("echo"), {QStringLiteral("01")}));
+        report(state,
+               drive(bench::echoServer().port(), int(state.range(0)), QStringLiteral("echo"), {QStringLiteral("01")}));
     }
 }
 

@@ -1,6 +1,7 @@
 // Bare round trips on loopback: the floor every server-method benchmark is compared with.
 #include "BenchMain.h"
 #include "DataPacket.h"
+#include "EchoServer.h"
 #include "NetConnection.h"
 #include "RpcServer.h"
 #include "WireValue.h"
@@ -11,32 +12,10 @@
 
 namespace {
 
-class EchoSession : public rpc::ServerSession {
-public:
-    QVariant invoke(rpc::ServerWorker&, const QString& method, QVariantList& args, QList<int>&) override
-    {
-        if (method == QLatin1String("echo")) {
-            return args.isEmpty() ? QVariant() : args[0];
-        }
-        throw rpc::RpcError(rpc::MethodNotFound, QStringLiteral("Method not found: %1").arg(method));
-    }
-};
-
-rpc::RpcServer& server()
-{
-    static rpc::RpcServer s({}, [] { return std::make_unique<EchoSession>(); });
-    static const bool listening = s.listen();
-    if (!listening) {
-        std::fprintf(stderr, "cannot listen: %s\n", qPrintable(s.errorString()));
-        std::abort();
-    }
-    return s;
-}
-
 void openConnection(rpc::TNetConnection& net)
 {
     net.ServerName = QStringLiteral("FSC41500.rdmLalurA");
-    net.Port = server().port();
+    net.Port = bench::echoServer().port();
     net.Open();
 }
 
