@@ -42,6 +42,10 @@ const QHash<QString, Rule>& rules()
         {QStringLiteral("AtualizaParteB"), {true, 0, 1, Row::Adjustment, Row::None}},
         {QStringLiteral("ApagaParteB"), {true, 0, 1, Row::Adjustment, Row::None}},
         {QStringLiteral("AtualizaSaldoParteB"), {true, 0, -1, Row::None, Row::None}},
+        // The real profit.
+        {QStringLiteral("setLucroContabil"), {true, 0, -1, Row::None, Row::None}},
+        {QStringLiteral("getDemonstracao"), {false, 0, -1, Row::None, Row::None}},
+        {QStringLiteral("getLimiteCompensacao"), {false, 0, -1, Row::None, Row::None}},
     };
     return table;
 }

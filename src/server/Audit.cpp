@@ -458,6 +458,25 @@ struct AuditScope::Impl {
             callTable = QStringLiteral("SALDOPARTEB");
             callKey = account;
             callCompany = args.value(0).toString();
+        } else if (method == QLatin1String("setLucroContabil")) {
+            // The typed profit of one company, year, period and tax.
+            const QString company = args.value(0).toString();
+            const auto year = numberArg(1);
+            if (values::isText(args.value(0)) && values::isStorable(company) && year && values::isText(args.value(2))
+                && values::isStorable(args.value(2).toString()) && values::isText(args.value(3))
+                && values::isStorable(args.value(3).toString())) {
+                probes << Probe{QStringLiteral("LUCROCONTABIL"),
+                                QStringLiteral("CDEMPRESA = ? AND NRANO = ? AND IDPERIODO = ? AND IDTRIBUTO = ?"),
+                                {company, *year, args.value(2).toString(), args.value(3).toString()},
+                                {QStringLiteral("NRANO"), QStringLiteral("IDPERIODO"), QStringLiteral("IDTRIBUTO")},
+                                {},
+                                false,
+                                {}};
+                callTable = QStringLiteral("LUCROCONTABIL");
+                callKey = QStringLiteral("%1 %2 %3")
+                              .arg(values::numberText(*year), args.value(2).toString(), args.value(3).toString());
+                callCompany = company;
+            }
         } else if (method.startsWith(QLatin1String("getProximoCodigo"))) {
             const QString sequence = method == QLatin1String("getProximoCodigo") ? QStringLiteral("NRSEQLALURA")
                                      : method == QLatin1String("getProximoCodigoConta")

@@ -234,6 +234,7 @@ public:
         tables(QStringLiteral("I"), kIrpj, int(std::size(kIrpj)));
         tables(QStringLiteral("C"), kCsll, int(std::size(kCsll)));
         adjustments();
+        profits();
         sequences();
     }
 
@@ -464,6 +465,22 @@ private:
                        8750.0, {});
             adjustment(tax, 12, 31, irpj ? "2.12" : "2.11", "Outras adições", "A", '4',
                        "Ajuste de exercícios anteriores", 1234.56, {});
+        }
+    }
+
+    // The accounting profit of company 01 typed per quarter and for the year (no ECD in the demo).
+    void profits()
+    {
+        static const double quarters[] = {150000.00, 98500.00, 120250.40, 210000.00};
+        const QString sql = QStringLiteral(
+            "INSERT INTO LUCROCONTABIL (CDEMPRESA, NRANO, IDPERIODO, IDTRIBUTO, VRLUCRO) VALUES (?, ?, ?, ?, ?)");
+        for (const QString& tax : {QStringLiteral("I"), QStringLiteral("C")}) {
+            double year = 0;
+            for (int q = 0; q < 4; ++q) {
+                m_db.run(sql, {QStringLiteral("01"), m_year, QStringLiteral("T0%1").arg(q + 1), tax, quarters[q]});
+                year += quarters[q];
+            }
+            m_db.run(sql, {QStringLiteral("01"), m_year, QStringLiteral("A00"), tax, std::round(year * 100.0) / 100.0});
         }
     }
 

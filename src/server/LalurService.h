@@ -44,6 +44,20 @@ public:
     bool ApagaParteB(const QString& company, double nrSeqLalurA);
     bool AtualizaSaldoParteB(const QString& company, double nrSeqLalurA, const QString& flag, QString& account);
 
+    // The real profit (LalurServiceLucro.cpp). The accounting profit of a period and tax typed
+    // where there is no ECD; a null value removes it.
+    bool setLucroContabil(const QString& company, double year, const QString& period, const QString& tax,
+                          const QVariant& value);
+    // The demonstration of the real profit of a period ("A00", "T01".."T04") and tax.
+    QVariant getDemonstracao(const QString& company, double year, const QString& period, const QString& tax);
+    // The figures of the 30 % limit and of the Part B balance for a compensation (kind P) as it
+    // would be saved: [period, line 171, limit, used by the others, left, over the limit,
+    // Part B account, its available balance (null when Part B does not know it), used by the
+    // others on it, over the balance].
+    QVariantList getLimiteCompensacao(const QString& company, double start, double end, const QString& tax,
+                                      double nrSeqLalurA, double date, const QString& code, double amount,
+                                      const QString& partBAccount);
+
 private:
     double draw(const QString& sequence, const QString& table);
     classlib::TDataPacket select(const classlib::TFieldDefs& fields, const QString& sql, const QVariantList& binds);

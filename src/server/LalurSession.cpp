@@ -180,6 +180,24 @@ const QHash<QString, Handler>& handlers()
              byRef << 3;
              return QVariant(ok);
          }},
+        // The real profit.
+        {QStringLiteral("setLucroContabil"),
+         [](LalurService& s, const QString& m, QVariantList& a, QList<int>&) {
+             Args x(m, a, 5);
+             const QVariant value = a.at(4).isNull() ? QVariant() : QVariant(x.number(4));
+             return QVariant(s.setLucroContabil(x.text(0), x.number(1), x.text(2), x.text(3), value));
+         }},
+        {QStringLiteral("getDemonstracao"),
+         [](LalurService& s, const QString& m, QVariantList& a, QList<int>&) {
+             Args x(m, a, 4);
+             return s.getDemonstracao(x.text(0), x.number(1), x.text(2), x.text(3));
+         }},
+        {QStringLiteral("getLimiteCompensacao"),
+         [](LalurService& s, const QString& m, QVariantList& a, QList<int>&) {
+             Args x(m, a, 9);
+             return QVariant(s.getLimiteCompensacao(x.text(0), x.date(1), x.date(2), x.text(3), x.number(4), x.date(5),
+                                                    x.text(6), x.number(7), x.text(8)));
+         }},
     };
     return table;
 }

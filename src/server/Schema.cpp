@@ -95,9 +95,20 @@ QStringList version2()
     };
 }
 
-const char* const allTables[] = {"AUDITORIA", "USUARIO",     "LANCCONTLALUR", "CONTASLANCPARTEA", "LANCPARTEA",
-                                 "MOVPARTEB", "SALDOPARTEB", "TABELAPADRAO",  "LANCCONTABIL",     "CONTCTBL",
-                                 "EMPRESA",   "SEQUENCIA",   "VERSAOESQUEMA"};
+// The accounting profit typed for a period and tax where no ECD gives it.
+QStringList version6()
+{
+    return {
+        QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS LUCROCONTABIL (CDEMPRESA VARCHAR(2) NOT NULL, NRANO INTEGER NOT NULL, "
+            "IDPERIODO VARCHAR(3) NOT NULL, IDTRIBUTO VARCHAR(1) NOT NULL, "
+            "VRLUCRO DOUBLE PRECISION NOT NULL, PRIMARY KEY (CDEMPRESA, NRANO, IDPERIODO, IDTRIBUTO))"),
+    };
+}
+
+const char* const allTables[] = {"LUCROCONTABIL", "AUDITORIA", "USUARIO",     "LANCCONTLALUR", "CONTASLANCPARTEA",
+                                 "LANCPARTEA",    "MOVPARTEB", "SALDOPARTEB", "TABELAPADRAO",  "LANCCONTABIL",
+                                 "CONTCTBL",      "EMPRESA",   "SEQUENCIA",   "VERSAOESQUEMA"};
 
 } // namespace
 
@@ -142,6 +153,11 @@ void Schema::upgrade(Database& db)
         // What was stored before the trail existed is marked as such.
         if (version >= 1) {
             Audit::recordUnaudited(db, QStringLiteral("anterior à auditoria"));
+        }
+    }
+    if (version < 6) {
+        for (const QString& sql : version6()) {
+            db.execDirect(sql);
         }
     }
     db.run(QStringLiteral("UPDATE VERSAOESQUEMA SET NRVERSAO = ?"), {currentVersion});

@@ -8,7 +8,8 @@ class Database;
 // The version lives in VERSAOESQUEMA; each step runs once, in one transaction.
 class Schema {
 public:
-    static constexpr int currentVersion = 3; // 2: entries name their line's account; 3: users and the audit trail
+    static constexpr int currentVersion =
+        6; // 2: entries name their line's account; 3: users and the audit trail; 6: typed accounting profit
     // Raises classlib::Exception when the database is newer than this server.
     static void upgrade(Database& db);
     // Drops every table of the schema (used before filling a demo database afresh).

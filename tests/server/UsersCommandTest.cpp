@@ -1,6 +1,7 @@
 // The user and audit commands of lalur-server, and the audit rule of the checker.
 #include "Database.h"
 #include "NetConnection.h"
+#include "Schema.h"
 #include "TestServer.h"
 
 #include <QDate>
@@ -119,5 +120,5 @@ TEST_F(UsersCommand, AnUpgradedDatabaseMarksWhatPredatesTheTrail)
                      {QStringLiteral("anterior à auditoria")})
                   .toInt(),
               16);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT NRVERSAO FROM VERSAOESQUEMA")).toInt(), 3);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT NRVERSAO FROM VERSAOESQUEMA")).toInt(), server::Schema::currentVersion);
 }
