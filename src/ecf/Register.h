@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Money.h"
+#include "RealProfit.h"
 
 #include <QDate>
 #include <QHash>
@@ -85,6 +86,10 @@ struct Register {
     // line without linked entries: credits minus debits, as an account line holds it.
     QHash<QString, std::array<Cents, 12>> ledgerMovement;
     QVector<InvalidValue> invalidValues;
+    // The taxes read, and what their real profit rests on (the accounting profit, Part B).
+    bool irpj = true;
+    bool csll = true;
+    lucro::ProfitYear profit;
 
     // The adjustments of one tax ("I" or "C"), in date, code order.
     QVector<const Adjustment*> adjustmentsOf(const QString& tax) const;

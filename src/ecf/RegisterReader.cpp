@@ -3,6 +3,7 @@
 #include "StorageUrl.h"
 
 #include "DataPacket.h"
+#include "ProfitReader.h"
 
 #include <QAtomicInt>
 #include <QFileInfo>
@@ -83,6 +84,8 @@ public:
     ReadConnection(const ReadConnection&) = delete;
     ReadConnection& operator=(const ReadConnection&) = delete;
 
+    QSqlDatabase& db() { return m_db; }
+
     // A prepared, forward-only query run with the values bound by position.
     QSqlQuery select(const QString& sql, const QVariantList& values)
     {
@@ -155,6 +158,13 @@ public:
         ledger();
         step(6);
         order();
+        m_reg.irpj = m_sel.irpj;
+        m_reg.csll = m_sel.csll;
+        try {
+            m_reg.profit = lucro::ProfitReader::read(m_conn.db(), m_sel.company, m_sel.year);
+        } catch (const lucro::ProfitReadError& e) {
+            throw ReadError(e.message());
+        }
         return std::move(m_reg);
     }
 

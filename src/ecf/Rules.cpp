@@ -65,6 +65,30 @@ const BaseRule kLayout12Rules[] = {
      "O arquivo é ISO-8859-1 e um campo não contém \"|\"."},
     {"VALOR_INVALIDO", "M300", Severity::Error, "Valor armazenado inválido (%1): foi lido como 0.",
      "Um valor deve ser um número finito de até 17 dígitos inteiros."},
+    // The real profit of the period (the demonstration).
+    {"LIMITE_COMPENSACAO", "M300", Severity::Error,
+     "A compensação de períodos anteriores (%1) passa do limite de 30% do lucro ajustado (linha 171, %2): "
+     "excesso de %3.",
+     "A compensação de prejuízos fiscais e de bases negativas de períodos anteriores reduz o lucro ajustado em "
+     "até 30% (o programa da ECF só avisa)."},
+    {"LUCRO_NAO_INFORMADO", "M300", Severity::Warning,
+     "O lucro líquido do período (linha 2) não foi importado da ECD nem informado: o limite de 30% das "
+     "compensações (%1) não pôde ser conferido.",
+     "O lucro real parte do lucro líquido do período: dos saldos de resultado da ECD (I355) ou informado."},
+    {"SALDO_DISPONIVEL_PARTE_B", "M300", Severity::Error,
+     "A compensação na conta %1 da Parte B (%2) passa do saldo disponível no início do período (%3).",
+     "Não se compensa mais do que o saldo da conta da Parte B."},
+    {"PREJUIZO_FISCAL", "M410", Severity::Error,
+     "O prejuízo fiscal do período (linha 175, %1) difere do registrado na Parte B (PF, %2).",
+     "O prejuízo fiscal após as compensações do período deve ser igual ao valor registrado na parte B do "
+     "e-Lalur."},
+    {"BC_NEGATIVA", "M410", Severity::Error,
+     "A base de cálculo negativa do período (linha 175, %1) difere da registrada na Parte B (BC, %2).",
+     "A base negativa da CSLL do período deve ser igual ao valor registrado na parte B do e-Lacs."},
+    {"FORMULA_INVALIDA", "M300", Severity::Warning,
+     "A linha %1 da tabela padrão não pôde ser calculada pela sua fórmula; foi usada a regra fixa. %2",
+     "As fórmulas das linhas calculadas da tabela são lidas: + - * /, parênteses, R<linha>, SE ... ENTAO ... "
+     "SENAO ... FIM_SE."},
 };
 
 QVector<Rule> build()
@@ -106,7 +130,9 @@ const Rule& find(const QString& id, const QString& record, int layout)
 
 QString recordOf(const QString& base, const QString& tax)
 {
-    if (tax != QLatin1String("C")) {
+    // Part B's records are the same for both taxes.
+    if (tax != QLatin1String("C") || base == QLatin1String("M010") || base == QLatin1String("M410")
+        || base == QLatin1String("M500")) {
         return base;
     }
     return QStringLiteral("M%1").arg(base.mid(1).toInt() + 50);

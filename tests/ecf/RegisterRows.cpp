@@ -102,3 +102,49 @@ void RegisterRows::link(double nrConta, const QString& number, const QString& it
              {m_company, account, server::values::daysOf(date), number, item, QStringLiteral("Partida"), amount,
               QString::fromLatin1(side), nrConta, ++g_nr});
 }
+
+void RegisterRows::profit(const QString& period, const QString& tax, double amount)
+{
+    m_db.run(QStringLiteral("INSERT INTO LUCROCONTABIL (CDEMPRESA, NRANO, IDPERIODO, IDTRIBUTO, VRLUCRO) "
+                            "VALUES (?, 2025, ?, ?, ?)"),
+             {m_company, period, tax, amount});
+}
+
+void RegisterRows::partBTables()
+{
+    for (const char* sql : {
+             "CREATE TABLE IF NOT EXISTS CONTAPARTEB (CDEMPRESA VARCHAR(2) NOT NULL, CDCONTCTBLB VARCHAR(20) NOT NULL, "
+             "IDTRIBUTO VARCHAR(1) NOT NULL, DSCONTA VARCHAR(200), DTCRIACAO DOUBLE PRECISION, "
+             "CDPADRAORFB VARCHAR(6), DTLIMITE DOUBLE PRECISION, NRCNPJ VARCHAR(14))",
+             "CREATE TABLE IF NOT EXISTS SALDOINIPARTEB (CDEMPRESA VARCHAR(2) NOT NULL, CDCONTCTBLB VARCHAR(20) NOT "
+             "NULL, IDTRIBUTO VARCHAR(1) NOT NULL, NRANO INTEGER NOT NULL, VRSALDOINI DOUBLE PRECISION, "
+             "IDDCSALDOINI VARCHAR(1))",
+             "CREATE TABLE IF NOT EXISTS LANCPARTEB (NRSEQLANCPARTEB DOUBLE PRECISION NOT NULL PRIMARY KEY, "
+             "CDEMPRESA VARCHAR(2) NOT NULL, DTLANCAMENT DOUBLE PRECISION, CDCONTCTBLB VARCHAR(20), "
+             "IDTRIBUTO VARCHAR(1), VRLANCAMENT DOUBLE PRECISION, IDINDICADOR VARCHAR(2), CDCONTCTBLBCTP VARCHAR(20), "
+             "DSHISTORICO VARCHAR(500), IDREALIZACAO VARCHAR(1))",
+         }) {
+        m_db.execDirect(QString::fromLatin1(sql));
+    }
+}
+
+void RegisterRows::partBAccount(const QString& account, const QString& tax, double opening, const char* side)
+{
+    partBTables();
+    m_db.run(QStringLiteral("INSERT INTO CONTAPARTEB (CDEMPRESA, CDCONTCTBLB, IDTRIBUTO, DSCONTA) VALUES (?, ?, ?, ?)"),
+             {m_company, account, tax, QStringLiteral("Prejuízos a compensar")});
+    m_db.run(QStringLiteral("INSERT INTO SALDOINIPARTEB (CDEMPRESA, CDCONTCTBLB, IDTRIBUTO, NRANO, VRSALDOINI, "
+                            "IDDCSALDOINI) VALUES (?, ?, ?, 2025, ?, ?)"),
+             {m_company, account, tax, opening, QString::fromLatin1(side)});
+}
+
+void RegisterRows::partBEntry(const QDate& date, const QString& account, const QString& tax, double amount,
+                              const char* indicator)
+{
+    partBTables();
+    m_db.run(
+        QStringLiteral("INSERT INTO LANCPARTEB (NRSEQLANCPARTEB, CDEMPRESA, DTLANCAMENT, CDCONTCTBLB, IDTRIBUTO, "
+                       "VRLANCAMENT, IDINDICADOR, DSHISTORICO, IDREALIZACAO) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 'N')"),
+        {++g_nr, m_company, server::values::daysOf(date), account, tax, amount, QString::fromLatin1(indicator),
+         QStringLiteral("Movimento")});
+}

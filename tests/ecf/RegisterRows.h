@@ -34,7 +34,17 @@ public:
     void link(double nrConta, const QString& number, const QString& item, const QString& account, double amount,
               const char* side, const QDate& date = QDate(2025, 5, 10));
 
+    // The accounting profit typed for a period of 2025.
+    void profit(const QString& period, const QString& tax, double amount);
+    // The Part B register (its tables as the Part B branch names them, made here when the
+    // schema has none yet): an account with its opening balance of 2025 (D a loss to offset),
+    // and a movement (M410).
+    void partBAccount(const QString& account, const QString& tax, double opening, const char* side = "D");
+    void partBEntry(const QDate& date, const QString& account, const QString& tax, double amount,
+                    const char* indicator);
+
 private:
+    void partBTables();
     server::Database& m_db;
     QString m_company;
 };

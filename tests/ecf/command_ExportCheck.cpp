@@ -43,7 +43,7 @@ TEST_P(ExportCheckCommandTest, ExportsTheCleanCompanyToAFileOrStandardOutput)
 }
 
 // Company 02 of the demo holds a case of every rule but the invalid stored value (which the
-// server refuses to store).
+// server refuses to store), an unreadable formula and the rules of the Part B register.
 TEST_P(ExportCheckCommandTest, CheckOfTheFindingsCompanyReportsEveryRuleAndEndsWithOne)
 {
     const EcfRun check = runEcf(args("check", "02") << QStringLiteral("--format") << QStringLiteral("json"));
@@ -61,6 +61,12 @@ TEST_P(ExportCheckCommandTest, CheckOfTheFindingsCompanyReportsEveryRuleAndEndsW
         all.insert(r.id);
     }
     all.remove(QStringLiteral("VALOR_INVALIDO"));
+    // The standard table is every company's: a formula it cannot read would touch company 01 too.
+    all.remove(QStringLiteral("FORMULA_INVALIDA"));
+    // These compare with the Part B register's own accounts and movements (rules_Fixtures).
+    for (const char* rule : {"SALDO_DISPONIVEL_PARTE_B", "PREJUIZO_FISCAL", "BC_NEGATIVA"}) {
+        all.remove(QString::fromLatin1(rule));
+    }
     for (const QString& rule : all) {
         EXPECT_TRUE(fired.contains(rule)) << rule.toStdString();
     }

@@ -6,6 +6,10 @@ inline const char* serverBinary()
 {
     return LALUR_SERVER_BIN;
 }
+inline const char* ecfBinary()
+{
+    return LALUR_ECF_BIN;
+}
 inline const char* hostBinary()
 {
     return LALUR_HOST_BIN;

@@ -167,6 +167,9 @@ public:
     void cdsLancParteAAfterDelete(TClientDataSet* DataSet);
     void cdsLancParteAAfterCancel(TClientDataSet* DataSet);
     void ExcluiLancParteA();
+    // A compensation over the 30 % limit or its Part B balance: asks before it is saved; EAbort
+    // when the user answers no (adjustments/LalurAGravacao.cpp).
+    void ConfirmaLimiteCompensacao();
     // --- adjustments/: totals and import
     void CalculaAdicExcl();
     void btnImportarClick(QObject* Sender);
