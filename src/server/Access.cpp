@@ -5,50 +5,13 @@
 #include "RpcError.h"
 #include "Values.h"
 
-#include <QHash>
 #include <QSet>
 
 namespace server {
 
 namespace {
 
-enum class Row { None, Adjustment, Line, Entry };
-
-struct Rule {
-    bool write = false;
-    int companyArg = -1; // argument holding a company code
-    int numberArg = -1;  // argument holding the number of a row of kind `row`
-    Row row = Row::None;
-    Row delta = Row::None; // argument 0 is a change set of that table
-};
-
-const QHash<QString, Rule>& rules()
-{
-    static const QHash<QString, Rule> table{
-        {QStringLiteral("GetLancParteA"), {false, 0, -1, Row::None, Row::None}},
-        {QStringLiteral("getContasLancParteA"), {false, -1, 0, Row::Adjustment, Row::None}},
-        {QStringLiteral("getProximoCodigo"), {true, -1, -1, Row::None, Row::None}},
-        {QStringLiteral("getProximoCodigoConta"), {true, -1, -1, Row::None, Row::None}},
-        {QStringLiteral("getProximoCodigoLanc"), {true, -1, -1, Row::None, Row::None}},
-        {QStringLiteral("setLancamento"), {true, -1, -1, Row::None, Row::Adjustment}},
-        {QStringLiteral("setContasLancParteA"), {true, -1, -1, Row::None, Row::Line}},
-        {QStringLiteral("setLancConta"), {true, -1, -1, Row::None, Row::Entry}},
-        {QStringLiteral("ExcluiLancLalur"), {true, -1, 0, Row::Adjustment, Row::None}},
-        {QStringLiteral("ExcluiLancamentosConta"), {true, -1, 0, Row::Line, Row::None}},
-        {QStringLiteral("setTabelas"), {true, -1, -1, Row::None, Row::None}},
-        {QStringLiteral("getLancContAut"), {false, 0, -1, Row::None, Row::None}},
-        {QStringLiteral("getPesqLancCont"), {false, 0, -1, Row::None, Row::None}},
-        {QStringLiteral("ValidaLancCont"), {false, 0, -1, Row::None, Row::None}},
-        {QStringLiteral("AtualizaParteB"), {true, 0, 1, Row::Adjustment, Row::None}},
-        {QStringLiteral("ApagaParteB"), {true, 0, 1, Row::Adjustment, Row::None}},
-        {QStringLiteral("AtualizaSaldoParteB"), {true, 0, -1, Row::None, Row::None}},
-        // The real profit.
-        {QStringLiteral("setLucroContabil"), {true, 0, -1, Row::None, Row::None}},
-        {QStringLiteral("getDemonstracao"), {false, 0, -1, Row::None, Row::None}},
-        {QStringLiteral("getLimiteCompensacao"), {false, 0, -1, Row::None, Row::None}},
-    };
-    return table;
-}
+using Row = RowKind;
 
 [[noreturn]] void refuse(const QString& text)
 {
@@ -114,16 +77,6 @@ QString noAccessToCompany(const UserAccess& user, const QString& company)
     return QStringLiteral("O usuário %1 não tem acesso à empresa %2. Nada foi gravado.").arg(user.shownName(), company);
 }
 
-// What the method answers for a number that is not stored.
-QVariant answerForUnknownRow(const QString& method)
-{
-    if (method == QLatin1String("getContasLancParteA")) {
-        return QVariantList{QVariant::fromValue(classlib::TDataPacket(layouts::contasLancParteA(), {})),
-                            QVariant::fromValue(classlib::TDataPacket(layouts::lancCont(), {}))};
-    }
-    return QVariant(true);
-}
-
 const TableLayout& layoutOf(Row kind)
 {
     switch (kind) {
@@ -183,46 +136,36 @@ void checkDelta(Database& db, const UserAccess& user, Row kind, const classlib::
 
 } // namespace
 
-bool Access::writes(const QString& method)
-{
-    return rules().value(method).write;
-}
-
-std::optional<QVariant> Access::check(Database& db, const UserAccess& user, const QString& method,
+std::optional<QVariant> Access::check(Database& db, const UserAccess& user, const RemoteMethod& method,
                                       const QVariantList& args)
 {
-    const auto it = rules().constFind(method);
-    if (it == rules().constEnd()) {
-        return std::nullopt; // the method table answers for unknown names
-    }
-    const Rule& rule = *it;
-    if (rule.write && user.readOnly) {
+    const CompanyRule& rule = method.company;
+    if (method.effect == Effect::Writes && user.readOnly) {
         refuse(QStringLiteral("O usuário %1 tem acesso somente para leitura. Nada foi gravado.").arg(user.shownName()));
     }
     if (user.allCompanies) {
         return std::nullopt;
     }
-    if (rule.companyArg >= 0 && rule.companyArg < args.size()) {
-        const QVariant& c = args.at(rule.companyArg);
+    if (rule.argument >= 0) {
+        const QVariant& c = args.at(rule.argument);
         const QString company = values::isText(c) ? c.toString() : QString();
         if (!user.grants(company)) {
             refuse(noAccessToCompany(user, company));
         }
     }
-    if (rule.numberArg >= 0 && rule.numberArg < args.size()) {
-        if (const auto key = values::number(args.at(rule.numberArg))) {
+    if (rule.rowArgument >= 0) {
+        if (const auto key = values::number(args.at(rule.rowArgument))) {
             QSet<QString> companies = storedCompanies(db, rule.row, *key);
             if (rule.row == Row::Adjustment) {
                 companies += movementCompanies(db, *key);
             }
             if (!allGranted(user, companies)) {
-                return answerForUnknownRow(method);
+                return rule.unseenRowAnswer ? rule.unseenRowAnswer() : QVariant(true);
             }
         }
     }
-    if (rule.delta != Row::None && !args.isEmpty()
-        && args.at(0).metaType() == QMetaType::fromType<classlib::TDelta>()) {
-        checkDelta(db, user, rule.delta, args.at(0).value<classlib::TDelta>());
+    if (rule.changeSet != Row::None) {
+        checkDelta(db, user, rule.changeSet, args.at(0).value<classlib::TDelta>());
     }
     return std::nullopt;
 }

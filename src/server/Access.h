@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RemoteMethods.h"
 #include "Users.h"
 
 #include <QString>
@@ -16,14 +17,14 @@ class Database;
 // that is not granted is refused. Rows of companies not granted are invisible: a method that
 // takes only a number of such a row answers as for a number that is not stored (and writes
 // nothing), so the answer tells nothing about the row.
+//
+// The rule of each method is its row's effect and company rule (RemoteMethods.h).
 class Access {
 public:
-    // Whether the method writes (a draw writes its sequence).
-    static bool writes(const QString& method);
-
     // Raises rpc::RpcError(ServerRefusal) for a refused call. Returns the answer to give
-    // instead of running the method when it names a row the user cannot see.
-    static std::optional<QVariant> check(Database& db, const UserAccess& user, const QString& method,
+    // instead of running the method when it names a row the user cannot see. The arguments'
+    // kinds are already checked (MethodArgs).
+    static std::optional<QVariant> check(Database& db, const UserAccess& user, const RemoteMethod& method,
                                          const QVariantList& args);
 };
 

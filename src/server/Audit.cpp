@@ -288,9 +288,10 @@ struct AuditScope::Impl {
 
     void addDeltaProbes(const classlib::TDelta& delta)
     {
-        const QString key = method == QLatin1String("setLancamento")         ? QStringLiteral("NRSEQLALURA")
-                            : method == QLatin1String("setContasLancParteA") ? QStringLiteral("NRSEQCONTLALURA")
-                                                                             : QStringLiteral("NRSEQLANCLALURA");
+        const TableLayout& layout = table == RowKind::Adjustment ? layouts::adjustments()
+                                    : table == RowKind::Line     ? layouts::accountLines()
+                                                                 : layouts::linkedEntries();
+        const QString& key = layout.key;
         const int field = delta.fieldIndex(key);
         if (field < 0) {
             return;
@@ -311,20 +312,20 @@ struct AuditScope::Impl {
                 }
             }
         }
-        if (method == QLatin1String("setLancamento")) {
+        if (table == RowKind::Adjustment) {
             // Every written adjustment rewrites its movement and the balances it touches: the
             // lock comes first, as the Part B methods take it, so the order is always the same.
             db.lockForWriting(QStringLiteral("SALDOPARTEB"));
             addSentAccounts(delta);
         }
         for (double k : keys) {
-            if (method == QLatin1String("setLancamento")) {
+            if (table == RowKind::Adjustment) {
                 probes << byKey(QStringLiteral("LANCPARTEA"), key, k);
                 if (deleted.contains(k)) {
                     addLinesOfAdjustment(k);
                 }
                 addMovement(k);
-            } else if (method == QLatin1String("setContasLancParteA")) {
+            } else if (table == RowKind::Line) {
                 probes << byKey(QStringLiteral("CONTASLANCPARTEA"), key, k);
                 if (deleted.contains(k)) {
                     probes << byKey(QStringLiteral("LANCCONTLALUR"), QStringLiteral("NRSEQCONTLALURA"), k);
@@ -408,23 +409,30 @@ struct AuditScope::Impl {
     }
     QSet<QPair<QString, QString>> balances;
 
-    void addProbes(const QVariantList& args)
+    void addProbes(const AuditRule& rule, const QVariantList& args)
     {
         const auto numberArg = [&](int i) { return i < args.size() ? values::number(args.at(i)) : std::nullopt; };
-        if (method.startsWith(QLatin1String("set")) && method != QLatin1String("setTabelas")) {
+        switch (rule.kind) {
+        case AuditRule::None:
+            break;
+        case AuditRule::ChangeSet:
             if (!args.isEmpty() && args.at(0).metaType() == QMetaType::fromType<classlib::TDelta>()) {
+                table = rule.table;
                 addDeltaProbes(args.at(0).value<classlib::TDelta>());
             }
-        } else if (method == QLatin1String("ExcluiLancLalur")) {
+            break;
+        case AuditRule::AdjustmentDeletion:
             if (const auto k = numberArg(0)) {
                 addLinesOfAdjustment(*k);
             }
-        } else if (method == QLatin1String("ExcluiLancamentosConta")) {
+            break;
+        case AuditRule::LineEntriesDeletion:
             if (const auto k = numberArg(0)) {
                 probes << byKey(QStringLiteral("LANCCONTLALUR"), QStringLiteral("NRSEQCONTLALURA"), *k);
                 probes.last().identity = {QStringLiteral("NRSEQLANCLALURA")};
             }
-        } else if (method == QLatin1String("setTabelas")) {
+            break;
+        case AuditRule::StandardTable: {
             const QString selector = args.value(1).toString();
             const QString tax = selector == QLatin1String("0")   ? QStringLiteral("I")
                                 : selector == QLatin1String("1") ? QStringLiteral("C")
@@ -440,7 +448,9 @@ struct AuditScope::Impl {
                                 true,
                                 tax};
             }
-        } else if (method == QLatin1String("AtualizaParteB") || method == QLatin1String("ApagaParteB")) {
+            break;
+        }
+        case AuditRule::PartBMovement:
             db.lockForWriting(QStringLiteral("SALDOPARTEB"));
             if (const auto k = numberArg(1)) {
                 addMovement(*k);
@@ -448,7 +458,8 @@ struct AuditScope::Impl {
                 callKey = values::numberText(*k);
                 callCompany = args.value(0).toString();
             }
-        } else if (method == QLatin1String("AtualizaSaldoParteB")) {
+            break;
+        case AuditRule::PartBBalance: {
             db.lockForWriting(QStringLiteral("SALDOPARTEB"));
             const QString account = args.value(3).toString().trimmed();
             if (values::isText(args.value(0)) && values::isStorable(args.value(0).toString())
@@ -458,8 +469,9 @@ struct AuditScope::Impl {
             callTable = QStringLiteral("SALDOPARTEB");
             callKey = account;
             callCompany = args.value(0).toString();
-        } else if (method == QLatin1String("setLucroContabil")) {
-            // The typed profit of one company, year, period and tax.
+            break;
+        }
+        case AuditRule::TypedProfit: {
             const QString company = args.value(0).toString();
             const auto year = numberArg(1);
             if (values::isText(args.value(0)) && values::isStorable(company) && year && values::isText(args.value(2))
@@ -477,22 +489,23 @@ struct AuditScope::Impl {
                               .arg(values::numberText(*year), args.value(2).toString(), args.value(3).toString());
                 callCompany = company;
             }
-        } else if (method.startsWith(QLatin1String("getProximoCodigo"))) {
-            const QString sequence = method == QLatin1String("getProximoCodigo") ? QStringLiteral("NRSEQLALURA")
-                                     : method == QLatin1String("getProximoCodigoConta")
-                                         ? QStringLiteral("NRSEQCONTLALURA")
-                                         : QStringLiteral("NRSEQLANCLALURA");
-            Probe p = byKey(QStringLiteral("SEQUENCIA"), QStringLiteral("NMSEQUENCIA"), sequence);
+            break;
+        }
+        case AuditRule::Draw: {
+            Probe p = byKey(QStringLiteral("SEQUENCIA"), QStringLiteral("NMSEQUENCIA"), rule.sequence);
             p.shownKey = {QStringLiteral("NRULTIMO")}; // the number handed out
             probes << p;
+            break;
+        }
         }
     }
+    RowKind table = RowKind::None; // of a change set
 };
 
-AuditScope::AuditScope(Database& db, const QString& method, const QVariantList& args)
-    : d(std::make_unique<Impl>(db, method))
+AuditScope::AuditScope(Database& db, const RemoteMethod& method, const QVariantList& args)
+    : d(std::make_unique<Impl>(db, method.name))
 {
-    d->addProbes(args);
+    d->addProbes(method.audit, args);
     for (const Probe& p : d->probes) {
         d->before << d->read(p, true);
     }

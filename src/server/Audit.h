@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RemoteMethods.h"
 #include "Users.h"
 
 #include <QJsonObject>
@@ -23,8 +24,9 @@ class Database;
 // no audit row either.
 class AuditScope {
 public:
-    // Reads the "before" side; call inside the call's transaction, before the method runs.
-    AuditScope(Database& db, const QString& method, const QVariantList& args);
+    // Reads the "before" side of the rows the method's audit rule names; call inside the
+    // call's transaction, before the method runs.
+    AuditScope(Database& db, const RemoteMethod& method, const QVariantList& args);
     ~AuditScope();
     // Reads the "after" side and writes one audit row per difference.
     void record(const UserAccess& user);

@@ -45,9 +45,9 @@ public:
     bool AtualizaSaldoParteB(const QString& company, double nrSeqLalurA, const QString& flag, QString& account);
 
     // The real profit (LalurServiceLucro.cpp). The accounting profit of a period and tax typed
-    // where there is no ECD; a null value removes it.
-    bool setLucroContabil(const QString& company, double year, const QString& period, const QString& tax,
-                          const QVariant& value);
+    // where there is no ECD, and its removal.
+    bool setLucroContabil(const QString& company, double year, const QString& period, const QString& tax, double value);
+    bool ExcluiLucroContabil(const QString& company, double year, const QString& period, const QString& tax);
     // The demonstration of the real profit of a period ("A00", "T01".."T04") and tax.
     QVariant getDemonstracao(const QString& company, double year, const QString& period, const QString& tax);
     // The figures of the 30 % limit and of the Part B balance for a compensation (kind P) as it

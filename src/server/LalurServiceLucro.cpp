@@ -68,30 +68,37 @@ lucro::ProfitYear readYear(Database& db, const QString& company, int year)
 } // namespace
 
 bool LalurService::setLucroContabil(const QString& company, double year, const QString& period, const QString& tax,
-                                    const QVariant& value)
+                                    double value)
 {
     Transaction t(m_db, true);
     checkCompany(m_db, company);
     const int y = checkYear(year);
     checkPeriod(y, period);
     checkTax(tax);
-    std::optional<double> amount;
-    if (value.isValid() && !value.isNull()) {
-        amount = values::number(value);
-        if (!amount || !std::isfinite(*amount) || std::fabs(*amount) >= kMaxAmount) {
-            refuse(QStringLiteral("Lucro contábil inválido: são aceitos valores abaixo de 10.000.000.000.000,00 em "
-                                  "módulo."));
-        }
-        amount = std::round(*amount * 100.0) / 100.0;
+    if (!std::isfinite(value) || std::fabs(value) >= kMaxAmount) {
+        refuse(QStringLiteral("Lucro contábil inválido: são aceitos valores abaixo de 10.000.000.000.000,00 em "
+                              "módulo."));
     }
     m_db.run(QStringLiteral("DELETE FROM LUCROCONTABIL WHERE CDEMPRESA = ? AND NRANO = ? AND IDPERIODO = ? "
                             "AND IDTRIBUTO = ?"),
              {company, y, period, tax});
-    if (amount) {
-        m_db.run(QStringLiteral("INSERT INTO LUCROCONTABIL (CDEMPRESA, NRANO, IDPERIODO, IDTRIBUTO, VRLUCRO) "
-                                "VALUES (?, ?, ?, ?, ?)"),
-                 {company, y, period, tax, *amount});
-    }
+    m_db.run(QStringLiteral("INSERT INTO LUCROCONTABIL (CDEMPRESA, NRANO, IDPERIODO, IDTRIBUTO, VRLUCRO) "
+                            "VALUES (?, ?, ?, ?, ?)"),
+             {company, y, period, tax, std::round(value * 100.0) / 100.0});
+    t.commit();
+    return true;
+}
+
+bool LalurService::ExcluiLucroContabil(const QString& company, double year, const QString& period, const QString& tax)
+{
+    Transaction t(m_db, true);
+    checkCompany(m_db, company);
+    const int y = checkYear(year);
+    checkPeriod(y, period);
+    checkTax(tax);
+    m_db.run(QStringLiteral("DELETE FROM LUCROCONTABIL WHERE CDEMPRESA = ? AND NRANO = ? AND IDPERIODO = ? "
+                            "AND IDTRIBUTO = ?"),
+             {company, y, period, tax});
     t.commit();
     return true;
 }

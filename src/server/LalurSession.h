@@ -10,7 +10,8 @@
 namespace server {
 
 // One connection's session: its own database connection and the methods behind it,
-// dispatched by name. Arguments of the wrong count or kind raise RpcError(InvalidParams).
+// dispatched by name through the table of remote methods (RemoteMethods.h). Arguments of the
+// wrong count or kind raise RpcError(InvalidParams); a name without a row, MethodNotFound.
 // Each call is one transaction holding the user's access check, the method and its audit rows.
 class LalurSession : public rpc::ServerSession {
 public:

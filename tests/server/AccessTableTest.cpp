@@ -5,6 +5,7 @@
 #include "Layouts.h"
 #include "NetConnection.h"
 #include "PrivatePostgres.h"
+#include "RemoteMethods.h"
 #include "RpcError.h"
 #include "StoreFixture.h"
 #include "TestServer.h"
@@ -102,6 +103,24 @@ QList<Method> methods()
          [=] {
              return QVariantList{p01, 2.0, QStringLiteral("S"), QStringLiteral("2.1.1.02.0003")};
          }},
+        {"setLucroContabil", true, Other::Refused, -1,
+         [=] {
+             return QVariantList{p01, double(day(1, 1).year()), QStringLiteral("T01"), QStringLiteral("I"), 1234.5};
+         }},
+        {"ExcluiLucroContabil", true, Other::Refused, -1,
+         [=] {
+             return QVariantList{p01, double(day(1, 1).year()), QStringLiteral("T02"), QStringLiteral("I")};
+         }},
+        {"getDemonstracao", false, Other::Refused, -1,
+         [=] {
+             return QVariantList{p01, double(day(1, 1).year()), QStringLiteral("A00"), QStringLiteral("I")};
+         }},
+        {"getLimiteCompensacao", false, Other::Refused, -1,
+         [=] {
+             return QVariantList{
+                 p01,    day(1, 1), day(12, 31), QStringLiteral("I"), 0.0, day(12, 31), QStringLiteral("5.01"),
+                 1000.0, QString()};
+         }},
     };
 }
 
@@ -170,7 +189,7 @@ protected:
     {
         QString out;
         for (const char* table : {"LANCPARTEA", "CONTASLANCPARTEA", "LANCCONTLALUR", "MOVPARTEB", "SALDOPARTEB",
-                                  "SEQUENCIA", "TABELAPADRAO", "AUDITORIA"}) {
+                                  "SEQUENCIA", "TABELAPADRAO", "LUCROCONTABIL", "AUDITORIA"}) {
             QSqlQuery& q = db->run(QStringLiteral("SELECT * FROM %1").arg(QLatin1String(table)));
             QStringList rows;
             while (q.next()) {
@@ -285,6 +304,19 @@ TEST_P(AccessTable, EveryMethodChecksTheUserTheCompanyAndWrites)
             }
         }
     }
+}
+
+TEST(AccessTableList, NamesEveryRemoteMethod)
+{
+    QStringList served;
+    for (const server::RemoteMethod& m : server::remoteMethods::all()) {
+        served << m.name;
+    }
+    QStringList tried;
+    for (const Method& m : methods()) {
+        tried << QString::fromLatin1(m.name);
+    }
+    EXPECT_EQ(tried, served) << "a method this test does not call as every kind of user";
 }
 
 TEST_P(AccessTable, RepeatedFailuresFromOneAddressAreAnsweredLate)

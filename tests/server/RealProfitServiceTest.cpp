@@ -92,7 +92,7 @@ TEST_P(RealProfitService, TypedProfitIsStoredReplacedAndRemoved)
     EXPECT_TRUE(service->setLucroContabil("02", kYear, "T03", "C", 10.0));
     EXPECT_EQ(demo("T03", "C", "02").value("2"), 1000);
     EXPECT_EQ(demo("T03", "I", "02").profitSource, lucro::ProfitSource::Missing);
-    EXPECT_TRUE(service->setLucroContabil("02", kYear, "T03", "C", QVariant()));
+    EXPECT_TRUE(service->ExcluiLucroContabil("02", kYear, "T03", "C"));
     EXPECT_EQ(demo("T03", "C", "02").profitSource, lucro::ProfitSource::Missing);
 
     struct Bad {
@@ -100,7 +100,7 @@ TEST_P(RealProfitService, TypedProfitIsStoredReplacedAndRemoved)
         double year;
         const char* period;
         const char* tax;
-        QVariant value;
+        double value;
         const char* text;
     };
     const Bad bad[] = {
