@@ -111,6 +111,11 @@ void TfrmLalurA::createLayout()
     btnImportar->SetHint(QStringLiteral("Importar Lançamentos Padronizados pela RFB"));
     btnImportar->SetGlyph(QStringLiteral("⇩"));
     AddToolButton(btnImportar);
+    btnDemonstracao =
+        new TSpeedButton(nullptr, QStringLiteral("btnDemonstracao"), QStringLiteral("Demonstração do Lucro Real"));
+    btnDemonstracao->SetHint(QStringLiteral("Demonstração do Lucro Real: lucro ajustado, compensações e tributo"));
+    btnDemonstracao->SetGlyph(QStringLiteral("Σ"));
+    AddToolButton(btnDemonstracao);
     sbtAjuda->SetVisible(false);
     actAjuda->SetVisible(false);
     actImprimir->SetEnabled(false);
@@ -319,4 +324,5 @@ void TfrmLalurA::bindShellEvents()
     panEmpresa->OnExit = [this](QObject* s) { panEmpresaExit(s); };
     pgcPadrao->OnExit = [this](QObject* s) { pgcPadraoExit(s); };
     btnImportar->OnClick = [this](QObject* s) { btnImportarClick(s); };
+    btnDemonstracao->OnClick = [this](QObject* s) { btnDemonstracaoClick(s); };
 }
