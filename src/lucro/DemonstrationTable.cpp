@@ -42,8 +42,8 @@ DemonstrationTable DemonstrationTable::build(QVector<Demonstration> periods)
         return t;
     }
     const bool csll = t.periods.first().tax == QLatin1String("C");
-    const auto row = [&](const QString& code, const QString& text, const std::function<QString(const Demonstration&)>& f,
-                         bool bold = false, int line = -1) {
+    const auto row = [&](const QString& code, const QString& text,
+                         const std::function<QString(const Demonstration&)>& f, bool bold = false, int line = -1) {
         DemonstrationRow r{code, text, {}, bold, line};
         for (const Demonstration& d : t.periods) {
             r.values << f(d);
@@ -59,27 +59,29 @@ DemonstrationTable DemonstrationTable::build(QVector<Demonstration> periods)
     for (int i = 0; i < first.size(); ++i) {
         const QString code = first.at(i).code;
         const bool total = code == QLatin1String("169") || code == QLatin1String("171") || code == QLatin1String("175");
-        row(code, first.at(i).description, money([code](const Demonstration& d) { return d.value(code); }), total,
-            i);
+        row(code, first.at(i).description, money([code](const Demonstration& d) { return d.value(code); }), total, i);
     }
     row(QString(), QStringLiteral("Limite de 30% do lucro ajustado (linha 171)"),
         money([](const Demonstration& d) { return d.limit; }));
-    row(QString(), QStringLiteral("Compensação acima do limite"), money([](const Demonstration& d) { return d.excess; }));
-    row(QString(), csll ? QStringLiteral("Base de cálculo negativa do período") : QStringLiteral("Prejuízo fiscal do período"),
+    row(QString(), QStringLiteral("Compensação acima do limite"),
+        money([](const Demonstration& d) { return d.excess; }));
+    row(QString(),
+        csll ? QStringLiteral("Base de cálculo negativa do período") : QStringLiteral("Prejuízo fiscal do período"),
         money([](const Demonstration& d) { return d.loss(); }));
     row(QString(), QStringLiteral("Base de cálculo do tributo"), money([](const Demonstration& d) { return d.base; }),
         true);
     if (csll) {
         row(QString(), QStringLiteral("CSLL (9%)"), money([](const Demonstration& d) { return d.normalTax; }));
-        row(QString(), QStringLiteral("CSLL devida (memória)"), money([](const Demonstration& d) { return d.totalTax(); }),
-            true);
+        row(QString(), QStringLiteral("CSLL devida (memória)"),
+            money([](const Demonstration& d) { return d.totalTax(); }), true);
     } else {
         row(QString(), QStringLiteral("IRPJ (15%)"), money([](const Demonstration& d) { return d.normalTax; }));
         row(QString(), QStringLiteral("Parcela sem adicional (R$ 20.000,00 × meses)"),
             money([](const Demonstration& d) { return d.threshold; }));
-        row(QString(), QStringLiteral("Adicional (10%)"), money([](const Demonstration& d) { return d.additionalTax; }));
-        row(QString(), QStringLiteral("IRPJ devido (memória)"), money([](const Demonstration& d) { return d.totalTax(); }),
-            true);
+        row(QString(), QStringLiteral("Adicional (10%)"),
+            money([](const Demonstration& d) { return d.additionalTax; }));
+        row(QString(), QStringLiteral("IRPJ devido (memória)"),
+            money([](const Demonstration& d) { return d.totalTax(); }), true);
     }
     return t;
 }
@@ -106,7 +108,11 @@ QString DemonstrationTable::text(const QString& title) const
         for (int i = 0; i < c.size() && i < widths.size(); ++i) {
             out << (i < 2 ? c.at(i).leftJustified(widths[i]) : c.at(i).rightJustified(widths[i]));
         }
-        return out.join(QStringLiteral("  ")).trimmed() + QLatin1Char('\n');
+        QString text = out.join(QStringLiteral("  "));
+        while (text.endsWith(QLatin1Char(' '))) {
+            text.chop(1);
+        }
+        return text + QLatin1Char('\n');
     };
     QString out = title + QLatin1Char('\n') + line(headings);
     for (const DemonstrationRow& r : rows) {

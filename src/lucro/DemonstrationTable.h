@@ -11,9 +11,9 @@ namespace lucro {
 // quarters), one row per line and per figure of the limit and the tax memo. The window, Lista
 // A, the spreadsheet and lalur-ecf print these same texts.
 struct DemonstrationRow {
-    QString code;        // the line's code; empty for the limit and tax rows
+    QString code; // the line's code; empty for the limit and tax rows
     QString text;
-    QStringList values;  // one per period, "1.234,56" (negative with "-")
+    QStringList values; // one per period, "1.234,56" (negative with "-")
     bool bold = false;
     int line = -1; // index of the line in each period's lines; -1 for the other rows
 };

@@ -20,6 +20,11 @@ const QList<ReportColumn> kEntriesSubtotal = {{176, 266, false}, {446, 64, true}
 const QList<ReportColumn> kLinesSubtotal = {{124, 318, false}, {446, 64, true}, {514, 24.5, false}};
 const QList<ReportColumn> kWhole = {{0, 538.5, false}};
 const QList<ReportColumn> kTotal = {{248, 230, true}, {482, 56.5, true}};
+// The demonstration: line, description, then the year and the four quarters.
+const QList<ReportColumn> kDemonstration = {
+    {0, 24, false},  {28, 200, false}, {232, 58, true},   {294, 58, true},
+    {356, 58, true}, {418, 58, true},  {480, 58.5, true},
+};
 
 } // namespace
 
@@ -47,6 +52,8 @@ bool ReportLayout::boldRow(RowKind kind) const
     case RowKind::EntriesSubtotal:
     case RowKind::LinesSubtotal:
     case RowKind::Total:
+    case RowKind::DemonstrationTitle:
+    case RowKind::DemonstrationHeading:
         return true;
     default:
         return false;
@@ -74,6 +81,11 @@ const QList<ReportColumn>& ReportLayout::columns(RowKind kind) const
         return kWhole;
     case RowKind::Total:
         return kTotal;
+    case RowKind::DemonstrationTitle:
+        return kWhole;
+    case RowKind::DemonstrationHeading:
+    case RowKind::DemonstrationLine:
+        return kDemonstration;
     }
     return kWhole;
 }

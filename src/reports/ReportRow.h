@@ -20,6 +20,10 @@ enum class RowKind {
     LinesSubtotal,   // the signed sum of an adjustment's account lines
     NoAdjustments,
     Total, // additions, exclusions, compensations
+    // The demonstration of the real profit after the totals (Lista A).
+    DemonstrationTitle,
+    DemonstrationHeading,
+    DemonstrationLine,
 };
 
 struct ReportRow {
@@ -28,6 +32,7 @@ struct ReportRow {
     int line = -1;
     int entry = -1;
     int total = -1;            // Total: 0 additions, 1 exclusions, 2 compensations
+    int demonstration = -1;    // DemonstrationLine: the row of the data's demonstration
     double sum = 0;            // subtotals (signed, rounded to cents) and totals
     int height = 1;            // in text lines
     bool keepWithNext = false; // never the last row of a page

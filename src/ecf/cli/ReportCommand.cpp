@@ -1,11 +1,13 @@
 #include "CommandLine.h"
 #include "Subcommands.h"
 
+#include "DemonstrationData.h"
 #include "PdfOutput.h"
 #include "ReportModel.h"
 #include "XlsxOutput.h"
 
 #include <QGuiApplication>
+#include <cstdio>
 
 namespace {
 
@@ -49,6 +51,16 @@ reports::RegisterData reportData(const ecf::Register& reg, const QString& tax)
     return data;
 }
 
+// The demonstration of the real profit of the year and its quarters, from the register read.
+lucro::DemonstrationTable demonstration(const ecf::Register& reg, const QString& tax)
+{
+    QVector<lucro::Demonstration> periods;
+    for (const QString& id : lucro::demonstrationPeriods()) {
+        periods.append(lucro::RealProfit::compute(reg.profit, *lucro::ProfitPeriod::of(reg.year, id), tax));
+    }
+    return lucro::DemonstrationTable::build(periods);
+}
+
 } // namespace
 
 int runReport(int& argc, char** argv)
@@ -65,6 +77,9 @@ int runReport(int& argc, char** argv)
     cmd.addOption({QStringLiteral("detail"),
                    QStringLiteral("Com a conta da Parte B, as contas contábeis e os lançamentos contábeis de cada "
                                   "lançamento (no XLSX, a planilha \"Contas e Lançamentos\").")});
+    cmd.addOption({QStringLiteral("demonstracao"),
+                   QStringLiteral("Escreve na saída padrão a Demonstração do Lucro Real do ano e dos trimestres (a "
+                                  "Lista A e a planilha a trazem sempre).")});
     cmd.addOption({QStringLiteral("pdf"), QStringLiteral("Grava o relatório em PDF."), QStringLiteral("ARQUIVO")});
     cmd.addOption(
         {QStringLiteral("xlsx"), QStringLiteral("Grava o relatório em planilha XLSX."), QStringLiteral("ARQUIVO")});
@@ -72,8 +87,11 @@ int runReport(int& argc, char** argv)
         return *exit;
     }
     const bool pdf = cmd.isSet(QStringLiteral("pdf"));
-    if (pdf == cmd.isSet(QStringLiteral("xlsx"))) {
-        printError(QStringLiteral("lalur-ecf report: informe --pdf ARQUIVO ou --xlsx ARQUIVO (um dos dois)."));
+    const bool text = cmd.isSet(QStringLiteral("demonstracao"));
+    const bool file = pdf || cmd.isSet(QStringLiteral("xlsx"));
+    if ((pdf && cmd.isSet(QStringLiteral("xlsx"))) || (!file && !text)) {
+        printError(QStringLiteral("lalur-ecf report: informe --pdf ARQUIVO ou --xlsx ARQUIVO (um dos dois), ou "
+                                  "--demonstracao."));
         return 2;
     }
     // One tax a report; without --tax, IRPJ, as the screen starts.
@@ -89,9 +107,26 @@ int runReport(int& argc, char** argv)
     const QString path = cmd.value(pdf ? QStringLiteral("pdf") : QStringLiteral("xlsx"));
     try {
         const ecf::Register reg = ecf::RegisterReader::read(selection);
+        const lucro::DemonstrationTable table = demonstration(reg, tax);
+        if (text) {
+            const QByteArray out =
+                table
+                    .text(QStringLiteral("Demonstração do Lucro Real - empresa %1 (%2), ano %3, %4")
+                              .arg(reg.company, reg.companyName)
+                              .arg(reg.year)
+                              .arg(tax == QLatin1String("C") ? QStringLiteral("CSLL") : QStringLiteral("IRPJ")))
+                    .toUtf8();
+            std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
+            std::fflush(stdout);
+            if (!file) {
+                return 0;
+            }
+        }
+        reports::RegisterData data = reportData(reg, tax);
+        reports::setDemonstration(data, table);
         const reports::ReportLayout layout;
         const reports::ReportModel model = reports::ReportModel::build(
-            reportData(reg, tax),
+            std::move(data),
             cmd.isSet(QStringLiteral("detail")) ? reports::ReportKind::Detailed : reports::ReportKind::Summary, layout);
         QString error;
         const bool written =

@@ -160,8 +160,9 @@ void TfrmDemonstracaoLucro::fill()
                                lucro::DemonstrationTable::amountText(d.lossRecorded));
         }
     }
-    lblPrejuizo->setText(losses.isEmpty() ? QString()
-                                          : QStringLiteral("Resultado negativo no período. ") + losses.join(QStringLiteral("; ")));
+    lblPrejuizo->setText(losses.isEmpty()
+                             ? QString()
+                             : QStringLiteral("Resultado negativo no período. ") + losses.join(QStringLiteral("; ")));
     btnRegistraPrejuizo->setVisible(!losses.isEmpty() && bool(m_callbacks.recordLoss));
     m_filling = false;
 }
