@@ -55,8 +55,9 @@ bool seed(const QString& path, int items)
              && q.exec(
                  QStringLiteral("INSERT OR IGNORE INTO EMPRESA (CDEMPRESA, NMEMPRESA) VALUES ('01', 'Empresa 01')"));
         ok = ok
-             && q.prepare(QStringLiteral("INSERT OR IGNORE INTO CONTCTBL (CDCONTCTBL, NMCONTCTBL, CDNVCONTCTBL, "
-                                         "IDTIPOCONT, IDCONTCCUS, IDTIPOCOME) VALUES (?, ?, '5', 'A', 'N', 'N')"));
+             && q.prepare(
+                 QStringLiteral("INSERT OR IGNORE INTO CONTCTBL (CDEMPRESA, CDCONTCTBL, NMCONTCTBL, CDNVCONTCTBL, "
+                                "IDTIPOCONT, IDCONTCCUS, IDTIPOCOME) VALUES ('01', ?, ?, '5', 'A', 'N', 'N')"));
         q.addBindValue(kAccount);
         q.addBindValue(QStringLiteral("Conta de teste"));
         ok = ok && q.exec();

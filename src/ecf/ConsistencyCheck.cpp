@@ -288,6 +288,12 @@ private:
                              const QString& figures = {}) {
             m_out.append(makeFinding(id, record, m_layout, a.tax, period, &a, a.code, args, figures));
         };
+        // Stored without sign: a negative one is written so to the file but shown positive by
+        // the reports, which print amounts without sign.
+        if (a.amount < 0) {
+            add(QStringLiteral("VALOR_NEGATIVO"), kM300, {money::displayText(a.amount)},
+                QStringLiteral("VRLANCAMENT %1").arg(money::displayText(a.amount)));
+        }
         const StandardCode* s = m_reg.standardCode(a.tax, a.code);
         if (!s) {
             add(QStringLiteral("CODIGO_INEXISTENTE"), kM300, {a.code, tableName(a.tax)});

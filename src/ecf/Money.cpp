@@ -6,7 +6,9 @@ namespace ecf::money {
 
 std::optional<Cents> fromStored(double value)
 {
-    if (!std::isfinite(value) || std::fabs(value) >= 1e17) {
+    // The server's limit for amounts (server::values::kMaxAmount): beyond it a double no longer
+    // holds the cents, so no cent read from it could be trusted.
+    if (!std::isfinite(value) || std::fabs(value) >= 1e13) {
         return std::nullopt;
     }
     return static_cast<Cents>(std::llround(value * 100.0));

@@ -12,7 +12,7 @@ using Cents = qint64;
 
 namespace money {
 // A stored amount rounded half away from zero to the cent; nullopt when it is not finite or
-// too large for the return's field (below 10^17).
+// beyond the cents a double holds exactly (not below 10^13).
 std::optional<Cents> fromStored(double value);
 // "1500,00", "-0,05": decimal comma, no thousands separator (the file's form).
 QString fileText(Cents value);

@@ -234,7 +234,7 @@ private:
             QStringLiteral(
                 "SELECT a.NRSEQLALURA, a.IDTRIBUTO, a.DTLANCAMENT, a.CDLANCAMENT, a.DSLANCAMENT, a.IDTIPOLANC, "
                 "a.IDRELACAO, a.DSHISTLANC, a.VRLANCAMENT, a.CDCONTCTBLB, c.NMCONTCTBL, m.VRMOVIMENTO "
-                "FROM LANCPARTEA a LEFT JOIN CONTCTBL c ON c.CDCONTCTBL = a.CDCONTCTBLB "
+                "FROM LANCPARTEA a LEFT JOIN CONTCTBL c ON c.CDEMPRESA = a.CDEMPRESA AND c.CDCONTCTBL = a.CDCONTCTBLB "
                 "LEFT JOIN MOVPARTEB m ON m.NRSEQLALURA = a.NRSEQLALURA WHERE ")
                 + adjustmentFilter(),
             m_range);

@@ -64,7 +64,11 @@ const BaseRule kLayout12Rules[] = {
      "%1 tem caracteres que o arquivo (ISO-8859-1) não comporta ou que separam campos; foram substituídos: %2.",
      "O arquivo é ISO-8859-1 e um campo não contém \"|\"."},
     {"VALOR_INVALIDO", "M300", Severity::Error, "Valor armazenado inválido (%1): foi lido como 0.",
-     "Um valor deve ser um número finito de até 17 dígitos inteiros."},
+     "Um valor deve ser um número finito abaixo de 10.000.000.000.000,00, exato em centavos."},
+    {"VALOR_NEGATIVO", "M300", Severity::Error,
+     "O valor do lançamento está gravado negativo (%1): o arquivo leva o sinal e os relatórios mostram o valor "
+     "sem sinal.",
+     "O valor de um lançamento é gravado sem sinal; o tipo (A, E, P) diz se adiciona ou exclui."},
     // The real profit of the period (the demonstration).
     {"LIMITE_COMPENSACAO", "M300", Severity::Error,
      "A compensação de períodos anteriores (%1) passa do limite de 30% do lucro ajustado (linha 171, %2): "

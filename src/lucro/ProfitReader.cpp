@@ -2,6 +2,7 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -91,6 +92,7 @@ ProfitYear ProfitReader::read(QSqlDatabase& db, const QString& company, int year
     // The catalogue first: on PostgreSQL no other statement may run while a query is read.
     out.hasEcd = hasTable(db, QStringLiteral("SALDORESULTADO"));
     const bool hasTyped = hasTable(db, QStringLiteral("LUCROCONTABIL"));
+    const bool hasBooks = hasTable(db, QStringLiteral("ESCRITURACAO"));
     out.hasPartB = hasTable(db, QStringLiteral("CONTAPARTEB")) && hasTable(db, QStringLiteral("LANCPARTEB"));
     const bool openings = out.hasPartB && hasTable(db, QStringLiteral("SALDOINIPARTEB"));
     Reading r(db);
@@ -130,6 +132,16 @@ ProfitYear ProfitReader::read(QSqlDatabase& db, const QString& company, int year
                });
     }
 
+    if (hasBooks) {
+        // The book that holds the year's first day, or the first one starting in the year.
+        r.each(QStringLiteral("SELECT MIN(DTINICIO) FROM ESCRITURACAO WHERE CDEMPRESA = ? AND DTFIM >= ? AND "
+                              "DTINICIO < ?"),
+               {company, from, to}, [&](QSqlQuery& q) {
+                   if (!q.value(0).isNull()) {
+                       out.resultsFrom = std::max(dateOf(q.value(0)), QDate(year, 1, 1));
+                   }
+               });
+    }
     if (hasTyped) {
         r.each(QStringLiteral("SELECT IDPERIODO, IDTRIBUTO, VRLUCRO FROM LUCROCONTABIL WHERE CDEMPRESA = ? "
                               "AND NRANO = ?"),

@@ -80,11 +80,36 @@ Demonstration RealProfit::compute(const ProfitYear& year, const ProfitPeriod& pe
     d.period = period;
     d.tax = tax;
 
+    // The ECD gives the period's profit when its result dates close exactly the period: an
+    // annual closing gives the year, not its last quarter; quarterly closings give both.
     Cents profit = 0;
     bool fromEcd = false;
-    for (const ResultBalance& r : year.results) {
-        if (period.contains(r.date)) {
-            profit += r.amount;
+    {
+        QVector<QDate> dates;
+        for (const ResultBalance& r : year.results) {
+            if (!dates.contains(r.date)) {
+                dates.append(r.date);
+            }
+        }
+        std::sort(dates.begin(), dates.end());
+        QDate spanStart = year.resultsFrom.isValid() ? year.resultsFrom : QDate(year.year, 1, 1);
+        QDate firstStart;
+        QDate last;
+        for (const QDate& d : dates) {
+            if (period.contains(d)) {
+                if (!firstStart.isValid()) {
+                    firstStart = spanStart;
+                }
+                last = d;
+            }
+            spanStart = d.addDays(1);
+        }
+        if (last.isValid() && last == period.to && firstStart == period.from) {
+            for (const ResultBalance& r : year.results) {
+                if (period.contains(r.date)) {
+                    profit += r.amount;
+                }
+            }
             fromEcd = true;
         }
     }
@@ -241,6 +266,7 @@ Demonstration RealProfit::compute(const ProfitYear& year, const ProfitPeriod& pe
             it->used += a->amount;
         }
     }
+    d.partBRegister = year.hasPartB;
     const QString lossIndicator = tax == QLatin1String("C") ? QStringLiteral("BC") : QStringLiteral("PF");
     for (const PartBEntry& e : year.partBEntries) {
         if (e.tax == tax && e.indicator == lossIndicator && period.contains(e.date)) {
@@ -328,7 +354,7 @@ QVariant Demonstration::toVariant() const
     }
     out << QVariant(bs);
     out << money(realProfit) << money(lossRecorded) << money(base) << money(normalTax) << money(threshold)
-        << money(additionalTax);
+        << money(additionalTax) << partBRegister;
     return out;
 }
 
@@ -372,6 +398,7 @@ Demonstration Demonstration::fromVariant(const QVariant& v)
     d.normalTax = cents(in.at(16));
     d.threshold = cents(in.at(17));
     d.additionalTax = cents(in.at(18));
+    d.partBRegister = in.value(19).toBool();
     return d;
 }
 

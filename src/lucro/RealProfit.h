@@ -82,6 +82,9 @@ struct ProfitYear {
     QVector<ProfitTableLine> table;
     bool hasEcd = false; // the result balances of the ECD exist as a table
     QVector<ResultBalance> results;
+    // Where the first result of the year starts counting: the start of the ECD's book (else
+    // 1 January). Each result date closes the span since the previous one.
+    QDate resultsFrom;
     QVector<TypedProfit> typed;
     bool hasPartB = false; // the Part B register exists as tables
     QVector<PartBAccount> partBAccounts;
@@ -126,7 +129,8 @@ struct Demonstration {
 
     Cents realProfit = 0; // line 175: negative is the loss of the period
     Cents loss() const { return realProfit < 0 ? -realProfit : 0; }
-    Cents lossRecorded = 0; // Σ PF (IRPJ) / BC (CSLL) of the Part B register in the period
+    Cents lossRecorded = 0;     // Σ PF (IRPJ) / BC (CSLL) of the Part B register in the period
+    bool partBRegister = false; // the database holds the Part B register (a loss can go there)
 
     // Tax memo: IRPJ 15 % plus 10 % above R$ 20.000,00 × months; CSLL 9 %.
     Cents base = 0; // the real profit when positive

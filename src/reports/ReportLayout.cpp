@@ -6,20 +6,22 @@ namespace {
 
 // Columns in points from the left margin, 4 points apart; the adjustments' columns fill the
 // 538.5 points between the margins, the detail is indented under the code column and its
-// amounts share one column.
+// amounts share one column. An amount column holds the largest amount the server accepts
+// ("9.999.999.999.999,99": 78 points regular, 86 bold) on one line, and the totals' column the
+// sum of many of them.
 const QList<ReportColumn> kAdjustment = {
     {0, 42, false},   {46, 30, false},   {80, 108, false},  {192, 52, false},
-    {248, 88, false}, {340, 138, false}, {482, 56.5, true},
+    {248, 88, false}, {340, 114, false}, {458, 80.5, true},
 };
 const QList<ReportColumn> kPartB = {{46, 420, false}};
-const QList<ReportColumn> kLine = {{46, 74, false}, {124, 318, false}, {446, 64, true}, {514, 24.5, false}};
+const QList<ReportColumn> kLine = {{46, 74, false}, {124, 290, false}, {418, 92, true}, {514, 24.5, false}};
 const QList<ReportColumn> kEntry = {
-    {80, 42, false}, {126, 46, false}, {176, 266, false}, {446, 64, true}, {514, 24.5, false},
+    {80, 42, false}, {126, 46, false}, {176, 238, false}, {418, 92, true}, {514, 24.5, false},
 };
-const QList<ReportColumn> kEntriesSubtotal = {{176, 266, false}, {446, 64, true}, {514, 24.5, false}};
-const QList<ReportColumn> kLinesSubtotal = {{124, 318, false}, {446, 64, true}, {514, 24.5, false}};
+const QList<ReportColumn> kEntriesSubtotal = {{176, 238, false}, {418, 92, true}, {514, 24.5, false}};
+const QList<ReportColumn> kLinesSubtotal = {{124, 290, false}, {418, 92, true}, {514, 24.5, false}};
 const QList<ReportColumn> kWhole = {{0, 538.5, false}};
-const QList<ReportColumn> kTotal = {{248, 230, true}, {482, 56.5, true}};
+const QList<ReportColumn> kTotal = {{248, 180, true}, {432, 106.5, true}};
 // The demonstration: line, description, then the year and the four quarters.
 const QList<ReportColumn> kDemonstration = {
     {0, 24, false},  {28, 200, false}, {232, 58, true},   {294, 58, true},

@@ -40,7 +40,8 @@ QString relationshipText(const QString& relationship)
     if (relationship == QLatin1String("4")) {
         return QStringLiteral("4 - Sem Relacionamento");
     }
-    return {};
+    // Another writer may have stored anything: it is shown as stored (the check reports it).
+    return relationship;
 }
 
 QString taxText(const QString& tax)

@@ -7,7 +7,7 @@
 namespace reports {
 
 QString kindText(const QString& kind);                 // "A" -> "Adição"; unknown: as stored
-QString relationshipText(const QString& relationship); // "1" -> "1 - Conta Parte B"; else empty
+QString relationshipText(const QString& relationship); // "1" -> "1 - Conta Parte B"; else as stored
 QString taxText(const QString& tax);                   // "I" -> "IRPJ", "C" -> "CSLL"
 QString amountText(double amount);                     // absolute value, "#,##0.00", pt_BR
 QString dateText(const QDate& date);                   // dd/MM/yyyy; empty for a null date

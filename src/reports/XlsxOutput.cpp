@@ -14,12 +14,43 @@ namespace reports {
 
 namespace {
 
+// A text inside a header or footer, where "&" starts a code.
+QString headerText(const QString& text)
+{
+    QString out = text;
+    return out.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+// Printed, every sheet carries what the PDF's pages carry: the company, the period and the tax
+// at the top, "Página N de M" at the foot.
+void setPrintHeaderAndFooter(lxw_worksheet* sheet, const ReportModel& model)
+{
+    const QString rest =
+        QStringLiteral("&C") + headerText(model.periodLine()) + QStringLiteral("&R") + headerText(model.taxLine());
+    QString company = model.companyLine();
+    QByteArray header;
+    // The spreadsheet takes at most LXW_HEADER_FOOTER_MAX bytes: a long company name is cut.
+    for (;;) {
+        header = (QStringLiteral("&L") + headerText(company) + rest).toUtf8();
+        if (header.size() <= LXW_HEADER_FOOTER_MAX || company.isEmpty()) {
+            break;
+        }
+        company.chop(1);
+        if (company.endsWith(QLatin1Char('&'))) {
+            company.chop(1);
+        }
+    }
+    worksheet_set_header(sheet, header.constData());
+    worksheet_set_footer(sheet, QStringLiteral("&CPágina &P de &N").toUtf8().constData());
+}
+
 class Sheet {
 public:
     Sheet(lxw_workbook* book, const char* name, lxw_format* heading, const QStringList& headings,
-          const QList<double>& widths)
+          const QList<double>& widths, const ReportModel& model)
         : m_sheet(workbook_add_worksheet(book, name)), m_heading(heading), m_columns(int(headings.size()))
     {
+        setPrintHeaderAndFooter(m_sheet, model);
         for (int c = 0; c < headings.size(); ++c) {
             worksheet_set_column(m_sheet, lxw_col_t(c), lxw_col_t(c), widths.value(c, 12), nullptr);
             text(c, headings.at(c), m_heading);
@@ -112,7 +143,7 @@ bool writeXlsx(const ReportModel& model, const QString& path, QString* errorText
                       {QStringLiteral("Data"), QStringLiteral("Código"), QStringLiteral("Descrição"),
                        QStringLiteral("Tipo"), QStringLiteral("Relacionamento"), QStringLiteral("Histórico"),
                        QStringLiteral("Valor"), QStringLiteral("Conta da Parte B")},
-                      {11, 10, 50, 14, 30, 50, 15, 18});
+                      {11, 10, 50, 14, 30, 50, 20, 18}, model);
     std::unique_ptr<Sheet> lines;
     if (detailed) {
         lines = std::make_unique<Sheet>(
@@ -122,7 +153,7 @@ bool writeXlsx(const ReportModel& model, const QString& path, QString* errorText
                         QStringLiteral("Valor da Conta"), QStringLiteral("D/C da Conta"), QStringLiteral("Data"),
                         QStringLiteral("Número"), QStringLiteral("Partida"), QStringLiteral("Histórico"),
                         QStringLiteral("Valor"), QStringLiteral("D/C")},
-            QList<double>{13, 14, 18, 35, 15, 11, 11, 12, 8, 50, 15, 6});
+            QList<double>{13, 14, 18, 35, 20, 11, 11, 12, 8, 50, 20, 6}, model);
     }
     auto writeLine = [&](const Adjustment& a, const AccountLine& l) {
         if (!lines->nextRow()) {
@@ -181,6 +212,7 @@ bool writeXlsx(const ReportModel& model, const QString& path, QString* errorText
     }
 
     lxw_worksheet* summary = workbook_add_worksheet(book, "Resumo");
+    setPrintHeaderAndFooter(summary, model);
     worksheet_set_column(summary, 0, 0, 26, nullptr);
     worksheet_set_column(summary, 1, 1, 60, nullptr);
     auto put = [&](lxw_row_t r, const QString& label, const QString& value) {

@@ -13,6 +13,7 @@ enum ErrorCode {
     InternalError = -32603,   // an unexpected exception inside a server method
     ServerRefusal = -32000,   // the server's own refusals: conflicting or invalid delta, failed check
     Unauthenticated = -32001, // the server has users and this connection has not logged in
+    ChangedLinks = -32002,    // an ECD import would change linked postings: nothing stored; may be confirmed
     TransportError = -32099,  // raised by the client only: cannot connect, connection lost, timeout
 };
 

@@ -309,17 +309,18 @@ QByteArray ServerConnection::open(const Request& request)
         return errorAnswer(request.id, ServerRefusal,
                            QStringLiteral("O servidor de aplicação não hospeda o módulo \"%1\"").arg(name));
     }
-    if (!m_session) {
-        OpenRequest open;
-        open.hasCredentials = count == 3;
-        open.user = texts.value(1);
-        open.password = texts.value(2);
-        open.peer = m_peer;
-        m_session = m_factory(open);
-        if (!m_session) {
-            return errorAnswer(request.id, InternalError, internalText("no session for this connection"));
-        }
+    // Every rpc.open is a login of its own, also on a connection already open: a refused one
+    // raises and leaves the connection as it was; an accepted one replaces its session.
+    OpenRequest open;
+    open.hasCredentials = count == 3;
+    open.user = texts.value(1);
+    open.password = texts.value(2);
+    open.peer = m_peer;
+    std::unique_ptr<ServerSession> session = m_factory(open);
+    if (!session) {
+        return errorAnswer(request.id, InternalError, internalText("no session for this connection"));
     }
+    m_session = std::move(session);
     return resultAnswer(request.id, QByteArrayLiteral("true"));
 }
 

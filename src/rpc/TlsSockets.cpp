@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QSslKey>
 #include <QSslSocket>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
 
 namespace rpc {
 
@@ -28,6 +30,22 @@ bool matchesFingerprint(const QSslCertificate& certificate, const QString& pinne
 {
     return !certificate.isNull()
            && certificate.digest(QCryptographicHash::Sha256).toHex() == normalizedFingerprint(pinned);
+}
+
+// Whether the private key (PEM) is the one of the certificate: Qt takes any pair and only the
+// handshakes would fail.
+bool keyOfCertificate(const QSslCertificate& certificate, const QByteArray& keyPem)
+{
+    const QByteArray der = certificate.toDer();
+    const auto* p = reinterpret_cast<const unsigned char*>(der.constData());
+    X509* x509 = d2i_X509(nullptr, &p, long(der.size()));
+    BIO* bio = BIO_new_mem_buf(keyPem.constData(), int(keyPem.size()));
+    EVP_PKEY* key = bio ? PEM_read_bio_PrivateKey(bio, nullptr, nullptr, nullptr) : nullptr;
+    const bool match = x509 && key && X509_check_private_key(x509, key) == 1;
+    EVP_PKEY_free(key);
+    BIO_free(bio);
+    X509_free(x509);
+    return match;
 }
 
 } // namespace
@@ -153,6 +171,10 @@ std::optional<QSslConfiguration> serverTlsConfiguration(const QString& certFile,
     }
     if (key.isNull()) {
         *error = QStringLiteral("a chave %1 não é uma chave privada PEM legível (sem senha)").arg(keyFile);
+        return std::nullopt;
+    }
+    if (!keyOfCertificate(chain.first(), pem)) {
+        *error = QStringLiteral("a chave %1 não corresponde ao certificado %2").arg(keyFile, certFile);
         return std::nullopt;
     }
     QSslConfiguration config = QSslConfiguration::defaultConfiguration();

@@ -1,7 +1,10 @@
 #include "Audit.h"
 
+#include "EcdImport.h"
+
 #include "Database.h"
 #include "Layouts.h"
+#include "ProfitReader.h"
 #include "Values.h"
 
 #include <QDateTime>
@@ -471,6 +474,45 @@ struct AuditScope::Impl {
             callCompany = args.value(0).toString();
             break;
         }
+        case AuditRule::EcdImport:
+            // Only the last piece changes the books: it replaces the company's row of the book.
+            if (values::isText(args.value(0)) && values::isStorable(args.value(0).toString())) {
+                probes << Probe{QStringLiteral("ESCRITURACAO"),
+                                QStringLiteral("CDEMPRESA = ?"),
+                                {args.value(0).toString()},
+                                {QStringLiteral("CDEMPRESA"), QStringLiteral("DTINICIO")},
+                                {QStringLiteral("CDEMPRESA"), QStringLiteral("DTINICIO")},
+                                false,
+                                {}};
+            }
+            break;
+        case AuditRule::LossRecord: {
+            // Where the Part B register exists: the accounts and movements of the company's tax.
+            const QString company = args.value(0).toString();
+            const QString tax = args.value(3).toString();
+            if (values::isText(args.value(0)) && values::isStorable(company) && values::isText(args.value(3))
+                && values::isStorable(tax) && lucro::ProfitReader::hasTable(db.handle(), QStringLiteral("LANCPARTEB"))
+                && lucro::ProfitReader::hasTable(db.handle(), QStringLiteral("CONTAPARTEB"))) {
+                probes << Probe{QStringLiteral("CONTAPARTEB"),
+                                QStringLiteral("CDEMPRESA = ? AND IDTRIBUTO = ?"),
+                                {company, tax},
+                                {QStringLiteral("CDCONTCTBLB"), QStringLiteral("IDTRIBUTO")},
+                                {},
+                                false,
+                                {}};
+                probes << Probe{QStringLiteral("LANCPARTEB"),
+                                QStringLiteral("CDEMPRESA = ? AND IDTRIBUTO = ?"),
+                                {company, tax},
+                                {QStringLiteral("NRSEQLANCPARTEB")},
+                                {},
+                                false,
+                                {}};
+            }
+            callTable = QStringLiteral("LANCPARTEB");
+            callKey = args.value(2).toString();
+            callCompany = company;
+            break;
+        }
         case AuditRule::TypedProfit: {
             const QString company = args.value(0).toString();
             const auto year = numberArg(1);
@@ -608,6 +650,37 @@ int Audit::recordUnaudited(Database& db, const QString& method)
     }
     t.commit();
     return count;
+}
+
+void Audit::recordEcdImport(Database& db, const UserAccess& user, const QString& method, const EcdImportResult& r,
+                            const QString& fileName)
+{
+    const QString from = r.header.start.toString(QStringLiteral("dd/MM/yyyy"));
+    const QString to = r.header.end.toString(QStringLiteral("dd/MM/yyyy"));
+    const QStringList names{QStringLiteral("NMARQUIVO"),         QStringLiteral("CDEMPRESA"),
+                            QStringLiteral("NMEMPRESA"),         QStringLiteral("NRCNPJ"),
+                            QStringLiteral("DTINICIO"),          QStringLiteral("DTFIM"),
+                            QStringLiteral("IDESCRITURACAO"),    QStringLiteral("NRLEIAUTE"),
+                            QStringLiteral("NRCONTAS"),          QStringLiteral("NRLANCAMENTOS"),
+                            QStringLiteral("NRPARTIDAS"),        QStringLiteral("NRSALDOS"),
+                            QStringLiteral("NRSALDOSRESULTADO"), QStringLiteral("NRVINCULOSALTERADOS")};
+    const QVariantList values{fileName,
+                              r.company,
+                              r.header.name,
+                              r.header.cnpj,
+                              from,
+                              to,
+                              r.header.bookType,
+                              r.header.layout,
+                              r.accounts,
+                              r.entries,
+                              r.entryLines,
+                              r.balances,
+                              r.resultBalances,
+                              qint64(r.changedLinks.size())};
+    insertAuditRow(db, now(), user, method, QStringLiteral("ESCRITURACAO"),
+                   r.company + QLatin1Char(' ') + from + QLatin1Char('-') + to, r.company, QStringLiteral("importação"),
+                   QString(), rowJson(names, values));
 }
 
 QStringList Audit::print(Database& db, const AuditFilter& filter)

@@ -14,6 +14,7 @@
 namespace server {
 
 class Database;
+struct EcdImportResult;
 
 // The audit trail (table AUDITORIA): one row per stored row a call inserted, changed or
 // removed (and one per standard-table import), with time, user, address, method, table, key,
@@ -47,6 +48,9 @@ public:
     // Audit rows for stored adjustments, lines and entries that have none (rows written before
     // the trail existed, or the demo content), as inserts by `method`.
     static int recordUnaudited(Database& db, const QString& method);
+    // The one audit row of an ECD import (table ESCRITURACAO): file name, period, counts.
+    static void recordEcdImport(Database& db, const UserAccess& user, const QString& method,
+                                const EcdImportResult& result, const QString& fileName);
     // One text line per audit row (tab-separated, oldest first), after a header line.
     static QStringList print(Database& db, const AuditFilter& filter);
     // Every stored adjustment's last audit row holds its stored values.

@@ -137,6 +137,13 @@ classlib::TRow DeltaWriter::normalized(const classlib::TRow& row, int rowNumber,
                            .arg(column.name, column.type == TFieldType::DateTime ? QStringLiteral("uma data")
                                                                                  : QStringLiteral("um número")));
             }
+            // Only what is written: a row stored before the limit can still be corrected or deleted.
+            if (newValues && column.type == TFieldType::Float && values::isAmountField(column.name)
+                && !values::isAmount(*n)) {
+                refuse(QStringLiteral("O valor do campo %1 (%2) passa do limite: são aceitos valores abaixo de %3 em "
+                                      "módulo, exatos em centavos. Nada foi gravado.")
+                           .arg(column.name, QString::number(*n, 'g', 17), values::maxAmountText()));
+            }
             if (column.type == TFieldType::Float && !values::isInRange(*n)) {
                 refuse(QStringLiteral("O valor do campo %1 (%2) passa do limite: são aceitos valores abaixo de "
                                       "100.000.000.000.000.000 em módulo (17 dígitos inteiros e 2 decimais). "

@@ -131,14 +131,10 @@ public:
         // A clean CSLL line.
         adjustment(QStringLiteral("C"), date(12, 31), "2.11", "Outras adições", "A", "4",
                    "Ajuste de exercícios anteriores", 420.0);
-        // The real profit: the IRPJ's compensation (5.02 above) rests on no accounting profit;
-        // the CSLL's passes 30 % of its adjusted profit (1.000,00 typed + 420,00).
-        m_db.run(QStringLiteral("INSERT INTO LUCROCONTABIL (CDEMPRESA, NRANO, IDPERIODO, IDTRIBUTO, VRLUCRO) "
-                                "VALUES (?, ?, 'A00', 'C', 1000.0)"),
-                 {kCompany, m_year});
+        // The real profit: a CSLL compensation far above 30 % of the year's adjusted profit.
         const double compensation = adjustment(
             QStringLiteral("C"), date(12, 31), "5.01", "Compensação de base de cálculo negativa de períodos anteriores",
-            "P", "1", "Compensação acima do limite de 30%", 5000.0, QStringLiteral("2.3.1.01.0003"));
+            "P", "1", "Compensação acima do limite de 30%", 5000000.0, QStringLiteral("2.3.1.01.0003"));
         PartB(m_db).updateFromAdjustment(compensation);
         store(QStringLiteral("NRSEQLALURA"), m_nrLalurA);
         store(QStringLiteral("NRSEQCONTLALURA"), m_nrConta);
@@ -218,7 +214,9 @@ private:
             return v;
         }();
         QString name =
-            m_db.scalar(QStringLiteral("SELECT NMCONTCTBL FROM CONTCTBL WHERE CDCONTCTBL = ?"), {account}).toString();
+            m_db.scalar(QStringLiteral("SELECT NMCONTCTBL FROM CONTCTBL WHERE CDEMPRESA = ? AND CDCONTCTBL = ?"),
+                        {kCompany, account})
+                .toString();
         if (name.isEmpty()) {
             name = QStringLiteral("Conta Transitória de Ajustes");
         }

@@ -1,5 +1,7 @@
 #include "InvariantChecker.h"
 
+#include "EcdImport.h"
+
 #include "Audit.h"
 #include "Database.h"
 #include "PartB.h"
@@ -74,8 +76,8 @@ void checkAdjustmentAmounts(Database& db, QStringList& out)
     }
     q.finish();
 }
-// Money and Part B values are finite and within the tax return's field; one beyond it could
-// never be sent to a screen nor summed into a balance.
+// Money and Part B values are finite and below 10^13, where a double holds their cents
+// exactly; the server refuses to write one beyond it, so one found was stored before.
 void checkMagnitudes(Database& db, QStringList& out)
 {
     const struct {
@@ -91,13 +93,13 @@ void checkMagnitudes(Database& db, QStringList& out)
         // Infinity (and NaN on PostgreSQL) is above every bound too.
         QSqlQuery& q = db.run(QStringLiteral("SELECT %1, %2 FROM %3 WHERE ABS(%2) >= ?")
                                   .arg(QLatin1String(c.key), QLatin1String(c.column), QLatin1String(c.table)),
-                              {values::kMaxMagnitude});
+                              {values::kMaxAmount});
         while (q.next()) {
             const double v = q.value(1).toDouble();
             out << QStringLiteral("%1 %2: %3 = %4, %5.")
                        .arg(QLatin1String(c.table), q.value(0).toString(), QLatin1String(c.column),
                             q.value(1).toString(),
-                            std::isfinite(v) ? QStringLiteral("acima do limite de 10^17")
+                            std::isfinite(v) ? QStringLiteral("acima do limite de 10^13")
                                              : QStringLiteral("valor não finito"));
         }
         q.finish();
@@ -161,11 +163,16 @@ void checkEntryAccounts(Database& db, QStringList& out)
                            "C.CDCONTCTBL FROM LANCCONTLALUR E "
                            "JOIN CONTASLANCPARTEA C ON C.NRSEQCONTLALURA = E.NRSEQCONTLALURA "
                            "JOIN LANCCONTABIL G ON G.CDEMPRESA = E.CDEMPRESA AND G.NRLANCCONT = E.NRLANCCONT "
-                           "AND G.NRSEQLANC = E.NRSEQLANC WHERE G.CDCONTCTBL <> C.CDCONTCTBL "
+                           "AND G.NRSEQLANC = E.NRSEQLANC AND G.DTLANCCONT > E.DTLANCCONT - 0.5 "
+                           "AND G.DTLANCCONT < E.DTLANCCONT + 0.5 WHERE G.CDCONTCTBL <> C.CDCONTCTBL "
                            "ORDER BY E.NRSEQLANCLALURA"),
             QStringLiteral("Lançamento contábil vinculado %1 (partida %2/%3) é um lançamento da conta %4, mas a sua "
                            "conta %5 é %6."),
             out);
+    // A linked posting that an accepted import of the company's ECD took away or changed.
+    for (const QString& link : EcdImport::changedLinks(db, QStringLiteral(""), -1e9, 1e9, true)) {
+        out << QStringLiteral("Lançamento contábil vinculado mudou no razão: %1.").arg(link);
+    }
 }
 } // namespace
 
@@ -209,6 +216,10 @@ QStringList InvariantChecker::check(Database& db)
             QStringLiteral("Conta da parte B (%1, %2, %3) com movimentos e sem saldo."), out);
     checkMovements(db, out);
     checkMagnitudes(db, out);
+    collect(
+        db,
+        QStringLiteral("SELECT NRSEQLALURA, VRLANCAMENT FROM LANCPARTEA WHERE VRLANCAMENT < 0 ORDER BY NRSEQLALURA"),
+        QStringLiteral("Lançamento %1 com valor negativo (%2): o valor de um lançamento é gravado sem sinal."), out);
     checkEntryAccounts(db, out);
     const struct {
         const char* sequence;

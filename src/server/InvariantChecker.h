@@ -10,7 +10,7 @@ class Database;
 // no linked entry without its line, no Part B movement without its adjustment, every Part B
 // balance equal to the sum of its movements (and a balance for every account with movements),
 // every adjustment of relationship 1 or 3 with a Part B account holding its movement (and no
-// other one holding any), every amount, movement and balance finite and below 10^17, every
+// other one holding any), every amount, movement and balance finite and below 10^13, every
 // linked entry a posting of its line's account, and every stored number at or below its
 // sequence. Returns one text per violation.
 //

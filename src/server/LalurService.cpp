@@ -2,6 +2,7 @@
 
 #include "Database.h"
 #include "DeltaWriter.h"
+#include "EcdUpload.h"
 #include "Layouts.h"
 #include "PartB.h"
 #include "RpcError.h"
@@ -11,6 +12,16 @@
 #include <cmath>
 
 namespace server {
+
+LalurService::LalurService(Database& db) : m_db(db), m_upload(std::make_unique<EcdUpload>(db)) {}
+
+LalurService::~LalurService() = default;
+
+QVariant LalurService::ImportaECD(const QString& company, const QString& fileName, QString& token, const QString& piece,
+                                  double last, double accept)
+{
+    return m_upload->piece(company, fileName, token, piece, last, accept);
+}
 
 using classlib::TDataPacket;
 using classlib::TFieldDefs;
@@ -170,6 +181,16 @@ bool LalurService::setLancamento(const classlib::TDelta& delta)
     // The movement follows the stored row in the same transaction: no interrupted call and no
     // refused one leaves an adjustment and its movement apart.
     writer.afterWrite = [&partB](double key) { partB.updateFromAdjustment(key); };
+    // An adjustment's amount is kept without sign: its kind says whether it adds or excludes.
+    writer.checkRow = [](const DeltaWriter::RowValues& row) {
+        const QVariant amount = row.value(QStringLiteral("VRLANCAMENT"));
+        if (amount.isValid() && !amount.isNull() && amount.toDouble() < 0) {
+            refuse(QStringLiteral("O valor do lançamento %1 (VRLANCAMENT) é negativo (%2): o valor é gravado sem "
+                                  "sinal e o tipo diz se adiciona ou exclui. Nada foi gravado.")
+                       .arg(values::numberText(row.value(QStringLiteral("NRSEQLALURA")).toDouble()),
+                            values::numberText(amount.toDouble())));
+        }
+    };
     writer.apply(delta);
     t.commit();
     return true;
@@ -252,6 +273,18 @@ bool LalurService::setLancConta(const classlib::TDelta& delta)
             refuse(QStringLiteral("O lançamento contábil vinculado deve trazer a conta %1 da sua conta contábil "
                                   "(CDCONTCTBL); veio \"%2\". Nada foi gravado.")
                        .arg(account, sent));
+        }
+        // ... and the ledger books that posting on the same account.
+        const QVariant number = row.value(QStringLiteral("NRLANCCONT"));
+        const QVariant item = row.value(QStringLiteral("NRSEQLANC"));
+        const QVariant booked =
+            m_db.scalar(QStringLiteral("SELECT CDCONTCTBL FROM LANCCONTABIL WHERE CDEMPRESA = ? AND NRLANCCONT = ? "
+                                       "AND NRSEQLANC = ?"),
+                        {row.value(QStringLiteral("CDEMPRESA")), number, item});
+        if (booked.isValid() && booked.toString() != account) {
+            refuse(QStringLiteral("O lançamento contábil %1, partida %2, é um lançamento da conta %3 no razão, não da "
+                                  "conta %4 da sua conta contábil. Nada foi gravado.")
+                       .arg(number.toString(), item.toString(), booked.toString(), account));
         }
     };
     writer.apply(delta);

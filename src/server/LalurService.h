@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "DataPacket.h"
 
 #include <QString>
@@ -14,9 +16,12 @@ class Database;
 // the arguments already in their C++ kinds (dates as day counts). Each call is one
 // transaction on the given connection. Refusals raise rpc::RpcError(ServerRefusal) with the
 // text the screen shows; nothing of a refused call is written.
+class EcdUpload;
+
 class LalurService {
 public:
-    explicit LalurService(Database& db) : m_db(db) {}
+    explicit LalurService(Database& db);
+    ~LalurService();
 
     // [adjustments, standard table]; or [error text, null] for a bad tax letter or period.
     QVariantList GetLancParteA(const QString& company, double start, double end, const QString& tax);
@@ -44,6 +49,9 @@ public:
     bool ApagaParteB(const QString& company, double nrSeqLalurA);
     bool AtualizaSaldoParteB(const QString& company, double nrSeqLalurA, const QString& flag, QString& account);
 
+    // One piece of a company's ECD (see EcdUpload::piece); the last one imports the file.
+    QVariant ImportaECD(const QString& company, const QString& fileName, QString& token, const QString& piece,
+                        double last, double accept);
     // The real profit (LalurServiceLucro.cpp). The accounting profit of a period and tax typed
     // where there is no ECD, and its removal.
     bool setLucroContabil(const QString& company, double year, const QString& period, const QString& tax, double value);
@@ -54,6 +62,11 @@ public:
     // would be saved: [period, line 171, limit, used by the others, left, over the limit,
     // Part B account, its available balance (null when Part B does not know it), used by the
     // others on it, over the balance].
+    // The loss of a period (negative line 175) not yet in Part B, recorded there: an M410 of
+    // indicator PF (IRPJ) or BC (CSLL) dated the period's end, on the account given (created,
+    // with a zero opening, when the register has none of that code). Answers [account, amount].
+    QVariantList RegistraPrejuizo(const QString& company, double year, const QString& period, const QString& tax,
+                                  const QString& account);
     QVariantList getLimiteCompensacao(const QString& company, double start, double end, const QString& tax,
                                       double nrSeqLalurA, double date, const QString& code, double amount,
                                       const QString& partBAccount);
@@ -63,6 +76,7 @@ private:
     classlib::TDataPacket select(const classlib::TFieldDefs& fields, const QString& sql, const QVariantList& binds);
 
     Database& m_db;
+    std::unique_ptr<EcdUpload> m_upload;
 };
 
 } // namespace server

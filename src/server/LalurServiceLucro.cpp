@@ -115,6 +115,69 @@ QVariant LalurService::getDemonstracao(const QString& company, double year, cons
     return d.toVariant();
 }
 
+QVariantList LalurService::RegistraPrejuizo(const QString& company, double year, const QString& period,
+                                            const QString& tax, const QString& account)
+{
+    Transaction t(m_db, true);
+    checkCompany(m_db, company);
+    const int y = checkYear(year);
+    const lucro::ProfitPeriod p = checkPeriod(y, period);
+    checkTax(tax);
+    const lucro::ProfitYear data = readYear(m_db, company, y);
+    if (!data.hasPartB) {
+        refuse(QStringLiteral("Este banco de dados não tem o registro da Parte B: o prejuízo não foi registrado."));
+    }
+    const lucro::Demonstration d = lucro::RealProfit::compute(data, p, tax);
+    const bool csll = tax == QLatin1String("C");
+    const QString what = csll ? QStringLiteral("base de cálculo negativa") : QStringLiteral("prejuízo fiscal");
+    const lucro::Cents left = d.loss() - d.lossRecorded;
+    if (left <= 0) {
+        refuse(d.loss() == 0 ? QStringLiteral("O período %1 não tem %2.").arg(period, what)
+                             : QStringLiteral("A %1 do período %2 já está registrada na Parte B.").arg(what, period));
+    }
+    const QString code =
+        account.trimmed().isEmpty()
+            ? QStringLiteral("%1%2%3").arg(csll ? QStringLiteral("BC") : QStringLiteral("PF")).arg(y).arg(period)
+            : account.trimmed();
+    if (!values::isStorable(code) || code.size() > 20) {
+        refuse(QStringLiteral("Conta da Parte B inválida: %1.").arg(code));
+    }
+    const double end = values::daysOf(p.to);
+    if (m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM CONTAPARTEB WHERE CDEMPRESA = ? AND CDCONTCTBLB = ? "
+                                   "AND IDTRIBUTO = ?"),
+                    {company, code, tax})
+            .toInt()
+        == 0) {
+        // The loss account of the period (M010): created at the period's end, opening zero.
+        m_db.run(
+            QStringLiteral("INSERT INTO CONTAPARTEB (CDEMPRESA, CDCONTCTBLB, IDTRIBUTO, DSCONTA, DTCRIACAO) "
+                           "VALUES (?, ?, ?, ?, ?)"),
+            {company, code, tax,
+             QStringLiteral("%1 de %2/%3")
+                 .arg(csll ? QStringLiteral("Base de cálculo negativa") : QStringLiteral("Prejuízo fiscal"), period)
+                 .arg(y),
+             end});
+        if (lucro::ProfitReader::hasTable(m_db.handle(), QStringLiteral("SALDOINIPARTEB"))) {
+            m_db.run(QStringLiteral("INSERT INTO SALDOINIPARTEB (CDEMPRESA, CDCONTCTBLB, IDTRIBUTO, NRANO, VRSALDOINI, "
+                                    "IDDCSALDOINI) VALUES (?, ?, ?, ?, 0, 'D')"),
+                     {company, code, tax, y});
+        }
+    }
+    m_db.run(
+        QStringLiteral("INSERT INTO SEQUENCIA (NMSEQUENCIA, NRULTIMO) SELECT 'NRSEQLANCPARTEB', 0 WHERE NOT EXISTS "
+                       "(SELECT 1 FROM SEQUENCIA WHERE NMSEQUENCIA = 'NRSEQLANCPARTEB')"));
+    const double nr = draw(QStringLiteral("NRSEQLANCPARTEB"), QStringLiteral("LANCPARTEB"));
+    m_db.run(
+        QStringLiteral("INSERT INTO LANCPARTEB (NRSEQLANCPARTEB, CDEMPRESA, DTLANCAMENT, CDCONTCTBLB, IDTRIBUTO, "
+                       "VRLANCAMENT, IDINDICADOR, DSHISTORICO, IDREALIZACAO) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 'N')"),
+        {nr, company, end, code, tax, double(left) / 100.0, csll ? QStringLiteral("BC") : QStringLiteral("PF"),
+         QStringLiteral("%1 do período %2/%3 (linha 175 da demonstração do lucro real)")
+             .arg(csll ? QStringLiteral("Base de cálculo negativa") : QStringLiteral("Prejuízo fiscal"), period)
+             .arg(y)});
+    t.commit();
+    return {code, money(left)};
+}
+
 QVariantList LalurService::getLimiteCompensacao(const QString& company, double start, double end, const QString& tax,
                                                 double nrSeqLalurA, double date, const QString& code, double amount,
                                                 const QString& partBAccount)

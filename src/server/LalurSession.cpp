@@ -21,6 +21,7 @@ QVariant LalurSession::invoke(const QString& method, QVariantList& args, QList<i
     MethodArgs x(*row, args);
     const bool writes = row->effect == Effect::Writes;
     Transaction t(m_db, writes);
+    refreshUser();
     if (const auto hidden = Access::check(m_db, m_user, *row, args)) {
         t.commit();
         return *hidden;
@@ -38,6 +39,27 @@ QVariant LalurSession::invoke(const QString& method, QVariantList& args, QList<i
     return value;
 }
 
+void LalurSession::refreshUser()
+{
+    // Rights change while connections are open (--add-user, --remove-user): each call acts with
+    // the stored ones. A removed user, or a server that gained users after an anonymous login,
+    // has no session any more.
+    if (m_user.name.isEmpty()) {
+        if (Users::any(m_db)) {
+            throw rpc::RpcError(rpc::Unauthenticated, QStringLiteral("O servidor exige usuário e senha."));
+        }
+        return;
+    }
+    const auto now = Users::current(m_db, m_user.name);
+    if (!now) {
+        throw rpc::RpcError(rpc::Unauthenticated,
+                            QStringLiteral("O usuário %1 não está mais cadastrado no servidor.").arg(m_user.name));
+    }
+    const QHostAddress address = m_user.address;
+    m_user = *now;
+    m_user.address = address;
+}
+
 void LalurSession::login(const rpc::OpenRequest& open)
 {
     m_user = UserAccess();
@@ -48,13 +70,12 @@ void LalurSession::login(const rpc::OpenRequest& open)
     if (!open.hasCredentials) {
         throw rpc::RpcError(rpc::Unauthenticated, QStringLiteral("O servidor exige usuário e senha."));
     }
-    LoginThrottle::waitBeforeAttempt(open.peer);
+    LoginThrottle::Attempt attempt(open.peer);
     const auto user = Users::authenticate(m_db, open.user, open.password);
     if (!user) {
-        LoginThrottle::failed(open.peer);
         throw rpc::RpcError(rpc::Unauthenticated, QStringLiteral("Usuário ou senha inválidos."));
     }
-    LoginThrottle::succeeded(open.peer);
+    attempt.succeeded();
     m_user = *user;
     m_user.address = open.peer;
 }

@@ -23,6 +23,10 @@ public:
     void login(const rpc::OpenRequest& open);
 
 private:
+    // Reads the user's current rights in the call's transaction; raises RpcError(Unauthenticated)
+    // when the user is gone.
+    void refreshUser();
+
     Database m_db;
     LalurService m_service;
     UserAccess m_user;

@@ -1,10 +1,10 @@
 #include "LoginThrottle.h"
 
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QMutex>
-#include <QThread>
+#include <QWaitCondition>
+#include <set>
 
 namespace server {
 
@@ -15,13 +15,27 @@ constexpr int kStepMs = 1000;
 constexpr int kMaxDelayMs = 15000;
 constexpr qint64 kForgetMs = 15 * 60 * 1000;
 
-struct Failures {
-    int count = 0;
-    QElapsedTimer last;
+struct Address {
+    int failures = 0;
+    qint64 lastFailure = -1;  // clock ms
+    qint64 lastAnswered = -1; // when the latest attempt was answered
+    quint64 nextTicket = 0;
+    std::set<quint64> pending; // tickets of the attempts not yet answered, in arrival order
 };
 
 QMutex g_mutex;
-QHash<QString, Failures> g_failures; // guarded by g_mutex
+QWaitCondition g_answered;           // an attempt was answered: those waiting look again
+QHash<QString, Address> g_addresses; // guarded by g_mutex
+
+qint64 now()
+{
+    static const QElapsedTimer clock = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return clock.elapsed();
+}
 
 QString keyOf(const QHostAddress& address)
 {
@@ -31,46 +45,73 @@ QString keyOf(const QHostAddress& address)
     return isV4 ? QHostAddress(v4).toString() : address.toString();
 }
 
+// The wait of an attempt made after this many failures.
+int delayAfter(int failures)
+{
+    const int over = failures - kFreeAttempts + 1;
+    return over <= 0 ? 0 : qMin(over * kStepMs, kMaxDelayMs);
+}
+
+// Forgets failures older than kForgetMs; guarded by g_mutex.
+void expire(Address& a)
+{
+    if (a.lastFailure >= 0 && now() - a.lastFailure > kForgetMs) {
+        a.failures = 0;
+        a.lastFailure = -1;
+    }
+}
+
 } // namespace
 
 int LoginThrottle::delayMs(const QHostAddress& address)
 {
     QMutexLocker lock(&g_mutex);
-    const auto it = g_failures.find(keyOf(address));
-    if (it == g_failures.end()) {
+    const auto it = g_addresses.find(keyOf(address));
+    if (it == g_addresses.end()) {
         return 0;
     }
-    if (it->last.elapsed() > kForgetMs) {
-        g_failures.erase(it);
-        return 0;
-    }
-    const int over = it->count - kFreeAttempts + 1;
-    return over <= 0 ? 0 : qMin(over * kStepMs, kMaxDelayMs);
+    expire(*it);
+    return delayAfter(it->failures + int(it->pending.size()));
 }
 
-void LoginThrottle::waitBeforeAttempt(const QHostAddress& address)
-{
-    const int ms = delayMs(address);
-    if (ms > 0) {
-        QThread::msleep(ms);
-    }
-}
-
-void LoginThrottle::failed(const QHostAddress& address)
+LoginThrottle::Attempt::Attempt(const QHostAddress& address) : m_key(keyOf(address))
 {
     QMutexLocker lock(&g_mutex);
-    Failures& f = g_failures[keyOf(address)];
-    if (f.last.isValid() && f.last.elapsed() > kForgetMs) {
-        f.count = 0;
+    const qint64 arrived = now();
+    m_ticket = g_addresses[m_key].nextTicket++;
+    g_addresses[m_key].pending.insert(m_ticket);
+    for (;;) {
+        Address& a = g_addresses[m_key];
+        expire(a);
+        // Those ahead of it still unanswered count as failures; each answer makes it look again.
+        const auto ahead = std::distance(a.pending.begin(), a.pending.find(m_ticket));
+        const int delay = delayAfter(a.failures + int(ahead));
+        const qint64 due = qMax(arrived, a.lastAnswered) + delay;
+        const qint64 left = due - now();
+        if (delay == 0 || left <= 0) {
+            return;
+        }
+        g_answered.wait(&g_mutex, QDeadlineTimer(left));
     }
-    ++f.count;
-    f.last.start();
 }
 
-void LoginThrottle::succeeded(const QHostAddress& address)
+LoginThrottle::Attempt::~Attempt()
 {
     QMutexLocker lock(&g_mutex);
-    g_failures.remove(keyOf(address));
+    Address& a = g_addresses[m_key];
+    a.pending.erase(m_ticket);
+    a.lastAnswered = now();
+    if (m_succeeded) {
+        a.failures = 0;
+        a.lastFailure = -1;
+    } else {
+        ++a.failures;
+        a.lastFailure = a.lastAnswered;
+    }
+    if (a.failures == 0 && a.pending.empty()) {
+        g_addresses.remove(m_key);
+    }
+    g_answered.wakeAll();
 }
 
 } // namespace server

@@ -1,8 +1,11 @@
 #include "PartB.h"
 
 #include "Database.h"
+#include "RpcError.h"
+#include "Values.h"
 
 #include <QSqlQuery>
+#include <cmath>
 
 namespace server {
 
@@ -119,6 +122,19 @@ void PartB::recompute(const QString& company, const QString& account, const QStr
     const int count = q.value(0).toInt();
     const double sum = q.value(1).toDouble();
     q.finish();
+    if (!values::isAmount(sum)) {
+        // A balance beyond the limit is refused where it grows; one stored before may shrink.
+        const double before = m_db.scalar(QStringLiteral("SELECT VRSALDO FROM SALDOPARTEB WHERE CDEMPRESA = ? AND "
+                                                         "CDCONTCTBLB = ? AND IDTRIBUTO = ?"),
+                                          {company, account, tax})
+                                  .toDouble();
+        if (!(std::fabs(sum) < std::fabs(before))) {
+            throw rpc::RpcError(rpc::ServerRefusal,
+                                QStringLiteral("O saldo da parte B da conta %1 (%2) passaria a %3, além do limite de "
+                                               "%4 em módulo, exato em centavos. Nada foi gravado.")
+                                    .arg(account, tax, QString::number(sum, 'f', 2), values::maxAmountText()));
+        }
+    }
     m_db.run(QStringLiteral("DELETE FROM SALDOPARTEB WHERE CDEMPRESA = ? AND CDCONTCTBLB = ? AND IDTRIBUTO = ?"),
              {company, account, tax});
     if (count > 0) {

@@ -178,6 +178,19 @@ const QList<RemoteMethod>& table()
              x.set(3, account);
              return QVariant(ok);
          }},
+        // The company's ECD in pieces; the last one imports it (one audit row: the book imported).
+        {QStringLiteral("ImportaECD"),
+         {A::Text, A::Text, A::Text, A::Text, A::Number, A::Number},
+         {2},
+         Effect::Writes,
+         C::ofArgument(0),
+         audit(AuditRule::EcdImport),
+         [](LalurService& s, MethodArgs& x) {
+             QString token = x.text(2);
+             const QVariant answer = s.ImportaECD(x.text(0), x.text(1), token, x.text(3), x.number(4), x.number(5));
+             x.set(2, token);
+             return answer;
+         }},
         // The real profit (LalurServiceLucro.cpp).
         {QStringLiteral("setLucroContabil"),
          {A::Text, A::Number, A::Text, A::Text, A::Number},
@@ -196,6 +209,15 @@ const QList<RemoteMethod>& table()
          audit(AuditRule::TypedProfit),
          [](LalurService& s, MethodArgs& x) {
              return QVariant(s.ExcluiLucroContabil(x.text(0), x.number(1), x.text(2), x.text(3)));
+         }},
+        {QStringLiteral("RegistraPrejuizo"),
+         {A::Text, A::Number, A::Text, A::Text, A::Text},
+         {},
+         Effect::Writes,
+         C::ofArgument(0),
+         audit(AuditRule::LossRecord),
+         [](LalurService& s, MethodArgs& x) {
+             return QVariant(s.RegistraPrejuizo(x.text(0), x.number(1), x.text(2), x.text(3), x.text(4)));
          }},
         {QStringLiteral("getDemonstracao"),
          {A::Text, A::Number, A::Text, A::Text},

@@ -56,7 +56,9 @@ struct AuditRule {
         PartBMovement,       // arguments 0, 1: the adjustment's movement and balances
         PartBBalance,        // arguments 0, 3: the account's balances
         Draw,                // the sequence `sequence`
+        EcdImport,           // argument 0: the company's imported books (one row per import)
         TypedProfit,         // arguments 0 to 3: the typed accounting profit of a company, year, period, tax
+        LossRecord,          // arguments 0, 3: the company's Part B accounts and movements of the tax
     };
     Kind kind = None;
     RowKind table = RowKind::None; // ChangeSet: the change set's table

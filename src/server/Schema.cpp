@@ -95,6 +95,77 @@ QStringList version2()
     };
 }
 
+// The company's own books (imported from its ECD): the chart belongs to a company, codes and
+// entry numbers as long as the tax return allows (accounts 60, entries 50), histories whole,
+// the monthly and result balances, referential codes and the record of each import. The
+// ledger's key gains the date: entry numbers are unique within one file (one year) only.
+QStringList version4(bool postgres)
+{
+    QStringList sql{
+        QStringLiteral("ALTER TABLE EMPRESA ADD COLUMN NRCNPJ VARCHAR(14)"),
+        QStringLiteral(
+            "CREATE TABLE CONTCTBL_V4 (CDEMPRESA VARCHAR(2) NOT NULL, CDCONTCTBL VARCHAR(60) NOT NULL, "
+            "NMCONTCTBL VARCHAR(255), CDNVCONTCTBL VARCHAR(3), IDTIPOCONT CHAR(1), IDCONTCCUS CHAR(1), "
+            "IDTIPOCOME CHAR(1), CDNATUREZA VARCHAR(2), CDCONTSUP VARCHAR(60), DTALTERACAO DOUBLE PRECISION, "
+            "PRIMARY KEY (CDEMPRESA, CDCONTCTBL))"),
+        // Today's one chart becomes the chart of every company.
+        QStringLiteral("INSERT INTO CONTCTBL_V4 (CDEMPRESA, CDCONTCTBL, NMCONTCTBL, CDNVCONTCTBL, IDTIPOCONT, "
+                       "IDCONTCCUS, IDTIPOCOME) SELECT E.CDEMPRESA, C.CDCONTCTBL, C.NMCONTCTBL, C.CDNVCONTCTBL, "
+                       "C.IDTIPOCONT, C.IDCONTCCUS, C.IDTIPOCOME FROM CONTCTBL C CROSS JOIN EMPRESA E"),
+        QStringLiteral("DROP TABLE CONTCTBL"),
+        QStringLiteral("ALTER TABLE CONTCTBL_V4 RENAME TO CONTCTBL"),
+        QStringLiteral("CREATE TABLE LANCCONTABIL_V4 (CDEMPRESA VARCHAR(2) NOT NULL, NRLANCCONT VARCHAR(50) NOT NULL, "
+                       "NRSEQLANC VARCHAR(5) NOT NULL, DTLANCCONT DOUBLE PRECISION NOT NULL, "
+                       "CDCONTCTBL VARCHAR(60) NOT NULL, DSHISTLANC VARCHAR(65535), "
+                       "VRLANCAMENT DOUBLE PRECISION NOT NULL, ID VARCHAR(2) NOT NULL, CDCCUSTO VARCHAR(255), "
+                       "PRIMARY KEY (CDEMPRESA, DTLANCCONT, NRLANCCONT, NRSEQLANC))"),
+        QStringLiteral("INSERT INTO LANCCONTABIL_V4 (CDEMPRESA, NRLANCCONT, NRSEQLANC, DTLANCCONT, CDCONTCTBL, "
+                       "DSHISTLANC, VRLANCAMENT, ID) SELECT CDEMPRESA, NRLANCCONT, NRSEQLANC, DTLANCCONT, CDCONTCTBL, "
+                       "DSHISTLANC, VRLANCAMENT, ID FROM LANCCONTABIL"),
+        QStringLiteral("DROP TABLE LANCCONTABIL"),
+        QStringLiteral("ALTER TABLE LANCCONTABIL_V4 RENAME TO LANCCONTABIL"),
+        QStringLiteral("CREATE INDEX IX_LANCCONTABIL_CONTA ON LANCCONTABIL (CDEMPRESA, CDCONTCTBL, DTLANCCONT)"),
+        QStringLiteral("CREATE INDEX IX_LANCCONTABIL_NUMERO ON LANCCONTABIL (CDEMPRESA, NRLANCCONT, NRSEQLANC)"),
+        QStringLiteral(
+            "CREATE TABLE SALDOCONTCTBL (CDEMPRESA VARCHAR(2) NOT NULL, DTINICIO DOUBLE PRECISION NOT NULL, "
+            "DTFIM DOUBLE PRECISION NOT NULL, CDCONTCTBL VARCHAR(60) NOT NULL, "
+            "CDCCUSTO VARCHAR(255) NOT NULL, VRSALDOINI DOUBLE PRECISION NOT NULL, IDDCINI CHAR(1) NOT NULL, "
+            "VRDEBITO DOUBLE PRECISION NOT NULL, VRCREDITO DOUBLE PRECISION NOT NULL, "
+            "VRSALDOFIM DOUBLE PRECISION NOT NULL, IDDCFIM CHAR(1) NOT NULL, "
+            "PRIMARY KEY (CDEMPRESA, DTINICIO, CDCONTCTBL, CDCCUSTO))"),
+        QStringLiteral("CREATE TABLE SALDORESULTADO (CDEMPRESA VARCHAR(2) NOT NULL, "
+                       "DTRESULTADO DOUBLE PRECISION NOT NULL, CDCONTCTBL VARCHAR(60) NOT NULL, "
+                       "CDCCUSTO VARCHAR(255) NOT NULL, VRSALDO DOUBLE PRECISION NOT NULL, IDDC CHAR(1) NOT NULL, "
+                       "PRIMARY KEY (CDEMPRESA, DTRESULTADO, CDCONTCTBL, CDCCUSTO))"),
+        QStringLiteral("CREATE TABLE REFCONTCTBL (CDEMPRESA VARCHAR(2) NOT NULL, CDCONTCTBL VARCHAR(60) NOT NULL, "
+                       "CDCCUSTO VARCHAR(255) NOT NULL, CDCONTREF VARCHAR(255) NOT NULL, "
+                       "PRIMARY KEY (CDEMPRESA, CDCONTCTBL, CDCCUSTO, CDCONTREF))"),
+        // Links an accepted import changed under them: the check reports them until mended.
+        QStringLiteral("CREATE TABLE VINCULOALTERADO (NRSEQLANCLALURA DOUBLE PRECISION NOT NULL PRIMARY KEY)"),
+        // One row per imported book: the period it replaced and what it held.
+        QStringLiteral(
+            "CREATE TABLE ESCRITURACAO (CDEMPRESA VARCHAR(2) NOT NULL, DTINICIO DOUBLE PRECISION NOT NULL, "
+            "DTFIM DOUBLE PRECISION NOT NULL, IDESCRITURACAO CHAR(1) NOT NULL, NRLEIAUTE INTEGER NOT NULL, "
+            "NMARQUIVO VARCHAR(255), DTIMPORTACAO DOUBLE PRECISION, NRCONTAS INTEGER, NRLANCAMENTOS INTEGER, "
+            "NRPARTIDAS INTEGER, NRSALDOS INTEGER, PRIMARY KEY (CDEMPRESA, DTINICIO))"),
+    };
+    if (postgres) {
+        // SQLite does not hold a text to its declared size; PostgreSQL does.
+        for (const char* column : {"CONTASLANCPARTEA ALTER COLUMN CDCONTCTBL TYPE VARCHAR(60)",
+                                   "CONTASLANCPARTEA ALTER COLUMN NMCONTCTBL TYPE VARCHAR(255)",
+                                   "LANCCONTLALUR ALTER COLUMN CDCONTCTBL TYPE VARCHAR(60)",
+                                   "LANCCONTLALUR ALTER COLUMN NRLANCCONT TYPE VARCHAR(50)",
+                                   "LANCCONTLALUR ALTER COLUMN DSHISTLANC TYPE VARCHAR(65535)",
+                                   "LANCPARTEA ALTER COLUMN CDCONTCTBLB TYPE VARCHAR(60)",
+                                   "MOVPARTEB ALTER COLUMN CDCONTCTBLB TYPE VARCHAR(60)",
+                                   "SALDOPARTEB ALTER COLUMN CDCONTCTBLB TYPE VARCHAR(60)",
+                                   "EMPRESA ALTER COLUMN NMEMPRESA TYPE VARCHAR(255)"}) {
+            sql << QStringLiteral("ALTER TABLE ") + QLatin1String(column);
+        }
+    }
+    return sql;
+}
+
 // The accounting profit typed for a period and tax where no ECD gives it.
 QStringList version6()
 {
@@ -106,9 +177,11 @@ QStringList version6()
     };
 }
 
-const char* const allTables[] = {"LUCROCONTABIL", "AUDITORIA", "USUARIO",     "LANCCONTLALUR", "CONTASLANCPARTEA",
-                                 "LANCPARTEA",    "MOVPARTEB", "SALDOPARTEB", "TABELAPADRAO",  "LANCCONTABIL",
-                                 "CONTCTBL",      "EMPRESA",   "SEQUENCIA",   "VERSAOESQUEMA"};
+const char* const allTables[] = {"LUCROCONTABIL",    "AUDITORIA",    "USUARIO",      "LANCCONTLALUR",
+                                 "CONTASLANCPARTEA", "LANCPARTEA",   "MOVPARTEB",    "SALDOPARTEB",
+                                 "TABELAPADRAO",     "LANCCONTABIL", "CONTCTBL",     "SALDOCONTCTBL",
+                                 "SALDORESULTADO",   "REFCONTCTBL",  "ESCRITURACAO", "VINCULOALTERADO",
+                                 "EMPRESA",          "SEQUENCIA",    "VERSAOESQUEMA"};
 
 } // namespace
 
@@ -153,6 +226,21 @@ void Schema::upgrade(Database& db)
         // What was stored before the trail existed is marked as such.
         if (version >= 1) {
             Audit::recordUnaudited(db, QStringLiteral("anterior à auditoria"));
+        }
+    }
+    // A database already holding the company's own books (its version put back by hand) keeps them.
+    const bool hasBooks =
+        db.isPostgres()
+            ? db.scalar(QStringLiteral("SELECT COUNT(*) FROM information_schema.columns WHERE table_name = 'empresa' "
+                                       "AND column_name = 'nrcnpj'"))
+                      .toInt()
+                  > 0
+            : db.scalar(QStringLiteral("SELECT COUNT(*) FROM pragma_table_info('EMPRESA') WHERE name = 'NRCNPJ'"))
+                      .toInt()
+                  > 0;
+    if (version < 4 && !hasBooks) {
+        for (const QString& sql : version4(db.isPostgres())) {
+            db.execDirect(sql);
         }
     }
     if (version < 6) {

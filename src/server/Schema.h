@@ -8,8 +8,9 @@ class Database;
 // The version lives in VERSAOESQUEMA; each step runs once, in one transaction.
 class Schema {
 public:
-    static constexpr int currentVersion =
-        6; // 2: entries name their line's account; 3: users and the audit trail; 6: typed accounting profit
+    static constexpr int currentVersion = 6; // 2: entries name their line's account; 3: users and the audit trail;
+                                             // 4: the company's own books (chart per company, ECD import);
+                                             // 6: the typed accounting profit
     // Raises classlib::Exception when the database is newer than this server.
     static void upgrade(Database& db);
     // Drops every table of the schema (used before filling a demo database afresh).

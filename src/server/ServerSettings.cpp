@@ -14,7 +14,8 @@ QString ServerSettings::usageText()
                           "[--listen ENDEREÇO] [--port N] [--sync full|normal] [--tls-cert ARQ --tls-key ARQ]\n"
                           "       [--init-demo [--demo-plain]] [--check] [--add-user NOME [--companies 01,02|all] "
                           "[--read-only]] [--remove-user NOME]\n"
-                          "       [--list-users] [--audit [--company CC] [--since AAAA-MM-DD] [--key N]] [--help]");
+                          "       [--list-users] [--audit [--company CC] [--since AAAA-MM-DD] [--key N]]\n"
+                          "       [--import-ecd ARQ --company CC [--accept-changed-links]] [--help]");
 }
 
 namespace {
@@ -85,12 +86,17 @@ ServerSettings ServerSettings::fromArguments(const QStringList& arguments)
     const QCommandLineOption since(QStringLiteral("since"), QStringLiteral("audit from a day on"),
                                    QStringLiteral("date"));
     const QCommandLineOption key(QStringLiteral("key"), QStringLiteral("audit of one key"), QStringLiteral("n"));
+    const QCommandLineOption importEcd(QStringLiteral("import-ecd"), QStringLiteral("import a company's ECD"),
+                                       QStringLiteral("file"));
+    const QCommandLineOption acceptChanged(QStringLiteral("accept-changed-links"),
+                                           QStringLiteral("with --import-ecd: import although linked postings change"));
     const QCommandLineOption tlsCert(QStringLiteral("tls-cert"), QStringLiteral("PEM certificate"),
                                      QStringLiteral("file"));
     const QCommandLineOption tlsKey(QStringLiteral("tls-key"), QStringLiteral("PEM private key"),
                                     QStringLiteral("file"));
-    p.addOptions({config,   database,   listen,    port,  sync,    demo,  demoPlain, check,   addUser, companies,
-                  readOnly, removeUser, listUsers, audit, company, since, key,       tlsCert, tlsKey,  help});
+    p.addOptions({config,  database,  listen,   port,       sync,      demo,         demoPlain, check,
+                  addUser, companies, readOnly, removeUser, listUsers, audit,        company,   since,
+                  key,     tlsCert,   tlsKey,   help,       importEcd, acceptChanged});
     if (!p.parse(arguments)) {
         const QStringList unknown = p.unknownOptionNames();
         usage(unknown.isEmpty() ? p.errorText() : QStringLiteral("Opção desconhecida: %1").arg(unknown.first()));
@@ -152,8 +158,19 @@ ServerSettings ServerSettings::fromArguments(const QStringList& arguments)
     s.auditCompany = p.value(company);
     s.auditSince = p.value(since);
     s.auditKey = p.value(key);
-    if ((p.isSet(company) || p.isSet(since) || p.isSet(key)) && !s.audit) {
-        usage(QStringLiteral("--company, --since e --key acompanham --audit."));
+    s.importEcd = p.value(importEcd);
+    s.acceptChangedLinks = p.isSet(acceptChanged);
+    if (p.isSet(importEcd)) {
+        if (s.audit || p.isSet(since) || p.isSet(key)) {
+            usage(QStringLiteral("--import-ecd não se combina com --audit, --since ou --key."));
+        }
+        if (s.auditCompany.size() != 2) {
+            usage(QStringLiteral("--import-ecd pede a empresa com dois caracteres (--company CC)."));
+        }
+    } else if (s.acceptChangedLinks) {
+        usage(QStringLiteral("--accept-changed-links acompanha --import-ecd."));
+    } else if ((p.isSet(company) || p.isSet(since) || p.isSet(key)) && !s.audit) {
+        usage(QStringLiteral("--company, --since e --key acompanham --audit ou --import-ecd."));
     }
     if (!s.auditSince.isEmpty() && !QDate::fromString(s.auditSince, Qt::ISODate).isValid()) {
         usage(QStringLiteral("--since espera uma data AAAA-MM-DD: %1").arg(s.auditSince));

@@ -32,6 +32,10 @@ struct ServerSettings {
     QString auditSince;
     QString auditKey;
 
+    // --import-ecd FILE --company CC [--accept-changed-links] (the company in auditCompany)
+    QString importEcd;
+    bool acceptChangedLinks = false;
+
     // TLS: both or neither (INI keys tls-cert, tls-key).
     QString tlsCert;
     QString tlsKey;

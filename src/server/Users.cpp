@@ -134,6 +134,33 @@ QList<Users::Entry> Users::list(Database& db)
     return out;
 }
 
+namespace {
+UserAccess accessOf(const QString& name, const QString& grants, bool readOnly)
+{
+    UserAccess user;
+    user.name = name;
+    user.allCompanies = grants == QLatin1String("all");
+    if (!user.allCompanies) {
+        user.companies = grants.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    }
+    user.readOnly = readOnly;
+    return user;
+}
+} // namespace
+
+std::optional<UserAccess> Users::current(Database& db, const QString& name)
+{
+    QSqlQuery& q =
+        db.run(QStringLiteral("SELECT DSEMPRESAS, IDSOMENTELEITURA FROM USUARIO WHERE NMUSUARIO = ?"), {name});
+    if (!q.next()) {
+        q.finish();
+        return std::nullopt;
+    }
+    const UserAccess user = accessOf(name, q.value(0).toString(), q.value(1).toString() == QLatin1String("S"));
+    q.finish();
+    return user;
+}
+
 std::optional<UserAccess> Users::authenticate(Database& db, const QString& name, const QString& password)
 {
     ensureSodium();

@@ -41,6 +41,9 @@ public:
     // The user when name and password match; nullopt otherwise. Takes as long for an unknown
     // name as for a wrong password.
     static std::optional<UserAccess> authenticate(Database& db, const QString& name, const QString& password);
+    // The stored grants of a user as they are now (no password check); nullopt when there is no
+    // such user. Runs in the caller's transaction.
+    static std::optional<UserAccess> current(Database& db, const QString& name);
 
     // "01, 02" -> "01,02"; "all" stays; raises on a code that is not two characters.
     static QString normalizedCompanies(const QString& text);

@@ -22,6 +22,21 @@ bool isInRange(double v)
     return std::isfinite(v) && std::fabs(v) < kMaxMagnitude;
 }
 
+bool isAmount(double v)
+{
+    return std::isfinite(v) && std::fabs(v) < kMaxAmount;
+}
+
+QString maxAmountText()
+{
+    return QStringLiteral("10.000.000.000.000,00");
+}
+
+bool isAmountField(const QString& name)
+{
+    return name.startsWith(QLatin1String("VR"), Qt::CaseInsensitive);
+}
+
 double daysOf(const QDate& date)
 {
     return static_cast<double>(kEpoch.daysTo(date));

@@ -36,6 +36,17 @@ constexpr double kMaxClientKey = 999999999999.0;
 constexpr double kMaxMagnitude = 1e17;
 // A number a column or an argument may hold: finite and below kMaxMagnitude in magnitude.
 bool isInRange(double v);
+// Money is accepted only where a double still holds its cents exactly: below 10^13 in
+// magnitude (up to 9.999.999.999.999,99). Beyond it the block M file and the reports would
+// round the same stored number to different cents.
+constexpr double kMaxAmount = 1e13;
+// The one check of every amount the server takes (change sets, Part B balances and any other
+// path): finite and below kMaxAmount in magnitude.
+bool isAmount(double v);
+// "10.000.000.000.000,00": the limit as refusals name it.
+QString maxAmountText();
+// Fields holding money: their names start with "VR" (VRLANCAMENT, VRCDCONTCTBL, ...).
+bool isAmountField(const QString& name);
 // A column value read back from the database in the kind of its field (null stays null).
 QVariant fromColumn(const QVariant& stored, classlib::TFieldType type);
 // Equal for a stored-versus-original comparison: null == null (and == "" for texts),

@@ -3,6 +3,8 @@
 #include "Database.h"
 #include "DemoData.h"
 #include "DemoDataFindings.h"
+#include "EcdError.h"
+#include "EcdImport.h"
 #include "Exceptions.h"
 #include "InvariantChecker.h"
 #include "LalurSession.h"
@@ -49,6 +51,50 @@ int initDemo(const ServerSettings& s)
     }
     Audit::recordUnaudited(db, QStringLiteral("--init-demo"));
     std::printf("lalur-server: banco de demonstração criado em %s\n", qPrintable(s.database.database));
+    return 0;
+}
+
+int importEcd(const ServerSettings& s)
+{
+    QFile file(s.importEcd);
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "lalur-server: não foi possível abrir %s: %s\n", qPrintable(s.importEcd),
+                     qPrintable(file.errorString()));
+        return 1;
+    }
+    Database db(s.database);
+    Schema::upgrade(db);
+    EcdImport::Options options;
+    options.company = s.auditCompany;
+    options.fileName = QFileInfo(s.importEcd).fileName();
+    options.acceptChangedLinks = s.acceptChangedLinks;
+    EcdImportResult r;
+    try {
+        Transaction t(db, true);
+        r = EcdImport::run(db, file, options);
+        UserAccess system;
+        system.name = QStringLiteral("(sistema)");
+        Audit::recordEcdImport(db, system, QStringLiteral("--import-ecd"), r, options.fileName);
+        t.commit();
+    } catch (const ChangedLinksError& e) {
+        std::fprintf(stderr, "lalur-server: %s\nUse --accept-changed-links para importar assim mesmo.\n", e.what());
+        return 1;
+    } catch (const ecd::EcdError& e) {
+        std::fprintf(stderr, "lalur-server: %s: %s\nNada foi gravado.\n", qPrintable(options.fileName), e.what());
+        return 1;
+    }
+    std::printf("lalur-server: ECD de %s (CNPJ %s) importada na empresa %s: %s a %s, livro %s, leiaute %d; "
+                "%lld contas, %lld lançamentos, %lld partidas, %lld saldos, %lld saldos de resultado\n",
+                qPrintable(r.header.name), qPrintable(r.header.cnpj), qPrintable(r.company),
+                qPrintable(r.header.start.toString(QStringLiteral("dd/MM/yyyy"))),
+                qPrintable(r.header.end.toString(QStringLiteral("dd/MM/yyyy"))), qPrintable(r.header.bookType),
+                r.header.layout, r.accounts, r.entries, r.entryLines, r.balances, r.resultBalances);
+    for (const QString& w : r.warnings) {
+        std::printf("aviso: %s\n", qPrintable(w));
+    }
+    for (const QString& l : r.changedLinks) {
+        std::printf("aviso: %s\n", qPrintable(l));
+    }
     return 0;
 }
 
@@ -216,6 +262,9 @@ int main(int argc, char** argv)
         }
         if (s.initDemo) {
             return initDemo(s);
+        }
+        if (!s.importEcd.isEmpty()) {
+            return importEcd(s);
         }
         if (s.check) {
             return check(s);

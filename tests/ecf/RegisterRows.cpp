@@ -112,17 +112,19 @@ void RegisterRows::profit(const QString& period, const QString& tax, double amou
 
 void RegisterRows::partBTables()
 {
+    // As the Part B register's schema creates them (version 5).
     for (const char* sql : {
              "CREATE TABLE IF NOT EXISTS CONTAPARTEB (CDEMPRESA VARCHAR(2) NOT NULL, CDCONTCTBLB VARCHAR(20) NOT NULL, "
-             "IDTRIBUTO VARCHAR(1) NOT NULL, DSCONTA VARCHAR(200), DTCRIACAO DOUBLE PRECISION, "
-             "CDPADRAORFB VARCHAR(6), DTLIMITE DOUBLE PRECISION, NRCNPJ VARCHAR(14))",
+             "IDTRIBUTO VARCHAR(1) NOT NULL, DSCONTA VARCHAR(200) NOT NULL, DTCRIACAO DOUBLE PRECISION NOT NULL, "
+             "CDPADRAORFB VARCHAR(6), DTLIMITE DOUBLE PRECISION, NRCNPJ VARCHAR(14), "
+             "PRIMARY KEY (CDEMPRESA, CDCONTCTBLB, IDTRIBUTO))",
              "CREATE TABLE IF NOT EXISTS SALDOINIPARTEB (CDEMPRESA VARCHAR(2) NOT NULL, CDCONTCTBLB VARCHAR(20) NOT "
-             "NULL, IDTRIBUTO VARCHAR(1) NOT NULL, NRANO INTEGER NOT NULL, VRSALDOINI DOUBLE PRECISION, "
-             "IDDCSALDOINI VARCHAR(1))",
+             "NULL, IDTRIBUTO VARCHAR(1) NOT NULL, NRANO INTEGER NOT NULL, VRSALDOINI DOUBLE PRECISION NOT NULL, "
+             "IDDCSALDOINI VARCHAR(1) NOT NULL, PRIMARY KEY (CDEMPRESA, CDCONTCTBLB, IDTRIBUTO, NRANO))",
              "CREATE TABLE IF NOT EXISTS LANCPARTEB (NRSEQLANCPARTEB DOUBLE PRECISION NOT NULL PRIMARY KEY, "
-             "CDEMPRESA VARCHAR(2) NOT NULL, DTLANCAMENT DOUBLE PRECISION, CDCONTCTBLB VARCHAR(20), "
-             "IDTRIBUTO VARCHAR(1), VRLANCAMENT DOUBLE PRECISION, IDINDICADOR VARCHAR(2), CDCONTCTBLBCTP VARCHAR(20), "
-             "DSHISTORICO VARCHAR(500), IDREALIZACAO VARCHAR(1))",
+             "CDEMPRESA VARCHAR(2) NOT NULL, DTLANCAMENT DOUBLE PRECISION NOT NULL, CDCONTCTBLB VARCHAR(20), "
+             "IDTRIBUTO VARCHAR(1) NOT NULL, VRLANCAMENT DOUBLE PRECISION NOT NULL, IDINDICADOR VARCHAR(2) NOT NULL, "
+             "CDCONTCTBLBCTP VARCHAR(20), DSHISTORICO VARCHAR(500) NOT NULL, IDREALIZACAO VARCHAR(1))",
          }) {
         m_db.execDirect(QString::fromLatin1(sql));
     }
@@ -131,8 +133,10 @@ void RegisterRows::partBTables()
 void RegisterRows::partBAccount(const QString& account, const QString& tax, double opening, const char* side)
 {
     partBTables();
-    m_db.run(QStringLiteral("INSERT INTO CONTAPARTEB (CDEMPRESA, CDCONTCTBLB, IDTRIBUTO, DSCONTA) VALUES (?, ?, ?, ?)"),
-             {m_company, account, tax, QStringLiteral("Prejuízos a compensar")});
+    m_db.run(QStringLiteral("INSERT INTO CONTAPARTEB (CDEMPRESA, CDCONTCTBLB, IDTRIBUTO, DSCONTA, DTCRIACAO) "
+                            "VALUES (?, ?, ?, ?, ?)"),
+             {m_company, account, tax, QStringLiteral("Prejuízos a compensar"),
+              server::values::daysOf(QDate(2024, 12, 31))});
     m_db.run(QStringLiteral("INSERT INTO SALDOINIPARTEB (CDEMPRESA, CDCONTCTBLB, IDTRIBUTO, NRANO, VRSALDOINI, "
                             "IDDCSALDOINI) VALUES (?, ?, ?, 2025, ?, ?)"),
              {m_company, account, tax, opening, QString::fromLatin1(side)});

@@ -60,9 +60,13 @@ TEST_P(ExportCheckCommandTest, CheckOfTheFindingsCompanyReportsEveryRuleAndEndsW
     for (const ecf::Rule& r : ecf::rules::all()) {
         all.insert(r.id);
     }
+    // Values the server refuses to store: the demo holds none (the rule fixtures cover them).
     all.remove(QStringLiteral("VALOR_INVALIDO"));
-    // The standard table is every company's: a formula it cannot read would touch company 01 too.
+    all.remove(QStringLiteral("VALOR_NEGATIVO"));
+    // The standard table is every company's: a formula it cannot read would touch company 01 too;
+    // the ECD gives company 02's year its profit (rules_Fixtures has a compensation without one).
     all.remove(QStringLiteral("FORMULA_INVALIDA"));
+    all.remove(QStringLiteral("LUCRO_NAO_INFORMADO"));
     // These compare with the Part B register's own accounts and movements (rules_Fixtures).
     for (const char* rule : {"SALDO_DISPONIVEL_PARTE_B", "PREJUIZO_FISCAL", "BC_NEGATIVA"}) {
         all.remove(QString::fromLatin1(rule));

@@ -148,5 +148,7 @@ TEST(Merge, ValuesAreSummedExactlyInCents)
     EXPECT_EQ(money::fromStored(1234.565), std::optional<Cents>(123457));
     EXPECT_EQ(money::fromStored(-0.005), std::optional<Cents>(-1));
     EXPECT_FALSE(money::fromStored(1e17).has_value());
+    EXPECT_FALSE(money::fromStored(1e13).has_value());
+    EXPECT_EQ(money::fromStored(9999999999999.99), std::optional<Cents>(999999999999999));
     EXPECT_FALSE(money::fromStored(std::numeric_limits<double>::infinity()).has_value());
 }

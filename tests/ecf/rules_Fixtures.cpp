@@ -281,8 +281,13 @@ const RuleCase kCases[] = {
      }},
     {"amount beyond the return's field", "VALOR_INVALIDO", true,
      [](RegisterRows& r) { r.adjustment(adj("2.02", "A", "4", 1e18)); }},
-    {"large amount the field holds", "VALOR_INVALIDO", false,
+    {"amount whose cents a double no longer holds", "VALOR_INVALIDO", true,
      [](RegisterRows& r) { r.adjustment(adj("2.02", "A", "4", 99999999999999.99)); }},
+    {"largest amount held to the cent", "VALOR_INVALIDO", false,
+     [](RegisterRows& r) { r.adjustment(adj("2.02", "A", "4", 9999999999999.99)); }},
+    {"negative amount stored by another writer", "VALOR_NEGATIVO", true,
+     [](RegisterRows& r) { r.adjustment(adj("2.02", "A", "4", -50.0)); }},
+    {"an amount of zero", "VALOR_NEGATIVO", false, [](RegisterRows& r) { r.adjustment(adj("2.02", "A", "4", 0.0)); }},
 };
 
 class RuleFixtureTest : public EcfFixture {

@@ -202,14 +202,35 @@ TEST(RealProfit, TheEcdComesBeforeTheTypedProfit)
     const auto t1 = RealProfit::compute(y, *ProfitPeriod::of(kYear, "T01"), "I");
     EXPECT_EQ(t1.profitSource, lucro::ProfitSource::Ecd);
     EXPECT_EQ(t1.value("2"), 1250000);
+    // The closings of March and June do not close the year.
     const auto year = RealProfit::compute(y, *ProfitPeriod::of(kYear, "A00"), "I");
-    EXPECT_EQ(year.value("2"), 1250100);
+    EXPECT_EQ(year.profitSource, lucro::ProfitSource::Missing);
+    EXPECT_EQ(RealProfit::compute(y, *ProfitPeriod::of(kYear, "T02"), "I").value("2"), 100);
     const auto t3 = RealProfit::compute(y, *ProfitPeriod::of(kYear, "T03"), "I");
     EXPECT_EQ(t3.profitSource, lucro::ProfitSource::Typed);
     EXPECT_EQ(t3.value("2"), 4200);
     const auto t4 = RealProfit::compute(y, *ProfitPeriod::of(kYear, "T04"), "I");
     EXPECT_EQ(t4.profitSource, lucro::ProfitSource::Missing);
     EXPECT_EQ(t4.value("2"), 0);
+}
+
+// A yearly closing gives the year, not its last quarter; quarterly closings give every period.
+TEST(RealProfit, TheEcdGivesOnlyThePeriodsItsClosingsSpan)
+{
+    ProfitYear y;
+    y.company = "01";
+    y.year = kYear;
+    y.hasEcd = true;
+    y.results = {{QDate(kYear, 12, 31), 500000}};
+    y.typed = {{"T04", "I", 100}};
+    EXPECT_EQ(RealProfit::compute(y, *ProfitPeriod::of(kYear, "A00"), "I").profitSource, lucro::ProfitSource::Ecd);
+    const auto q4 = RealProfit::compute(y, *ProfitPeriod::of(kYear, "T04"), "I");
+    EXPECT_EQ(q4.profitSource, lucro::ProfitSource::Typed);
+    EXPECT_EQ(q4.value("2"), 100);
+    // A book that starts in October closes the fourth quarter with that same date.
+    y.resultsFrom = QDate(kYear, 10, 1);
+    EXPECT_EQ(RealProfit::compute(y, *ProfitPeriod::of(kYear, "T04"), "I").profitSource, lucro::ProfitSource::Ecd);
+    EXPECT_EQ(RealProfit::compute(y, *ProfitPeriod::of(kYear, "A00"), "I").profitSource, lucro::ProfitSource::Missing);
 }
 
 // A computed line of the table (kind L) with a formula is evaluated; one that cannot be read

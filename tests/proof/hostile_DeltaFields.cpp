@@ -125,13 +125,14 @@ TEST_P(HostileDeltaTest, ExtremeNumbersAreRefusedClearlyOrStoredAsSent)
         {"NaN", std::nan(""), true},
         {"infinity", inf, true},
         {"minus infinity", -inf, true},
-        // Beyond what the tax return's field holds (below 10^17).
+        // Beyond the cents a double holds exactly (below 10^13).
         {"huge", 1e308, true},
         {"minus huge", -1e308, true},
-        {"the bound", 1e17, true},
-        {"below the bound", 99999999999999984.0, false},
+        {"the return's field", 1e17, true},
+        {"2^53 + 2", 9007199254740994.0, true},
+        {"the limit", 1e13, true},
+        {"below the limit", 9999999999999.99, false},
         {"denormal", 5e-324, false},
-        {"2^53 + 2", 9007199254740994.0, false},
         {"minus zero", -0.0, false},
     };
     const Target& t = targets.first();

@@ -252,6 +252,112 @@ TEST(ReportXlsx, ASummaryHasNoAccountSheet)
     EXPECT_EQ(readSheet(path, 1).autoFilter, QStringLiteral("A1:H1"));
 }
 
+// The largest amount the server accepts, in Lista A and Lista B: every amount and total on one
+// line of its column.
+TEST(ReportPdf, TheLargestAmountsFitTheirColumns)
+{
+    const double largest = 9999999999999.99;
+    Adjustment a = adjustment(QDate(2026, 3, 31), "2", "A", "2", largest, "Maior valor aceito");
+    AccountLine l = line("3.1.1.01.0001", -largest);
+    l.entries = {entry(QDate(2026, 3, 10), "100", largest, "DB")};
+    a.lines = {l};
+    Adjustment b = adjustment(QDate(2026, 4, 30), "3", "A", "4", 125230750.00);
+    Adjustment e = adjustment(QDate(2026, 5, 31), "5", "E", "4", largest);
+    const RegisterData data = company({a, b, a, e});
+    const ReportLayout layout;
+    QTemporaryDir dir;
+    for (ReportKind kind : {ReportKind::Summary, ReportKind::Detailed}) {
+        SCOPED_TRACE(kind == ReportKind::Summary ? "Lista A" : "Lista B");
+        const ReportModel m = ReportModel::build(data, kind, layout);
+        for (const ReportRow& row : m.rows()) {
+            const QList<ReportColumn>& columns = layout.columns(row.kind);
+            const QStringList cells = m.cells(row);
+            for (int c = 0; c < columns.size() && c < cells.size(); ++c) {
+                if (columns.at(c).right) { // the amounts
+                    EXPECT_EQ(layout.lineCount(cells.at(c), columns.at(c).width, layout.boldRow(row.kind)), 1)
+                        << cells.at(c).toStdString() << " in a row of kind " << int(row.kind);
+                }
+            }
+        }
+        const QString path = dir.filePath(QStringLiteral("maior.pdf"));
+        ASSERT_TRUE(writePdf(m, layout, path, nullptr));
+        const QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+        EXPECT_GE(text.count(QStringLiteral("9.999.999.999.999,99")), kind == ReportKind::Summary ? 4 : 12)
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("125.230.750,00"))) << text.toStdString();
+        EXPECT_TRUE(
+            text.contains(QRegularExpression(QStringLiteral("Total de Adições\\s+20\\.000\\.125\\.230\\.749,98"))))
+            << text.toStdString();
+        EXPECT_TRUE(
+            text.contains(QRegularExpression(QStringLiteral("Total de Exclusões\\s+9\\.999\\.999\\.999\\.999,99"))))
+            << text.toStdString();
+    }
+}
+
+// What another writer stored in a field the register codes (a relationship "5", a kind "X") is
+// shown as stored, in the PDF and in the spreadsheet.
+TEST(ReportOutputs, AnUnknownStoredCodeIsShownAsStored)
+{
+    Adjustment a = adjustment(QDate(2026, 3, 31), "2", "X", "5", 10.00, "Relação inválida");
+    const ReportLayout layout;
+    const ReportModel m = ReportModel::build(company({a}), ReportKind::Summary, layout);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("codigo.pdf"));
+    ASSERT_TRUE(writePdf(m, layout, pdf, nullptr));
+    const QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    EXPECT_TRUE(
+        text.contains(QRegularExpression(QStringLiteral("31/03/2026\\s+2\\s+.*\\s+X\\s+5\\s+Relação inválida"))))
+        << text.toStdString();
+    const QString xlsx = dir.filePath(QStringLiteral("codigo.xlsx"));
+    ASSERT_TRUE(writeXlsx(m, xlsx, nullptr));
+    const SheetCells cells = readSheet(xlsx, 1);
+    EXPECT_EQ(cells.value.value(QStringLiteral("D2")), QStringLiteral("X"));
+    EXPECT_EQ(cells.value.value(QStringLiteral("E2")), QStringLiteral("5"));
+}
+
+// Printed from the spreadsheet, every sheet carries the company, the period and the tax at the
+// top and "Página N de M" at the foot, as the PDF does.
+TEST(ReportXlsx, EverySheetPrintsAHeaderAndAPageFooter)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("impresso.xlsx"));
+    const ReportLayout layout;
+    ASSERT_TRUE(writeXlsx(ReportModel::build(mixed(), ReportKind::Detailed, layout), path, nullptr));
+    for (int sheet = 1; sheet <= 3; ++sheet) {
+        SCOPED_TRACE(sheet);
+        QXmlStreamReader xml(zipEntry(path, QStringLiteral("xl/worksheets/sheet%1.xml").arg(sheet)));
+        QString header, footer;
+        while (!xml.atEnd()) {
+            xml.readNext();
+            if (xml.isStartElement() && xml.name() == QLatin1String("oddHeader")) {
+                header = xml.readElementText();
+            } else if (xml.isStartElement() && xml.name() == QLatin1String("oddFooter")) {
+                footer = xml.readElementText();
+            }
+        }
+        EXPECT_TRUE(header.contains(QStringLiteral("Empresa: 01 - Indústria São João Ltda."))) << header.toStdString();
+        EXPECT_TRUE(header.contains(QStringLiteral("Período: 01/01/2026 a 31/12/2026"))) << header.toStdString();
+        EXPECT_TRUE(header.contains(QStringLiteral("Tributo: IRPJ"))) << header.toStdString();
+        EXPECT_TRUE(footer.contains(QStringLiteral("Página &P de &N"))) << footer.toStdString();
+    }
+
+    // An "&" of the name is a literal one; a name too long for the header is cut, the rest kept.
+    RegisterData data = mixed();
+    data.companyName = QStringLiteral("Silva & Filhos ") + QString(300, QLatin1Char('x'));
+    ASSERT_TRUE(writeXlsx(ReportModel::build(data, ReportKind::Summary, layout), path, nullptr));
+    QXmlStreamReader xml(zipEntry(path, QStringLiteral("xl/worksheets/sheet1.xml")));
+    QString header;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && xml.name() == QLatin1String("oddHeader")) {
+            header = xml.readElementText();
+        }
+    }
+    EXPECT_TRUE(header.startsWith(QStringLiteral("&LEmpresa: 01 - Silva && Filhos xxx"))) << header.toStdString();
+    EXPECT_TRUE(header.endsWith(QStringLiteral("&RTributo: IRPJ"))) << header.toStdString();
+    EXPECT_LE(header.toUtf8().size(), 255);
+}
+
 TEST(ReportPreview, ShowsThePagesOfTheModel)
 {
     auto layout = std::make_shared<const ReportLayout>();

@@ -21,8 +21,9 @@ void AccountsFixture::SetUp()
         return;
     }
     exec(QStringLiteral("INSERT OR IGNORE INTO EMPRESA (CDEMPRESA, NMEMPRESA) VALUES ('01', 'Empresa 01')"));
-    const QString conta = QStringLiteral("INSERT OR REPLACE INTO CONTCTBL (CDCONTCTBL, NMCONTCTBL, CDNVCONTCTBL, "
-                                         "IDTIPOCONT, IDCONTCCUS, IDTIPOCOME) VALUES (?, ?, '5', ?, 'N', 'N')");
+    const QString conta =
+        QStringLiteral("INSERT OR REPLACE INTO CONTCTBL (CDEMPRESA, CDCONTCTBL, NMCONTCTBL, CDNVCONTCTBL, "
+                       "IDTIPOCONT, IDCONTCCUS, IDTIPOCOME) VALUES ('01', ?, ?, '5', ?, 'N', 'N')");
     exec(conta, {kContaA, QStringLiteral("Conta A"), QStringLiteral("A")});
     exec(conta, {kContaB, QStringLiteral("Conta B"), QStringLiteral("A")});
     exec(conta, {kContaC, QStringLiteral("Conta C"), QStringLiteral("A")});

@@ -96,8 +96,9 @@ TEST_F(LineChecksTest, AnAccountIsUsedOnceByNewLinesOnly)
     } picture;
     const QString upper = QStringLiteral("9.9.9.99.00AB");
     const QString lower = QStringLiteral("9.9.9.99.00ab");
-    const QString conta = QStringLiteral("INSERT INTO CONTCTBL (CDCONTCTBL, NMCONTCTBL, CDNVCONTCTBL, IDTIPOCONT, "
-                                         "IDCONTCCUS, IDTIPOCOME) VALUES (?, ?, '5', 'A', 'N', 'N')");
+    const QString conta =
+        QStringLiteral("INSERT INTO CONTCTBL (CDEMPRESA, CDCONTCTBL, NMCONTCTBL, CDNVCONTCTBL, IDTIPOCONT, "
+                       "IDCONTCCUS, IDTIPOCOME) VALUES ('01', ?, ?, '5', 'A', 'N', 'N')");
     exec(conta, {upper, QStringLiteral("Conta AB")});
     exec(conta, {lower, QStringLiteral("Conta ab")});
     exec(QStringLiteral(

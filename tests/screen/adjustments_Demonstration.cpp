@@ -9,7 +9,9 @@
 #include "TSpeedButton.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
 
@@ -86,7 +88,8 @@ TEST_F(DemonstrationTest, TheProfitTypedInTheWindowGivesTheRealProfitAndTheTax)
         seen << cell(grid, QString(), kFirstQuarterColumn, QStringLiteral("IRPJ (15%)"));
         seen << cell(grid, QString(), kFirstQuarterColumn, QStringLiteral("Adicional (10%)"));
         seen << cell(grid, QString(), kFirstQuarterColumn, QStringLiteral("IRPJ devido (memória)"));
-        seen << cell(grid, QStringLiteral("175"), kYearColumn);
+        // The year of company 02 comes from its ECD.
+        seen << cell(grid, QString(), kYearColumn, QStringLiteral("Origem do lucro líquido (linha 2)"));
         return classlib::mrCancel;
     });
     markCalls();
@@ -94,7 +97,7 @@ TEST_F(DemonstrationTest, TheProfitTypedInTheWindowGivesTheRealProfitAndTheTax)
     EXPECT_TRUE(dlg().pending().isEmpty());
     EXPECT_EQ(seen, (QStringList{QStringLiteral("não informado"), QStringLiteral("informado pelo usuário"),
                                  QStringLiteral("100.000,00"), QStringLiteral("15.000,00"), QStringLiteral("4.000,00"),
-                                 QStringLiteral("19.000,00"), QStringLiteral("0,00")}));
+                                 QStringLiteral("19.000,00"), QStringLiteral("saldos de resultado da ECD (I355)")}));
     EXPECT_TRUE(calls().contains(QStringLiteral("setLucroContabil")));
     EXPECT_DOUBLE_EQ(server()
                          .query(QStringLiteral("SELECT VRLUCRO FROM LUCROCONTABIL WHERE CDEMPRESA = '02' AND "
@@ -131,6 +134,75 @@ TEST_F(DemonstrationTest, ASumOfAdditionsOpensTheListFilteredToThem)
     // Entering the header again shows the next selection whole.
     ASSERT_TRUE(focus(s->medCdEmpresa));
     EXPECT_FALSE(s->cdsLancParteA->Filtered());
+    EXPECT_TRUE(dlg().unexpected().isEmpty()) << dlg().unexpected().join(u'\n').toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// A loss of the period goes to Part B in two clicks: the window's button, then Sim. The Part B
+// register's tables are made here as its schema has them until that branch is in.
+TEST_F(DemonstrationTest, ALossOfThePeriodIsRecordedInPartBInTwoClicks)
+{
+    for (const char* sql : {
+             "CREATE TABLE IF NOT EXISTS CONTAPARTEB (CDEMPRESA VARCHAR(2) NOT NULL, CDCONTCTBLB VARCHAR(20) NOT NULL, "
+             "IDTRIBUTO VARCHAR(1) NOT NULL, DSCONTA VARCHAR(200) NOT NULL, DTCRIACAO DOUBLE PRECISION NOT NULL, "
+             "CDPADRAORFB VARCHAR(6), DTLIMITE DOUBLE PRECISION, NRCNPJ VARCHAR(14), "
+             "PRIMARY KEY (CDEMPRESA, CDCONTCTBLB, IDTRIBUTO))",
+             "CREATE TABLE IF NOT EXISTS SALDOINIPARTEB (CDEMPRESA VARCHAR(2) NOT NULL, CDCONTCTBLB VARCHAR(20) NOT "
+             "NULL, IDTRIBUTO VARCHAR(1) NOT NULL, NRANO INTEGER NOT NULL, VRSALDOINI DOUBLE PRECISION NOT NULL, "
+             "IDDCSALDOINI VARCHAR(1) NOT NULL, PRIMARY KEY (CDEMPRESA, CDCONTCTBLB, IDTRIBUTO, NRANO))",
+             "CREATE TABLE IF NOT EXISTS LANCPARTEB (NRSEQLANCPARTEB DOUBLE PRECISION NOT NULL PRIMARY KEY, "
+             "CDEMPRESA VARCHAR(2) NOT NULL, DTLANCAMENT DOUBLE PRECISION NOT NULL, CDCONTCTBLB VARCHAR(20), "
+             "IDTRIBUTO VARCHAR(1) NOT NULL, VRLANCAMENT DOUBLE PRECISION NOT NULL, IDINDICADOR VARCHAR(2) NOT NULL, "
+             "CDCONTCTBLBCTP VARCHAR(20), DSHISTORICO VARCHAR(500) NOT NULL, IDREALIZACAO VARCHAR(1))",
+         }) {
+        testsupport::query(server().databasePath(), QString::fromLatin1(sql), {}, testsupport::Access::Write);
+    }
+    TfrmLalurA* s = screen();
+    ASSERT_TRUE(s->netLalurA
+                    ->call(QStringLiteral("setLucroContabil"),
+                           {QStringLiteral("02"), year(), QStringLiteral("T01"), QStringLiteral("I"), -40000.0})
+                    .toBool());
+    ASSERT_TRUE(focus(s->medCdEmpresa));
+    driver().pressKey(Qt::Key_Home);
+    driver().typeText(QStringLiteral("02"));
+    load();
+    const QString account = QStringLiteral("PF%1T01").arg(year());
+    QStringList seen;
+    dlg().expectModal([&](QWidget* form) {
+        auto* w = static_cast<TfrmDemonstracaoLucro*>(form);
+        seen << w->lblPrejuizo->text();
+        EXPECT_TRUE(w->btnRegistraPrejuizo->isVisible());
+        dlg().expectMessage(classlib::mrYes, QStringLiteral("Registrar na Parte B o prejuízo fiscal de 40.000,00 do "
+                                                            "1º Trimestre, com o indicador PF, na conta %1")
+                                                 .arg(account));
+        QTest::mouseClick(w->btnRegistraPrejuizo, Qt::LeftButton);
+        seen << w->lblPrejuizo->text();
+        EXPECT_FALSE(w->btnRegistraPrejuizo->isVisible()) << "nothing is left to record";
+        return classlib::mrCancel;
+    });
+    driver().click(s->btnDemonstracao);
+    EXPECT_TRUE(dlg().pending().isEmpty()) << dlg().pending().join(u'\n').toStdString();
+    ASSERT_EQ(seen.size(), 2);
+    EXPECT_TRUE(seen.at(0).contains(QStringLiteral("1º Trimestre: prejuízo fiscal de 40.000,00 (registrado na Parte B: "
+                                                   "0,00)")))
+        << seen.at(0).toStdString();
+    EXPECT_TRUE(seen.at(1).contains(QStringLiteral("(registrado na Parte B: 40.000,00)"))) << seen.at(1).toStdString();
+    const auto movement = server().query(
+        QStringLiteral("SELECT CDCONTCTBLB, VRLANCAMENT, IDINDICADOR FROM LANCPARTEB WHERE CDEMPRESA = '02'"));
+    ASSERT_EQ(movement.size(), 1);
+    EXPECT_EQ(movement.at(0).at(0).toString(), account);
+    EXPECT_DOUBLE_EQ(movement.at(0).at(1).toDouble(), 40000.0);
+    EXPECT_EQ(movement.at(0).at(2).toString(), QStringLiteral("PF"));
+    EXPECT_EQ(server()
+                  .query(QStringLiteral("SELECT COUNT(*) FROM CONTAPARTEB WHERE CDEMPRESA = '02' AND CDCONTCTBLB = ?"),
+                         {account})
+                  .value(0)
+                  .value(0)
+                  .toInt(),
+              1);
     EXPECT_TRUE(dlg().unexpected().isEmpty()) << dlg().unexpected().join(u'\n').toStdString();
 }
 

@@ -12,16 +12,20 @@
 #include "Values.h"
 #include "WireValue.h"
 
+#include "EcdFileGenerator.h"
 #include <QDate>
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSqlQuery>
+
 #include <QSqlRecord>
 #include <QTcpSocket>
 #include <QUuid>
+#include <atomic>
 #include <functional>
 #include <gtest/gtest.h>
+#include <thread>
 
 using classlib::TDataPacket;
 
@@ -103,6 +107,15 @@ QList<Method> methods()
          [=] {
              return QVariantList{p01, 2.0, QStringLiteral("S"), QStringLiteral("2.1.1.02.0003")};
          }},
+        {"ImportaECD", true, Other::Refused, -1,
+         [=] {
+             // A year of company 01's books the demo does not hold, in one piece.
+             EcdSpec spec;
+             spec.year = 2001;
+             spec.months = 1;
+             const QString piece = QString::fromLatin1(ecdFile(spec).toBase64());
+             return QVariantList{p01, QStringLiteral("ecd.txt"), QString(), piece, 1.0, 0.0};
+         }},
         {"setLucroContabil", true, Other::Refused, -1,
          [=] {
              return QVariantList{p01, double(day(1, 1).year()), QStringLiteral("T01"), QStringLiteral("I"), 1234.5};
@@ -110,6 +123,10 @@ QList<Method> methods()
         {"ExcluiLucroContabil", true, Other::Refused, -1,
          [=] {
              return QVariantList{p01, double(day(1, 1).year()), QStringLiteral("T02"), QStringLiteral("I")};
+         }},
+        {"RegistraPrejuizo", true, Other::Refused, -1,
+         [=] {
+             return QVariantList{p01, double(day(1, 1).year()), QStringLiteral("T03"), QStringLiteral("I"), QString()};
          }},
         {"getDemonstracao", false, Other::Refused, -1,
          [=] {
@@ -172,6 +189,22 @@ protected:
         server.addUser(QStringLiteral("caio"), QStringLiteral("senha-do-caio"), QStringLiteral("01,02"), true);
         settings.database = server.databasePath();
         db = std::make_unique<server::Database>(settings);
+        // A loss of company 01's third quarter for RegistraPrejuizo to record, in the Part B
+        // register's tables (the schema of the Part B branch, made here until it has them).
+        for (const char* sql : {
+                 "CREATE TABLE IF NOT EXISTS CONTAPARTEB (CDEMPRESA VARCHAR(2) NOT NULL, CDCONTCTBLB VARCHAR(20) NOT "
+                 "NULL, IDTRIBUTO VARCHAR(1) NOT NULL, DSCONTA VARCHAR(200) NOT NULL, DTCRIACAO DOUBLE PRECISION NOT "
+                 "NULL, CDPADRAORFB VARCHAR(6), DTLIMITE DOUBLE PRECISION, NRCNPJ VARCHAR(14), "
+                 "PRIMARY KEY (CDEMPRESA, CDCONTCTBLB, IDTRIBUTO))",
+                 "CREATE TABLE IF NOT EXISTS LANCPARTEB (NRSEQLANCPARTEB DOUBLE PRECISION NOT NULL PRIMARY KEY, "
+                 "CDEMPRESA VARCHAR(2) NOT NULL, DTLANCAMENT DOUBLE PRECISION NOT NULL, CDCONTCTBLB VARCHAR(20), "
+                 "IDTRIBUTO VARCHAR(1) NOT NULL, VRLANCAMENT DOUBLE PRECISION NOT NULL, IDINDICADOR VARCHAR(2) NOT "
+                 "NULL, CDCONTCTBLBCTP VARCHAR(20), DSHISTORICO VARCHAR(500) NOT NULL, IDREALIZACAO VARCHAR(1))",
+                 "UPDATE LUCROCONTABIL SET VRLUCRO = -50000 WHERE CDEMPRESA = '01' AND IDPERIODO = 'T03' "
+                 "AND IDTRIBUTO = 'I'",
+             }) {
+            db->execDirect(QString::fromLatin1(sql));
+        }
     }
 
     std::unique_ptr<rpc::TNetConnection> client(const QString& user, const QString& password)
@@ -188,8 +221,9 @@ protected:
     QString state()
     {
         QString out;
-        for (const char* table : {"LANCPARTEA", "CONTASLANCPARTEA", "LANCCONTLALUR", "MOVPARTEB", "SALDOPARTEB",
-                                  "SEQUENCIA", "TABELAPADRAO", "LUCROCONTABIL", "AUDITORIA"}) {
+        for (const char* table :
+             {"LANCPARTEA", "CONTASLANCPARTEA", "LANCCONTLALUR", "MOVPARTEB", "SALDOPARTEB", "SEQUENCIA",
+              "TABELAPADRAO", "ESCRITURACAO", "LANCCONTABIL", "LUCROCONTABIL", "AUDITORIA"}) {
             QSqlQuery& q = db->run(QStringLiteral("SELECT * FROM %1").arg(QLatin1String(table)));
             QStringList rows;
             while (q.next()) {
@@ -337,6 +371,106 @@ TEST_P(AccessTable, RepeatedFailuresFromOneAddressAreAnsweredLate)
     EXPECT_EQ(errorOf(*client(QStringLiteral("ana"), QStringLiteral("errada")), QStringLiteral("getProximoCodigo"), {}),
               rpc::Unauthenticated);
     EXPECT_LT(clock.elapsed(), 900);
+}
+
+// A login on a connection that is open already is checked like the first one: a wrong pair is
+// refused and the connection stays its user's; another user's right pair switches to that user.
+TEST_P(AccessTable, ALoginOnAnOpenConnectionIsCheckedLikeTheFirst)
+{
+    const QVariantList year01{QStringLiteral("01"), day(1, 1), day(12, 31), QStringLiteral("I")};
+    const QVariantList year02{QStringLiteral("02"), day(1, 1), day(12, 31), QStringLiteral("I")};
+    const QString open = QStringLiteral("rpc.open");
+    QTcpSocket raw;
+    raw.connectToHost(QStringLiteral("127.0.0.1"), server.port());
+    ASSERT_TRUE(raw.waitForConnected(5000));
+    int id = 0;
+    EXPECT_EQ(rawCall(raw, ++id, open, {kModule, QStringLiteral("ana"), QStringLiteral("senha-da-ana")}), 0);
+    EXPECT_EQ(rawCall(raw, ++id, open, {kModule, QStringLiteral("ana"), QStringLiteral("errada")}),
+              rpc::Unauthenticated);
+    EXPECT_EQ(rawCall(raw, ++id, open, {kModule}), rpc::Unauthenticated);
+    EXPECT_EQ(rawCall(raw, ++id, open, {kModule, QStringLiteral("bia"), QStringLiteral("senha-da-ana")}),
+              rpc::Unauthenticated);
+    EXPECT_EQ(rawCall(raw, ++id, open, {kModule, QStringLiteral("ninguem"), QStringLiteral("x")}),
+              rpc::Unauthenticated);
+    // Still ana's.
+    EXPECT_EQ(rawCall(raw, ++id, QStringLiteral("GetLancParteA"), year01), 0);
+    EXPECT_EQ(rawCall(raw, ++id, QStringLiteral("GetLancParteA"), year02), rpc::ServerRefusal);
+    // Now bia's.
+    EXPECT_EQ(rawCall(raw, ++id, open, {kModule, QStringLiteral("bia"), QStringLiteral("senha-da-bia")}), 0);
+    EXPECT_EQ(rawCall(raw, ++id, QStringLiteral("GetLancParteA"), year01), rpc::ServerRefusal);
+    EXPECT_EQ(rawCall(raw, ++id, QStringLiteral("GetLancParteA"), year02), 0);
+}
+
+// Guesses sent at once from one address wait as long as the same guesses sent one by one:
+// after five failures the next six wait 1 + 2 + ... + 6 = 21 s in all.
+TEST_P(AccessTable, ParallelGuessesFromOneAddressWaitAsLongAsSerialOnes)
+{
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_EQ(
+            errorOf(*client(QStringLiteral("ana"), QStringLiteral("errada")), QStringLiteral("getProximoCodigo"), {}),
+            rpc::Unauthenticated);
+    }
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<std::thread> guesses;
+    std::atomic<int> refused{0};
+    for (int i = 0; i < 6; ++i) {
+        guesses.emplace_back([&, i] {
+            auto c = client(QStringLiteral("ana"), QStringLiteral("errada-%1").arg(i));
+            if (errorOf(*c, QStringLiteral("getProximoCodigo"), {}) == rpc::Unauthenticated) {
+                ++refused;
+            }
+        });
+    }
+    for (std::thread& t : guesses) {
+        t.join();
+    }
+    EXPECT_EQ(refused.load(), 6);
+    EXPECT_GE(clock.elapsed(), 20000) << "parallel guesses were not held back one after the other";
+}
+
+// A change of a user's rights reaches the connections already open at their next call.
+TEST_P(AccessTable, RightsChangedOnTheServerApplyToOpenConnections)
+{
+    const QVariantList year01{QStringLiteral("01"), day(1, 1), day(12, 31), QStringLiteral("I")};
+    auto bia = client(QStringLiteral("bia"), QStringLiteral("senha-da-bia"));
+    auto caio = client(QStringLiteral("caio"), QStringLiteral("senha-do-caio"));
+    auto ana = client(QStringLiteral("ana"), QStringLiteral("senha-da-ana"));
+    EXPECT_EQ(errorOf(*bia, QStringLiteral("GetLancParteA"), year01), rpc::ServerRefusal);
+    EXPECT_EQ(errorOf(*caio, QStringLiteral("getProximoCodigo"), {}), rpc::ServerRefusal);
+    EXPECT_EQ(errorOf(*ana, QStringLiteral("getProximoCodigo"), {}), 0);
+
+    server.addUser(QStringLiteral("bia"), QStringLiteral("senha-da-bia"), QStringLiteral("01,02"));
+    server.addUser(QStringLiteral("caio"), QStringLiteral("senha-do-caio"), QStringLiteral("01,02"), false);
+    EXPECT_EQ(errorOf(*bia, QStringLiteral("GetLancParteA"), year01), 0);
+    EXPECT_EQ(errorOf(*caio, QStringLiteral("getProximoCodigo"), {}), 0);
+    server.addUser(QStringLiteral("caio"), QStringLiteral("senha-do-caio"), QStringLiteral("01"), true);
+    EXPECT_EQ(errorOf(*caio, QStringLiteral("getProximoCodigo"), {}), rpc::ServerRefusal);
+
+    // A removed user's connection draws no number.
+    ASSERT_EQ(server.runTool({QStringLiteral("--remove-user"), QStringLiteral("ana")}), 0);
+    const QString before = state();
+    EXPECT_EQ(errorOf(*ana, QStringLiteral("getProximoCodigo"), {}), rpc::Unauthenticated);
+    EXPECT_EQ(errorOf(*ana, QStringLiteral("GetLancParteA"), year01), rpc::Unauthenticated);
+    EXPECT_EQ(state(), before);
+}
+
+// A connection opened while the server had no users loses its access once users are added.
+TEST_P(AccessTable, AnAnonymousConnectionEndsWhenTheServerGainsUsers)
+{
+    QString database;
+    if (QString::fromLatin1(GetParam()) == QLatin1String("postgresql")) {
+        database = PrivatePostgres::freshDatabase(
+            QStringLiteral("anon_%1").arg(QUuid::createUuid().toString(QUuid::Id128).left(12)));
+    }
+    testsupport::TestServer open;
+    open.start(true, database);
+    auto c = std::make_unique<rpc::TNetConnection>();
+    c->ServerName = kModule;
+    c->Port = open.port();
+    EXPECT_EQ(errorOf(*c, QStringLiteral("getProximoCodigo"), {}), 0);
+    open.addUser(QStringLiteral("ana"), QStringLiteral("senha-da-ana"), QStringLiteral("01"));
+    EXPECT_EQ(errorOf(*c, QStringLiteral("getProximoCodigo"), {}), rpc::Unauthenticated);
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, AccessTable, ::testing::Values("sqlite", "postgresql"),

@@ -12,6 +12,7 @@
 #include "Values.h"
 
 #include <QDate>
+#include <QSqlQuery>
 
 using classlib::TDataPacket;
 using classlib::TDelta;
@@ -122,7 +123,7 @@ TEST_P(IntegrityTest, CheckerFindsAdjustmentsWhoseMovementIsMissingOrWrong)
         << found.toStdString();
 }
 
-TEST_P(IntegrityTest, AmountsBeyondTheTaxReturnsFieldAreRefused)
+TEST_P(IntegrityTest, AmountsBeyondExactCentsAreRefused)
 {
     const double huge = 1.7e308;
     const int before = count(QStringLiteral("SELECT COUNT(*) FROM LANCPARTEA"));
@@ -141,15 +142,19 @@ TEST_P(IntegrityTest, AmountsBeyondTheTaxReturnsFieldAreRefused)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM LANCPARTEA")), before);
     EXPECT_DOUBLE_EQ(balance(provisoes).toDouble(), 13300.0);
 
-    // Each table's amount, at and below the bound.
+    // Each table's amount, at and below the limit where a double holds the cents exactly.
     const struct {
         const char* name;
         double value;
-        bool accepted;
-    } cases[] = {{"below the bound", 99999999999999984.0, true},
-                 {"the bound", 1e17, false},
-                 {"minus the bound", -1e17, false},
-                 {"a cent", 0.01, true}};
+        bool adjustmentAccepted;
+        bool lineAccepted;
+    } cases[] = {{"below the limit", 9999999999999.99, true, true},
+                 {"the limit", 1e13, false, false},
+                 {"what the tax return's field holds, but not to the cent", 99999999999999984.0, false, false},
+                 {"minus below the limit", -9999999999999.99, false, true},
+                 {"minus the limit", -1e13, false, false},
+                 {"a negative cent", -0.01, false, true},
+                 {"a cent", 0.01, true, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const double nr = service->getProximoCodigo();
@@ -157,15 +162,67 @@ TEST_P(IntegrityTest, AmountsBeyondTheTaxReturnsFieldAreRefused)
         const TDelta lines =
             insertDelta(L::contasLancParteA(), {lineRow(4, service->getProximoCodigoConta(), c.value)});
         const TDelta entries = insertDelta(L::lancCont(), {entryRow(1, service->getProximoCodigoLanc(), c.value)});
-        if (c.accepted) {
+        if (c.adjustmentAccepted) {
             EXPECT_NO_THROW(service->setLancamento(adjustment));
-            EXPECT_NO_THROW(service->setContasLancParteA(lines));
         } else {
             EXPECT_THROW(service->setLancamento(adjustment), rpc::RpcError);
+        }
+        if (c.lineAccepted) {
+            EXPECT_NO_THROW(service->setContasLancParteA(lines));
+        } else {
             EXPECT_THROW(service->setContasLancParteA(lines), rpc::RpcError);
+        }
+        if (!c.lineAccepted) {
             EXPECT_THROW(service->setLancConta(entries), rpc::RpcError);
         }
     }
+    // The refusals say why.
+    const double nr = service->getProximoCodigo();
+    try {
+        service->setLancamento(insertDelta(L::lancParteA(), {adjustmentRow(nr, "4", -50.0)}));
+        ADD_FAILURE() << "a negative adjustment amount was stored";
+    } catch (const rpc::RpcError& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("negativo"))) << e.what();
+    }
+    try {
+        service->setLancamento(insertDelta(L::lancParteA(), {adjustmentRow(nr, "4", 2e13)}));
+        ADD_FAILURE() << "an amount beyond exact cents was stored";
+    } catch (const rpc::RpcError& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("10.000.000.000.000,00"))) << e.what();
+    }
+    EXPECT_EQ(problems(), QString());
+}
+
+// A Part B balance is money too: a save that would carry it beyond exact cents is refused whole.
+TEST_P(IntegrityTest, APartBBalanceBeyondExactCentsIsRefused)
+{
+    const double first = service->getProximoCodigo();
+    ASSERT_TRUE(service->setLancamento(insertDelta(L::lancParteA(), {adjustmentRow(first, "1", 6e12, provisoes)})));
+    const double second = service->getProximoCodigo();
+    EXPECT_THROW(service->setLancamento(insertDelta(L::lancParteA(), {adjustmentRow(second, "1", 6e12, provisoes)})),
+                 rpc::RpcError);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM LANCPARTEA WHERE NRSEQLALURA = ?"), {second}), 0);
+    EXPECT_DOUBLE_EQ(balance(provisoes).toDouble(), 13300.0 + 6e12);
+    EXPECT_EQ(problems(), QString());
+}
+
+// Amounts stored before the limits (another writer, an older server): the check reports them, and
+// the screen can still correct such a row.
+TEST_P(IntegrityTest, CheckerReportsStoredAmountsTheServerNowRefuses)
+{
+    ASSERT_EQ(problems(), QString());
+    db->run(QStringLiteral("UPDATE LANCPARTEA SET VRLANCAMENT = -50 WHERE NRSEQLALURA = 8"));
+    db->run(QStringLiteral("UPDATE CONTASLANCPARTEA SET VRCDCONTCTBL = 2e13 WHERE NRSEQCONTLALURA = 1"));
+    const QString found = problems();
+    EXPECT_TRUE(found.contains(QStringLiteral("Lançamento 8 com valor negativo (-50)"))) << found.toStdString();
+    EXPECT_TRUE(found.contains(QStringLiteral("CONTASLANCPARTEA 1: VRCDCONTCTBL = 2e+13, acima do limite de 10^13.")))
+        << found.toStdString();
+
+    const TRow stored = demoAdjustment(8);
+    TRow corrected = stored;
+    corrected[7] = 50.0;
+    EXPECT_TRUE(service->setLancamento(update(stored, corrected)));
+    EXPECT_FALSE(problems().contains(QStringLiteral("negativo")));
 }
 
 TEST_P(IntegrityTest, CheckerFlagsNonFiniteAndOversizedStoredValues)
@@ -181,7 +238,7 @@ TEST_P(IntegrityTest, CheckerFlagsNonFiniteAndOversizedStoredValues)
     EXPECT_TRUE(found.contains(QStringLiteral("SALDOPARTEB 01 2.1.1.02.0003 I: VRSALDO"))) << found.toStdString();
     EXPECT_TRUE(found.contains(QStringLiteral("MOVPARTEB 1: VRMOVIMENTO"))) << found.toStdString();
     EXPECT_EQ(found.count(QStringLiteral("valor não finito")), 2) << found.toStdString();
-    EXPECT_TRUE(found.contains(QStringLiteral("LANCPARTEA 8: VRLANCAMENT = 2e+17, acima do limite de 10^17.")))
+    EXPECT_TRUE(found.contains(QStringLiteral("LANCPARTEA 8: VRLANCAMENT = 2e+17, acima do limite de 10^13.")))
         << found.toStdString();
 }
 
@@ -239,6 +296,49 @@ TEST_P(IntegrityTest, EntriesArePostingsOfTheirLinesAccount)
     freeMoved[3] = QStringLiteral("4.1.1.01.0006");
     EXPECT_TRUE(service->setContasLancParteA(
         TDelta(L::contasLancParteA(), {TDeltaRow{TDeltaRow::Op::Update, freeLine, freeMoved}})));
+}
+
+// The posting an entry links is booked on its line's account in the ledger, whatever account
+// the entry names.
+TEST_P(IntegrityTest, APostingTheLedgerBooksOnAnotherAccountIsRefused)
+{
+    QSqlQuery& q = db->run(QStringLiteral("SELECT NRLANCCONT, NRSEQLANC FROM LANCCONTABIL WHERE CDEMPRESA = '01' "
+                                          "AND CDCONTCTBL = '4.1.1.01.0006' ORDER BY NRLANCCONT, NRSEQLANC"));
+    ASSERT_TRUE(q.next());
+    const QString number = q.value(0).toString();
+    const QString item = q.value(1).toString();
+    q.finish();
+    const int before = count(QStringLiteral("SELECT COUNT(*) FROM LANCCONTLALUR"));
+
+    TRow entry = entryRow(1, service->getProximoCodigoLanc(), 10.0); // line 1: 4.1.1.01.0004
+    entry[3] = number;
+    entry[4] = item;
+    try {
+        service->setLancConta(insertDelta(L::lancCont(), {entry}));
+        ADD_FAILURE() << "a posting of another account was linked";
+    } catch (const rpc::RpcError& e) {
+        EXPECT_EQ(e.code(), rpc::ServerRefusal);
+        const QString text = QString::fromUtf8(e.what());
+        EXPECT_TRUE(text.contains(QStringLiteral("4.1.1.01.0006"))) << e.what();
+        EXPECT_TRUE(text.contains(number + QStringLiteral(", partida ") + item)) << e.what();
+        EXPECT_TRUE(text.contains(QStringLiteral("Nada foi gravado"))) << e.what();
+    }
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM LANCCONTLALUR")), before);
+
+    // A stored entry moved to that posting is refused too; its own account's postings are fine.
+    const TDataPacket entries = service->getContasLancParteA(4).at(1).value<TDataPacket>();
+    ASSERT_FALSE(entries.rows().isEmpty());
+    const TRow stored = entries.rows().first();
+    ASSERT_EQ(stored.at(1).toString(), QStringLiteral("4.1.1.01.0004"));
+    TRow moved = stored;
+    moved[3] = number;
+    moved[4] = item;
+    EXPECT_THROW(service->setLancConta(TDelta(L::lancCont(), {TDeltaRow{TDeltaRow::Op::Update, stored, moved}})),
+                 rpc::RpcError);
+    TRow dated = stored;
+    dated[5] = QStringLiteral("Outro histórico");
+    EXPECT_TRUE(service->setLancConta(TDelta(L::lancCont(), {TDeltaRow{TDeltaRow::Op::Update, stored, dated}})));
+    EXPECT_EQ(problems(), QString());
 }
 
 TEST_P(IntegrityTest, CheckerFindsEntriesOfAnotherAccountThanTheirLine)

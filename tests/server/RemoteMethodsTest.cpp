@@ -62,10 +62,14 @@ QString auditText(const AuditRule& a)
         return QStringLiteral("Part B movement");
     case AuditRule::PartBBalance:
         return QStringLiteral("Part B balance");
+    case AuditRule::EcdImport:
+        return QStringLiteral("imported book");
     case AuditRule::Draw:
         return QStringLiteral("draw of ") + a.sequence;
     case AuditRule::TypedProfit:
         return QStringLiteral("typed profit");
+    case AuditRule::LossRecord:
+        return QStringLiteral("loss record");
     }
     return {};
 }

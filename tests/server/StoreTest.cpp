@@ -46,6 +46,7 @@ TEST_P(StoreFixture, HostLookupQueriesRunUnchangedOnTheSchema)
     const QString contas =
         QStringLiteral("SELECT CDCONTCTBL, NMCONTCTBL,\n       CDNVCONTCTBL, IDTIPOCONT,\n"
                        "       IDCONTCCUS,   IDTIPOCOME, IDTIPOCOME IDLANCCOME\nFROM CONTCTBL\nWHERE\n"
+                       "     (CDEMPRESA = :P_CDEMPRESA) AND\n"
                        "     (CDCONTCTBL = :P_CDCONTCTBL OR :P_TCDCONTCTBL = 'T') AND\n"
                        "     (IDTIPOCONT = 'A')\nORDER BY CDCONTCTBL,\n         CDNVCONTCTBL\n \n \n ");
     struct Case {
@@ -71,6 +72,9 @@ TEST_P(StoreFixture, HostLookupQueriesRunUnchangedOnTheSchema)
         ASSERT_TRUE(q.prepare(*c.sql));
         q.bindValue(QString::fromLatin1(c.p1), c.v1);
         q.bindValue(QString::fromLatin1(c.p2), c.v2);
+        if (c.sql == &contas) {
+            q.bindValue(QStringLiteral(":P_CDEMPRESA"), QStringLiteral("01")); // each company has its own chart
+        }
         ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
         int rows = 0;
         QString first;

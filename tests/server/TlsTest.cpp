@@ -124,3 +124,27 @@ TEST(ListenBeyondLoopback, RefusedUntilTlsAndUsersAreThere)
     EXPECT_FALSE(noTls.contains(QStringLiteral("usuários"))) << noTls.toStdString();
     EXPECT_EQ(refusal(tls), QString()) << "with TLS and users it listens";
 }
+
+// A key that is not the certificate's would make every handshake fail: the server does not start.
+TEST(TlsKeyOfAnotherCertificate, RefusedAtStartNamingBothFiles)
+{
+    testsupport::TestCertificate certificate;
+    testsupport::TestCertificate other;
+    testsupport::TestServer server;
+    server.start();
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QString::fromUtf8(testsupport::serverBinary()),
+            {QStringLiteral("--database"), server.databasePath(), QStringLiteral("--port"), QStringLiteral("0"),
+             QStringLiteral("--tls-cert"), certificate.certFile(), QStringLiteral("--tls-key"), other.keyFile()});
+    if (!p.waitForFinished(5000)) {
+        p.kill();
+        p.waitForFinished();
+        FAIL() << "started with a key of another certificate: " << p.readAll().toStdString();
+    }
+    const QString out = QString::fromUtf8(p.readAll());
+    EXPECT_EQ(p.exitCode(), 2) << out.toStdString();
+    EXPECT_TRUE(out.contains(certificate.certFile())) << out.toStdString();
+    EXPECT_TRUE(out.contains(other.keyFile())) << out.toStdString();
+    EXPECT_FALSE(out.contains(QStringLiteral("listening"))) << out.toStdString();
+}

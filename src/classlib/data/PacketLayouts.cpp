@@ -27,7 +27,7 @@ const TFieldDefs& lancParteA()
 {
     static const TFieldDefs defs{s("CDEMPRESA", 2),    d("DTLANCAMENT"),  s("CDLANCAMENT", 10), s("DSLANCAMENT", 1000),
                                  s("IDTIPOLANC", 1),   s("IDRELACAO", 1), s("DSHISTLANC", 200), f("VRLANCAMENT"),
-                                 s("CDCONTCTBLB", 20), s("IDTRIBUTO", 1), f("NRSEQLALURA")};
+                                 s("CDCONTCTBLB", 60), s("IDTRIBUTO", 1), f("NRSEQLALURA")};
     return defs;
 }
 
@@ -47,31 +47,31 @@ const TFieldDefs& tabelaImportada()
 
 const TFieldDefs& contasLancParteA()
 {
-    static const TFieldDefs defs{s("CDEMPRESA", 2),   d("DTLANCAMENT"),    s("CDLANCAMENT", 10),
-                                 s("CDCONTCTBL", 20), s("NMCONTCTBL", 40), f("VRCDCONTCTBL"),
-                                 s("ID", 1),          f("NRSEQLALURA"),    f("NRSEQCONTLALURA")};
+    static const TFieldDefs defs{s("CDEMPRESA", 2),   d("DTLANCAMENT"),     s("CDLANCAMENT", 10),
+                                 s("CDCONTCTBL", 60), s("NMCONTCTBL", 255), f("VRCDCONTCTBL"),
+                                 s("ID", 1),          f("NRSEQLALURA"),     f("NRSEQCONTLALURA")};
     return defs;
 }
 
 const TFieldDefs& lancCont()
 {
-    static const TFieldDefs defs{s("CDEMPRESA", 2),    s("CDCONTCTBL", 20),  d("DTLANCCONT"),  s("NRLANCCONT", 12),
-                                 s("NRSEQLANC", 5),    s("DSHISTLANC", 600), f("VRLANCAMENT"), s("ID", 2),
+    static const TFieldDefs defs{s("CDEMPRESA", 2),    s("CDCONTCTBL", 60),    d("DTLANCCONT"),  s("NRLANCCONT", 50),
+                                 s("NRSEQLANC", 5),    s("DSHISTLANC", 65535), f("VRLANCAMENT"), s("ID", 2),
                                  f("NRSEQCONTLALURA"), f("NRSEQLANCLALURA")};
     return defs;
 }
 
 const TFieldDefs& pesquisaLancCont()
 {
-    static const TFieldDefs defs{s("CDEMPRESA", 2),    s("NRLANCCONT", 12), s("NRSEQLANC", 5),
-                                 s("DSHISTLANC", 600), f("VRLANCAMENT"),    s("ID", 2)};
+    static const TFieldDefs defs{s("CDEMPRESA", 2),      s("NRLANCCONT", 50), s("NRSEQLANC", 5),
+                                 s("DSHISTLANC", 65535), f("VRLANCAMENT"),    s("ID", 2)};
     return defs;
 }
 
 const TFieldDefs& replicacao()
 {
-    static const TFieldDefs defs{s("CDEMPRESA", 2), s("CDCONTCTBL", 20),  d("DTLANCCONT"),  s("NRLANCCONT", 12),
-                                 s("NRSEQLANC", 5), s("DSHISTLANC", 600), f("VRLANCAMENT"), s("ID", 2)};
+    static const TFieldDefs defs{s("CDEMPRESA", 2), s("CDCONTCTBL", 60),    d("DTLANCCONT"),  s("NRLANCCONT", 50),
+                                 s("NRSEQLANC", 5), s("DSHISTLANC", 65535), f("VRLANCAMENT"), s("ID", 2)};
     return defs;
 }
 

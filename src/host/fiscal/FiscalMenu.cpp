@@ -1,6 +1,7 @@
 #include "FiscalMenu.h"
 
 #include "Dialogs.h"
+#include "EcdImportFlow.h"
 #include "EcfBackground.h"
 #include "EcfFindingsWindow.h"
 #include "EcfSelectionDialog.h"
@@ -40,6 +41,10 @@ FiscalMenu::FiscalMenu(QMenu* fiscal, PackageLoader& loader, QWidget* mainWindow
     m_export->setObjectName(QStringLiteral("mniExportarBlocoM"));
     m_check = fiscal->addAction(QStringLiteral("Verificar Consistência (ECF)..."));
     m_check->setObjectName(QStringLiteral("mniVerificarBlocoM"));
+    m_importEcd = fiscal->addAction(QStringLiteral("Importar Escrituração Contábil (ECD)..."));
+    m_importEcd->setObjectName(QStringLiteral("mniImportarEcd"));
+    connect(m_importEcd, &QAction::triggered, this,
+            [this]() { classlib::guard([this]() { EcdImportFlow::run(m_mainWindow); }); });
     m_demonstration = fiscal->addAction(QStringLiteral("Demonstração do Lucro Real..."));
     m_demonstration->setObjectName(QStringLiteral("mniDemonstracaoLucro"));
     connect(m_demonstration, &QAction::triggered, this,

@@ -13,7 +13,8 @@ class QAction;
 class QMenu;
 class QWidget;
 
-// The block M entries of the host's "Fiscal" menu: "Exportar Bloco M (ECF)..." (selection,
+// The block M entries of the host's "Fiscal" menu, and the import of a company's ECD
+// ("Importar Escrituração Contábil (ECD)...", EcdImportFlow): "Exportar Bloco M (ECF)..." (selection,
 // check, the findings before writing, the file) and "Verificar Consistência (ECF)..." (the
 // findings window). Double-clicking a finding opens the adjustments screen of the module on the
 // finding's selection and adjustment (the module's IniProcSelecao entry). The register is read
@@ -30,6 +31,7 @@ public:
     QAction* exportAction() const { return m_export; }
     QAction* checkAction() const { return m_check; }
     QAction* demonstrationAction() const { return m_demonstration; }
+    QAction* importEcdAction() const { return m_importEcd; }
 
     void exportBlock();
     void checkBlock();
@@ -47,4 +49,5 @@ private:
     QAction* m_export;
     QAction* m_check;
     QAction* m_demonstration;
+    QAction* m_importEcd;
 };

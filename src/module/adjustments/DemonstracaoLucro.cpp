@@ -163,7 +163,11 @@ void TfrmDemonstracaoLucro::fill()
     lblPrejuizo->setText(losses.isEmpty()
                              ? QString()
                              : QStringLiteral("Resultado negativo no período. ") + losses.join(QStringLiteral("; ")));
-    btnRegistraPrejuizo->setVisible(!losses.isEmpty() && bool(m_callbacks.recordLoss));
+    bool partB = false;
+    for (const lucro::Demonstration& d : m_table.periods) {
+        partB = partB || (d.partBRegister && d.loss() > d.lossRecorded);
+    }
+    btnRegistraPrejuizo->setVisible(partB && bool(m_callbacks.recordLoss));
     m_filling = false;
 }
 
@@ -212,11 +216,12 @@ void TfrmDemonstracaoLucro::registraPrejuizo()
     // The loss of the selected period, else the first period with one.
     const int selected = grdDemonstracao->currentColumn() - kFirstPeriodColumn;
     const lucro::Demonstration* target = nullptr;
-    if (selected >= 0 && selected < m_table.periods.size() && m_table.periods.at(selected).loss() > 0) {
+    if (selected >= 0 && selected < m_table.periods.size()
+        && m_table.periods.at(selected).loss() > m_table.periods.at(selected).lossRecorded) {
         target = &m_table.periods.at(selected);
     }
     for (const lucro::Demonstration& d : m_table.periods) {
-        if (!target && d.loss() > 0) {
+        if (!target && d.loss() > d.lossRecorded) {
             target = &d;
         }
     }

@@ -8,6 +8,7 @@
 #include "Routines.h"
 #include "TComboBox.h"
 #include "TMaskEdit.h"
+#include "TMessages.h"
 
 #include <QDate>
 
@@ -32,6 +33,27 @@ void TfrmLalurA::MostraDemonstracao()
     callbacks.setProfit = [=](const QString& period, double amount) {
         CheckResultServ(
             netLalurA->call(QStringLiteral("setLucroContabil"), {company, double(year), period, tax, amount}), true, 0);
+    };
+    callbacks.recordLoss = [=](const lucro::Demonstration& d) {
+        if (!d.partBRegister) {
+            MensErro(msgPadrao->Msg(QStringLiteral("SEM_PARTEB")), true);
+        }
+        const bool csll = tax == QLatin1String("C");
+        const QString account =
+            QStringLiteral("%1%2%3").arg(csll ? QStringLiteral("BC") : QStringLiteral("PF")).arg(year).arg(d.period.id);
+        const QString text =
+            msgPadrao->Msg(QStringLiteral("REGISTRA_PREJ"))
+                .arg(csll ? QStringLiteral("a base de cálculo negativa") : QStringLiteral("o prejuízo fiscal"),
+                     lucro::DemonstrationTable::amountText(d.loss() - d.lossRecorded),
+                     lucro::DemonstrationTable::periodHeading(d.period.id),
+                     csll ? QStringLiteral("BC") : QStringLiteral("PF"), account);
+        if (classlib::dialogs().MessageDlg(text, classlib::TMsgDlgType::mtInformation, classlib::mbYes | classlib::mbNo)
+            != classlib::mrYes) {
+            return;
+        }
+        CheckResultServ(
+            netLalurA->call(QStringLiteral("RegistraPrejuizo"), {company, double(year), d.period.id, tax, account}),
+            true, 0);
     };
     const QString heading = QStringLiteral("Empresa %1 - %2 · Ano %3 · %4")
                                 .arg(company, medNmEmpresa->Text())

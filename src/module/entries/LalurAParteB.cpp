@@ -23,6 +23,8 @@ QString empresa(const TfrmLalurA* form)
 void TfrmLalurA::abreQryContCtbl(const QString& stCdContCtbl, const QString& stTodas)
 {
     qryContCtbl->Close();
+    // Each company has its own chart: the one selected in the header.
+    qryContCtbl->ParamByName(QStringLiteral("P_CDEMPRESA"))->SetAsString(medCdEmpresa->text().trimmed());
     // Both parameters are strings: an empty code is bound as "", never as null.
     qryContCtbl->ParamByName(QStringLiteral("P_CDCONTCTBL"))
         ->SetAsString(stCdContCtbl.isNull() ? QStringLiteral("") : stCdContCtbl);

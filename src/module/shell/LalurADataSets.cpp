@@ -144,6 +144,8 @@ const char* const kMessages[] = {
     "Já utilizado: %3\r\n"
     "Restante: %4",
     "CONFIRMA_COMP|Deseja gravar a compensação mesmo assim?",
+    "REGISTRA_PREJ|Registrar na Parte B %1 de %2 do %3, com o indicador %4, na conta %5 (criada se ainda não existir)?",
+    "SEM_PARTEB|O banco de dados não tem o registro da Parte B: o prejuízo não pode ser registrado.",
 };
 
 } // namespace
@@ -286,7 +288,7 @@ void TfrmLalurA::createDataSets()
         QStringLiteral(" WHERE ((CDEMPRESA = :P_CDEMPRESA) OR ('T' = :P_TCDEMPRESA))"),
         QStringLiteral(" ORDER BY 1"),
     };
-    addFields(qryEmpresa, {text("CDEMPRESA", 2), text("NMEMPRESA", 40)},
+    addFields(qryEmpresa, {text("CDEMPRESA", 2), text("NMEMPRESA", 255)},
               {
                   {&qryEmpresaCDEMPRESA, "CDEMPRESA", "Código"},
                   {&qryEmpresaNMEMPRESA, "NMEMPRESA", "Nome"},
@@ -299,6 +301,7 @@ void TfrmLalurA::createDataSets()
         QStringLiteral("       IDCONTCCUS,   IDTIPOCOME, IDTIPOCOME IDLANCCOME"),
         QStringLiteral("FROM CONTCTBL"),
         QStringLiteral("WHERE"),
+        QStringLiteral("     (CDEMPRESA = :P_CDEMPRESA) AND"),
         QStringLiteral("     (CDCONTCTBL = :P_CDCONTCTBL OR :P_TCDCONTCTBL = 'T') AND"),
         QStringLiteral("     (IDTIPOCONT = 'A')"),
         QStringLiteral("ORDER BY CDCONTCTBL,"),
@@ -309,7 +312,7 @@ void TfrmLalurA::createDataSets()
     };
     TField* hidden[5];
     addFields(qryContCtbl,
-              {text("CDCONTCTBL", 18), text("NMCONTCTBL", 40), text("CDNVCONTCTBL", 1), text("IDTIPOCONT", 1),
+              {text("CDCONTCTBL", 60), text("NMCONTCTBL", 255), text("CDNVCONTCTBL", 3), text("IDTIPOCONT", 1),
                text("IDCONTCCUS", 1), text("IDTIPOCOME", 1), text("IDLANCCOME", 1)},
               {
                   {&qryContCtblCDCONTCTBL, "CDCONTCTBL", "Código"},
