@@ -4,6 +4,7 @@
 
 #include "ScreenDriver.h"
 #include "TDBGrid.h"
+#include "TDateEditPlus.h"
 #include "TMaskEdit.h"
 #include "TSpeedButton.h"
 #include "TestPaths.h"
@@ -19,19 +20,23 @@ namespace {
 
 class CompensationLimitTest : public AdjustmentTest {
 protected:
-    // Company 02 of the test demo has no adjustments: its year's profit typed as 100.000,00
-    // gives a cap of 30.000,00.
+    // Company 02 of the test demo has no adjustments, and its ECD closes only the year: the first
+    // quarter's profit typed as 100.000,00 gives a cap of 30.000,00.
     void loadCompany02WithProfit()
     {
         TfrmLalurA* s = screen();
         ASSERT_TRUE(s->netLalurA
                         ->call(QStringLiteral("setLucroContabil"),
-                               {QStringLiteral("02"), year(), QStringLiteral("A00"), QStringLiteral("I"), 100000.0})
+                               {QStringLiteral("02"), year(), QStringLiteral("T01"), QStringLiteral("I"), 100000.0})
                         .toBool());
         ASSERT_TRUE(focus(s->medCdEmpresa));
         driver().pressKey(Qt::Key_Home);
         driver().typeText(QStringLiteral("02"));
         ASSERT_EQ(s->medCdEmpresa->Text().trimmed(), QStringLiteral("02"));
+        ASSERT_TRUE(focus(s->depFinal));
+        driver().pressKey(Qt::Key_Home);
+        driver().typeText(QStringLiteral("3103%1").arg(year()));
+        ASSERT_EQ(s->depFinal->Date(), QDate(year(), 3, 31));
         load();
         ASSERT_TRUE(s->cdsLancParteA->IsEmpty());
     }
@@ -64,7 +69,7 @@ TEST_F(CompensationLimitTest, OverTheLimitItIsSavedOnlyWhenTheUserSaysYes)
     loadCompany02WithProfit();
     TfrmLalurA* s = screen();
     typeCompensation(QStringLiteral("30000,01"));
-    const QString figures = QStringLiteral("do período A00.\r\nLucro ajustado: 100.000,00\r\nLimite: 30.000,00\r\n"
+    const QString figures = QStringLiteral("do período T01.\r\nLucro ajustado: 100.000,00\r\nLimite: 30.000,00\r\n"
                                            "Já utilizado: 0,00\r\nRestante: 30.000,00\r\n"
                                            "Valor desta compensação: 30.000,01");
     dlg().expectMessage(classlib::mrNo, figures);
@@ -72,6 +77,7 @@ TEST_F(CompensationLimitTest, OverTheLimitItIsSavedOnlyWhenTheUserSaysYes)
     EXPECT_TRUE(dlg().pending().isEmpty()) << dlg().pending().join(u'\n').toStdString();
     EXPECT_EQ(s->cdsLancParteA->State(), TDataSetState::Insert) << "Não keeps the row in edit";
     EXPECT_EQ(storedCompensations(), 0);
+    ASSERT_FALSE(shownTexts().isEmpty());
     EXPECT_TRUE(shownTexts().last().endsWith(QStringLiteral("Deseja gravar a compensação mesmo assim?")));
 
     dlg().expectMessage(classlib::mrYes, figures);
@@ -87,7 +93,8 @@ TEST_F(CompensationLimitTest, OverTheLimitItIsSavedOnlyWhenTheUserSaysYes)
     check.start(QString::fromUtf8(testsupport::ecfBinary()),
                 {QStringLiteral("check"), QStringLiteral("--database"), server().databasePath(),
                  QStringLiteral("--company"), QStringLiteral("02"), QStringLiteral("--year"), QString::number(year()),
-                 QStringLiteral("--tax"), QStringLiteral("IRPJ"), QStringLiteral("--format"), QStringLiteral("json")});
+                 QStringLiteral("--tax"), QStringLiteral("IRPJ"), QStringLiteral("--periods"),
+                 QStringLiteral("quarterly"), QStringLiteral("--format"), QStringLiteral("json")});
     ASSERT_TRUE(check.waitForFinished(30000));
     EXPECT_EQ(check.exitCode(), 1);
     const QJsonArray findings =

@@ -92,7 +92,7 @@ TfrmDemonstracaoLucro::TfrmDemonstracaoLucro(const QString& heading, Callbacks c
             [this](QTableWidgetItem* item) { classlib::guard([&] { cellChanged(item); }); });
     grdDemonstracao->installEventFilter(
         new OpenOnEnter(grdDemonstracao, [this](int r, int c) { classlib::guard([&] { open(r, c); }); }));
-    resize(1100, 640);
+    resize(1180, 700);
     Recarrega();
 }
 
@@ -149,6 +149,15 @@ void TfrmDemonstracaoLucro::fill()
         }
     }
     grdDemonstracao->resizeColumnsToContents();
+    // The long descriptions are cut, whole in their tooltip: the five periods stay in view.
+    if (grdDemonstracao->columnWidth(1) > 340) {
+        grdDemonstracao->setColumnWidth(1, 340);
+        for (int r = 0; r < grdDemonstracao->rowCount(); ++r) {
+            if (QTableWidgetItem* item = grdDemonstracao->item(r, 1); item && item->toolTip().isEmpty()) {
+                item->setToolTip(item->text());
+            }
+        }
+    }
     QStringList losses;
     for (const lucro::Demonstration& d : m_table.periods) {
         if (d.loss() > 0) {
