@@ -5,8 +5,12 @@
 #include "BenchMain.h"
 #include "Cli_fsc41500.h"
 #include "Cli_fsc41520.h"
+#include "Floors.h"
 #include "HostSettings.h"
+#include "PrivatePostgres.h"
+#include "RemoteMethods.h"
 #include "ScriptedDialogs.h"
+#include "StorageUrl.h"
 #include "TDateEditPlus.h"
 #include "TPageControl.h"
 #include "TSpeedButton.h"
@@ -41,23 +45,22 @@ double days(const QDate& d)
 }
 
 // Writes the account, the ledger items and one adjustment of kind "2" straight into the
-// server's database file, in one transaction.
-bool seed(const QString& path, int items)
+// server's database (a SQLite file or a PostgreSQL URL), in one transaction.
+bool seed(const QString& database, int items)
 {
     const QString name = QStringLiteral("bench_seed");
     bool ok = true;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
+        QSqlDatabase db = storage::addDatabase(database, name);
         ok = db.open() && db.transaction();
         QSqlQuery q(db);
         ok = ok
-             && q.exec(
-                 QStringLiteral("INSERT OR IGNORE INTO EMPRESA (CDEMPRESA, NMEMPRESA) VALUES ('01', 'Empresa 01')"));
+             && q.exec(QStringLiteral("INSERT INTO EMPRESA (CDEMPRESA, NMEMPRESA) VALUES ('01', 'Empresa 01') "
+                                      "ON CONFLICT DO NOTHING"));
         ok = ok
-             && q.prepare(
-                 QStringLiteral("INSERT OR IGNORE INTO CONTCTBL (CDEMPRESA, CDCONTCTBL, NMCONTCTBL, CDNVCONTCTBL, "
-                                "IDTIPOCONT, IDCONTCCUS, IDTIPOCOME) VALUES ('01', ?, ?, '5', 'A', 'N', 'N')"));
+             && q.prepare(QStringLiteral("INSERT INTO CONTCTBL (CDEMPRESA, CDCONTCTBL, NMCONTCTBL, CDNVCONTCTBL, "
+                                         "IDTIPOCONT, IDCONTCCUS, IDTIPOCOME) VALUES ('01', ?, ?, '5', 'A', 'N', 'N') "
+                                         "ON CONFLICT DO NOTHING"));
         q.addBindValue(kAccount);
         q.addBindValue(QStringLiteral("Conta de teste"));
         ok = ok && q.exec();
@@ -103,7 +106,13 @@ public:
         if (!m_dir.isValid()) {
             return false;
         }
-        m_database = m_dir.filePath(QStringLiteral("lalur.db"));
+        static int serial = 0;
+        m_database = sync == QLatin1String("postgresql")
+                         ? PrivatePostgres::freshDatabase(QStringLiteral("autolink%1").arg(++serial))
+                         : m_dir.filePath(QStringLiteral("lalur.db"));
+        if (m_database.isEmpty()) {
+            return false;
+        }
         const QString binary = QString::fromUtf8(testsupport::serverBinary());
         QProcess init;
         init.start(binary, {QStringLiteral("--init-demo"), QStringLiteral("--database"), m_database});
@@ -113,12 +122,24 @@ public:
         }
         m_process = std::make_unique<QProcess>();
         m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process->start(binary, {QStringLiteral("--database"), m_database, QStringLiteral("--port"),
-                                  QStringLiteral("0"), QStringLiteral("--sync"), sync});
+        QStringList args{QStringLiteral("--database"), m_database, QStringLiteral("--port"), QStringLiteral("0")};
+        if (sync != QLatin1String("postgresql")) {
+            args << QStringLiteral("--sync") << sync;
+        }
+        // LALUR_BENCH_SERVER_WRAP (e.g. "valgrind --tool=callgrind") runs the server under a
+        // profiler; the profile is then zeroed before the linking and dumped after it.
+        QStringList wrap = qEnvironmentVariable("LALUR_BENCH_SERVER_WRAP").split(u' ', Qt::SkipEmptyParts);
+        m_profiled = !wrap.isEmpty();
+        if (m_profiled) {
+            args.prepend(binary);
+            m_process->start(wrap.takeFirst(), wrap + args);
+        } else {
+            m_process->start(binary, args);
+        }
         static const QRegularExpression listening(QStringLiteral("^lalur-server listening on (.+):(\\d+)\\s*$"));
         QElapsedTimer waited;
         waited.start();
-        while (waited.elapsed() < 30000 && m_process->state() != QProcess::NotRunning) {
+        while (waited.elapsed() < (m_profiled ? 300000 : 30000) && m_process->state() != QProcess::NotRunning) {
             if (!m_process->canReadLine()) {
                 m_process->waitForReadyRead(100);
                 continue;
@@ -143,12 +164,21 @@ public:
     }
     quint16 port() const { return m_port; }
     QString databasePath() const { return m_database; }
+    // Under a profiler: "-z" zeroes the server's counts, "-d" dumps them.
+    void profile(const char* command) const
+    {
+        if (m_profiled) {
+            QProcess::execute(QStringLiteral("callgrind_control"),
+                              {QString::fromLatin1(command), QString::number(m_process->processId())});
+        }
+    }
 
 private:
     QTemporaryDir m_dir;
     QString m_database;
     std::unique_ptr<QProcess> m_process;
     quint16 m_port = 0;
+    bool m_profiled = false;
 };
 
 struct MethodFigures {
@@ -172,6 +202,7 @@ struct Outcome {
     double residentMiB = 0;
     int linked = 0;
     int calls = 0;
+    int commits = 0; // calls that wrote
     double serverSeconds = 0;
     double seconds = 0;
     QMap<QString, MethodFigures> methods;
@@ -186,7 +217,6 @@ Outcome linkAll(const BenchServer& server, benchmark::State& state)
     HostSettings::setEmprProc(QStringLiteral("01"));
     HostSettings::setWebURL(QStringLiteral("127.0.0.1"));
     HostSettings::setWebPort(server.port());
-    HostSettings::setDatabase(server.databasePath());
     classlib::ScriptedDialogs dialogs;
     Cli_fsc41500_Initialization();
     CriaLalurA();
@@ -207,6 +237,7 @@ Outcome linkAll(const BenchServer& server, benchmark::State& state)
         f->netLalurA->LogCalls = true;
         f->netLalurA->clearCallLog();
 
+        server.profile("-z");
         const double residentBefore = residentMiB();
         QElapsedTimer clock;
         state.ResumeTiming();
@@ -219,10 +250,13 @@ Outcome linkAll(const BenchServer& server, benchmark::State& state)
         }
         out.seconds = clock.nsecsElapsed() / 1e9;
         state.PauseTiming();
+        server.profile("-d");
         out.residentMiB = residentMiB() - residentBefore;
 
         for (const rpc::CallLogEntry& c : f->netLalurA->callLog()) {
             out.serverSeconds += c.microseconds / 1e6;
+            const server::RemoteMethod* method = server::remoteMethods::find(c.method);
+            out.commits += method && method->effect == server::Effect::Writes ? 1 : 0;
             MethodFigures& m = out.methods[c.method];
             ++m.calls;
             m.seconds += c.microseconds / 1e6;
@@ -242,11 +276,40 @@ Outcome linkAll(const BenchServer& server, benchmark::State& state)
     return out;
 }
 
-// range(0): items; range(1): 0 runs the server with --sync full (the default), 1 with normal.
+struct Floor {
+    double roundTrip = 0;
+    double commit = 0;
+};
+
+// A round trip between two plain sockets on loopback and a one-row commit of the same
+// database and durability, measured with none of our code (bench/Floors.h).
+Floor measureFloor(const QString& sync)
+{
+    static floors::EchoServer echo;
+    static const int fd = echo.connect();
+    Floor f;
+    f.roundTrip = floors::secondsEach(2000, [] { return floors::echoOnce(fd); });
+    if (sync == QLatin1String("postgresql")) {
+        static int serial = 0;
+        floors::PostgresCommits commits(PrivatePostgres::freshDatabase(QStringLiteral("floor%1").arg(++serial)));
+        f.commit = commits.ok() ? floors::secondsEach(500, [&] { return commits.commitOne(); }) : -1;
+    } else {
+        QTemporaryDir dir;
+        const bool full = sync == QLatin1String("full");
+        floors::SqliteCommits commits(dir.filePath(QStringLiteral("floor.db")).toStdString(), full);
+        f.commit = commits.ok() ? floors::secondsEach(full ? 100 : 500, [&] { return commits.commitOne(); }) : -1;
+    }
+    return f;
+}
+
+// range(0): items; range(1): 0 runs the server with --sync full (the default), 1 with normal,
+// 2 on a private PostgreSQL instead of SQLite.
 void BM_AutoLink(benchmark::State& state)
 {
     const int items = int(state.range(0));
-    const QString sync = state.range(1) != 0 ? QStringLiteral("normal") : QStringLiteral("full");
+    const QString sync = state.range(1) == 2   ? QStringLiteral("postgresql")
+                         : state.range(1) != 0 ? QStringLiteral("normal")
+                                               : QStringLiteral("full");
     for (auto _ : state) {
         state.PauseTiming();
         BenchServer server;
@@ -255,12 +318,18 @@ void BM_AutoLink(benchmark::State& state)
             break;
         }
         benchmark::DoNotOptimize(items);
+        // The floor right before and right after the linking, on the same disk and loopback.
+        const Floor before = measureFloor(sync);
         const Outcome out = linkAll(server, state);
+        const Floor after = measureFloor(sync);
         if (!out.ok || out.linked != items) {
             state.SkipWithError("not every item was linked");
             break;
         }
+        state.counters["floor_rtt_s"] = (before.roundTrip + after.roundTrip) / 2;
+        state.counters["floor_commit_s"] = (before.commit + after.commit) / 2;
         state.counters["calls"] = out.calls;
+        state.counters["commits"] = out.commits;
         state.counters["server_s"] = out.serverSeconds;
         state.counters["server_share"] = out.serverSeconds / out.seconds;
         state.counters["screen_share"] = 1.0 - out.serverSeconds / out.seconds;
@@ -275,16 +344,25 @@ void BM_AutoLink(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_AutoLink)
-    ->ArgNames({"items", "sync_normal"})
-    ->ArgsProduct({{1000, 3000, 10000}, {0, 1}})
-    ->Iterations(1)
-    ->Unit(benchmark::kSecond)
-    ->UseRealTime();
-
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // LALUR_BENCH_ITEMS: one size only (a profile of the server takes 300).
+    const int only = qEnvironmentVariableIntValue("LALUR_BENCH_ITEMS");
+    const std::vector<int64_t> sizes = only > 0 ? std::vector<int64_t>{only} : std::vector<int64_t>{1000, 3000, 10000};
+    benchmark::RegisterBenchmark("BM_AutoLink", BM_AutoLink)
+        ->ArgNames({"items", "sync_normal"})
+        ->ArgsProduct({sizes, {0, 1}})
+        ->Iterations(1)
+        ->Unit(benchmark::kSecond)
+        ->UseRealTime();
+    const std::vector<int64_t> postgresSizes = only > 0 ? sizes : std::vector<int64_t>{1000, 10000};
+    benchmark::RegisterBenchmark("BM_AutoLink", BM_AutoLink)
+        ->ArgNames({"items", "sync_normal"})
+        ->ArgsProduct({postgresSizes, {2}})
+        ->Iterations(1)
+        ->Unit(benchmark::kSecond)
+        ->UseRealTime();
     return runBenchmarks(argc, argv);
 }

@@ -13,7 +13,7 @@ namespace {
 
 class EchoSession : public rpc::ServerSession {
 public:
-    QVariant invoke(const QString& method, QVariantList& args, QList<int>&) override
+    QVariant invoke(rpc::ServerWorker&, const QString& method, QVariantList& args, QList<int>&) override
     {
         if (method == QLatin1String("echo")) {
             return args.isEmpty() ? QVariant() : args[0];

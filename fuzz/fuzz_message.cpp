@@ -25,7 +25,7 @@ QVariant decode(const QByteArray& text)
 
 class EchoSession : public rpc::ServerSession {
 public:
-    QVariant invoke(const QString& method, QVariantList& args, QList<int>& byRefOut) override
+    QVariant invoke(rpc::ServerWorker&, const QString& method, QVariantList& args, QList<int>& byRefOut) override
     {
         for (int i = 0; i < args.size(); ++i) {
             const QByteArray once = testsupport::wireText(args.at(i));
@@ -56,20 +56,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static QCoreApplication app(argc, argv);
 
     static const rpc::ServerOptions options;
-    static const rpc::RpcServer::OpenFactory factory = [](const rpc::OpenRequest&) {
+    static const rpc::OpenFactory factory = [](rpc::ServerWorker&, const rpc::OpenRequest&) {
         return std::make_unique<EchoSession>();
     };
-    static const std::atomic<bool> stopping{false};
-    rpc::ServerConnection connection(-1, options, factory, stopping);
+    static rpc::ServerWorker worker;
+    static rpc::JsonParser json;
+    rpc::ServerConnection connection(options, factory, QHostAddress::LocalHost);
 
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     // The first line of an input opens the module unless it starts with '!', so both the
     // opened and the unopened paths are reached.
     if (!bytes.startsWith('!')) {
-        connection.answer(R"({"jsonrpc":"2.0","id":1,"method":"rpc.open","params":["FSC41500.rdmLalurA"]})");
+        connection.answer(R"({"jsonrpc":"2.0","id":1,"method":"rpc.open","params":["FSC41500.rdmLalurA"]})", worker,
+                          json);
     }
     for (const QByteArray& line : bytes.split('\n')) {
-        const QByteArray answer = connection.answer(line);
+        const QByteArray answer = connection.answer(line, worker, json);
         if (answer.isEmpty()) {
             continue; // a blank line has no answer
         }

@@ -104,12 +104,15 @@ Tally EcdReader::read()
     QVector<CountClaim> claims;
     QString text;
     qint64 nextProgress = 0;
-    QString lastType;
-    bool lastBegun = false;
-    bool lastKnown = false;
-    int lastNeeded = 0;
-    qint64* typeCount = nullptr;
-    qint64* blockCount = nullptr;
+    struct TypeInfo {
+        QString type;
+        bool begun = false;
+        bool known = false;
+        int needed = 0;
+        qint64* count = nullptr;
+        qint64* blockCount = nullptr;
+    } recent[4];
+    int nextSlot = 0;
     while (!m_done && m_lines->next(text)) {
         m_line = m_lines->lineNumber();
         if (m_lines->bytesRead() >= nextProgress) {
@@ -130,24 +133,33 @@ Tally EcdReader::read()
             refuse(QStringLiteral("o arquivo não é uma Escrituração Contábil Digital (ECD): falta o registro 0000 "
                                   "na primeira linha."));
         }
-        // Records come in runs of one type (the I250 of a ledger): what is known of a type is
-        // looked up once per run, not once per line.
-        if (type != lastType || m_begun != lastBegun) {
-            lastType = type;
-            lastBegun = m_begun;
-            lastKnown = knownTypes().contains(type);
-            typeCount = &m_perType[type];
-            blockCount = &m_perBlock[type.isEmpty() ? QChar() : type.at(0)];
-            lastNeeded = fieldCount(type, m_begun ? m_header.layout : 9);
+        // A ledger alternates I200 and I250: what is known of a type is kept for the last few
+        // types seen, not looked up once per line.
+        TypeInfo* info = nullptr;
+        for (TypeInfo& t : recent) {
+            if (t.count && t.begun == m_begun && t.type == type) {
+                info = &t;
+                break;
+            }
         }
-        ++*typeCount;
-        ++*blockCount;
-        if (!lastKnown) {
+        if (!info) {
+            info = &recent[nextSlot];
+            nextSlot = (nextSlot + 1) % int(std::size(recent));
+            *info = TypeInfo{type,
+                             m_begun,
+                             knownTypes().contains(type),
+                             fieldCount(type, m_begun ? m_header.layout : 9),
+                             &m_perType[type],
+                             &m_perBlock[type.isEmpty() ? QChar() : type.at(0)]};
+        }
+        ++*info->count;
+        ++*info->blockCount;
+        if (!info->known) {
             ++m_tally.unknownRecords;
             continue;
         }
         const int layout = m_begun ? m_header.layout : 9;
-        const int needed = lastNeeded;
+        const int needed = info->needed;
         if (needed > 0 && type != QLatin1String("0000")) {
             if (fields.size() < needed) {
                 refuse(QStringLiteral("o registro %1 tem %2 campos; o leiaute %3 pede %4.")

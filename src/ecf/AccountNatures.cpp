@@ -1,6 +1,7 @@
 #include "AccountNatures.h"
 
 #include <QSettings>
+#include <QStringList>
 
 namespace ecf {
 
@@ -39,6 +40,28 @@ AccountNatures AccountNatures::fromSettings(const QString& iniPath, const QStrin
         }
     }
     return n;
+}
+
+QString AccountNatures::toText() const
+{
+    QStringList pairs;
+    for (auto it = m_byDigit.constBegin(); it != m_byDigit.constEnd(); ++it) {
+        pairs << QStringLiteral("%1=%2").arg(it.key()).arg(int(it.value()), 2, 10, QLatin1Char('0'));
+    }
+    return pairs.join(QLatin1Char(','));
+}
+
+AccountNatures AccountNatures::fromText(const QString& text)
+{
+    AccountNatures n;
+    for (const QString& pair : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QString digit = pair.section(QLatin1Char('='), 0, 0).trimmed();
+        const int value = pair.section(QLatin1Char('='), 1).trimmed().toInt();
+        if (digit.size() == 1 && digit.at(0).isDigit() && value >= 1 && value <= 4) {
+            n.set(digit.at(0), static_cast<Nature>(value));
+        }
+    }
+    return n.m_byDigit.isEmpty() ? usualChart() : n;
 }
 
 std::optional<Nature> AccountNatures::natureOf(const QString& accountCode) const

@@ -21,6 +21,10 @@ public:
     static AccountNatures fromSettings(const QString& iniPath, const QString& company);
 
     std::optional<Nature> natureOf(const QString& accountCode) const;
+    // "1=01,2=02,..." (the digits known), as a desk sends its map to the server, and back;
+    // a text without any valid pair reads as the usual chart.
+    QString toText() const;
+    static AccountNatures fromText(const QString& text);
     void set(QChar digit, Nature nature) { m_byDigit.insert(digit, nature); }
     void clear() { m_byDigit.clear(); }
 

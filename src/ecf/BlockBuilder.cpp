@@ -126,7 +126,8 @@ BlockM BlockBuilder::build(const Register& reg, PeriodKind periods, Findings* no
     BlockM block;
     block.layout = rules::layoutForYear(reg.year);
     for (const Period& period : periodsOf(reg.year, periods)) {
-        PeriodBlock pb{period, {}, {}};
+        PeriodBlock pb;
+        pb.period = period;
         const LineMerger merger(reg, block.layout, pb.period, notes);
         for (const QString& tax : {QStringLiteral("I"), QStringLiteral("C")}) {
             // Codes in the table's order; codes not in it after, by code.
@@ -145,7 +146,56 @@ BlockM BlockBuilder::build(const Register& reg, PeriodKind periods, Findings* no
         }
         block.periods.append(std::move(pb));
     }
+    addPartB(reg, periods, block);
     return block;
+}
+
+void BlockBuilder::addPartB(const Register& reg, PeriodKind periods, BlockM& block)
+{
+    const PartBLedger& ledger = reg.partB;
+    const QVector<PartBBalance> control = PartBControl::compute(ledger, periodsOf(reg.year, periods));
+    // Used: moved in the year by an adjustment or a movement (either side), or with a balance.
+    const auto used = [&](const PartBAccount& a) {
+        for (const PartBBalance& b : control) {
+            if (b.account == a.account && b.tax == a.tax && (b.opening != 0 || b.partA != 0 || b.partB != 0)) {
+                return true;
+            }
+        }
+        for (const PartBPartAMovement& m : ledger.partA) {
+            if (m.account == a.account && m.tax == a.tax && m.date.year() == reg.year) {
+                return true;
+            }
+        }
+        for (const PartBEntry& e : ledger.entries) {
+            if ((e.account == a.account || e.counterpart == a.account) && e.tax == a.tax && e.date.year() == reg.year) {
+                return true;
+            }
+        }
+        return false;
+    };
+    QSet<QPair<QString, QString>> listed;
+    for (const PartBAccount& a : ledger.accounts) {
+        if (!used(a)) {
+            continue;
+        }
+        const PartBOpening* o = ledger.opening(a.account, a.tax, reg.year);
+        block.partBAccounts.append({a, o ? o->amount : 0, o ? o->side : QLatin1Char('D')});
+        listed.insert({a.account, a.tax});
+    }
+    for (PeriodBlock& pb : block.periods) {
+        for (const QString& tax : {QStringLiteral("I"), QStringLiteral("C")}) {
+            for (const PartBEntry& e : ledger.entries) {
+                if (e.tax == tax && pb.period.contains(e.date)) {
+                    pb.partBEntries.append(e);
+                }
+            }
+        }
+        for (const PartBBalance& b : control) {
+            if (b.period == pb.period.id && listed.contains({b.account, b.tax})) {
+                pb.balances.append(b);
+            }
+        }
+    }
 }
 
 } // namespace ecf

@@ -17,6 +17,9 @@ public:
     // True when an adjustment never goes to the file (a label of the table or of its kind).
     static bool isLabel(const Register& reg, const Adjustment& a);
     static constexpr int kHistoryLimit = 500;
+    // M010 (the Part B accounts used in the year or with a balance), and under each period its
+    // M410 and the M500 of those accounts, from the register's Part B.
+    static void addPartB(const Register& reg, PeriodKind periods, BlockM& block);
 };
 
 } // namespace ecf

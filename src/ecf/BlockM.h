@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Money.h"
+#include "PartBControl.h"
 #include "Periods.h"
 #include "Register.h"
 
@@ -46,10 +47,19 @@ struct PeriodBlock { // M030 and its lines
     Period period;
     QVector<PartALine> irpj;
     QVector<PartALine> csll;
+    QVector<PartBEntry> partBEntries; // M410, IRPJ first, by date
+    QVector<PartBBalance> balances;   // M500 of the accounts in M010, in their order
+};
+
+struct PartBAccountRecord { // M010
+    PartBAccount account;
+    Cents opening = 0; // VL_SALDO_INI, not negative
+    QChar side;        // IND_VL_SALDO_INI
 };
 
 struct BlockM {
     int layout = 0;
+    QVector<PartBAccountRecord> partBAccounts; // M010: the accounts used or with a balance
     QVector<PeriodBlock> periods;
 };
 

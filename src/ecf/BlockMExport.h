@@ -16,6 +16,8 @@ class BlockMExport {
 public:
     BlockMExport(const RegisterSelection& selection, PeriodKind periods, const AccountNatures& natures,
                  const std::function<void(int step, int steps)>& progress = {});
+    // From a register already read (the server reads it in its call's transaction).
+    BlockMExport(Register reg, PeriodKind periods, const AccountNatures& natures);
     BlockMExport(const BlockMExport&) = delete;
     BlockMExport& operator=(const BlockMExport&) = delete;
 
@@ -26,6 +28,8 @@ public:
     QByteArray file() const;
 
 private:
+    void buildAndCheck(PeriodKind periods, const AccountNatures& natures);
+
     Register m_reg;
     BlockM m_block;
     Findings m_findings;

@@ -54,6 +54,52 @@ public:
         }
     }
 
+    // A text of a Part B record, its replacements reported against the record.
+    QString partBText(const QString& value, const QString& what, const QString& record, const QString& tax,
+                      const Period* period)
+    {
+        QString replaced;
+        QString out = latinField(value, &replaced);
+        if (!replaced.isEmpty() && m_replacements) {
+            Finding f = makeFinding(QStringLiteral("CARACTERE_SUBSTITUIDO"), QStringLiteral("M300"), m_layout, tax,
+                                    period, nullptr, QString(), {what, replaced});
+            f.record = record;
+            m_replacements->append(f);
+        }
+        return out;
+    }
+
+    void partBAccount(const PartBAccountRecord& r)
+    {
+        const PartBAccount& a = r.account;
+        const QString what = QStringLiteral("A conta %1 da Parte B").arg(a.account);
+        add({QStringLiteral("M010"), partBText(a.account, what, QStringLiteral("M010"), a.tax, nullptr),
+             partBText(a.description, what, QStringLiteral("M010"), a.tax, nullptr), dateText(a.created),
+             partBText(a.standardCode, what, QStringLiteral("M010"), a.tax, nullptr),
+             a.limit.isValid() ? dateText(a.limit) : QString(), a.tax, money::fileText(r.opening), QString(r.side),
+             a.cnpj});
+    }
+
+    void partBEntry(const PartBEntry& e, const Period& period)
+    {
+        const QString what = QStringLiteral("O lançamento da Parte B da conta %1").arg(e.account);
+        add({QStringLiteral("M410"), partBText(e.account, what, QStringLiteral("M410"), e.tax, &period), e.tax,
+             money::fileText(e.amount), e.indicator,
+             partBText(e.counterpart, what, QStringLiteral("M410"), e.tax, &period),
+             partBText(e.history, what, QStringLiteral("M410"), e.tax, &period),
+             e.deferred ? QStringLiteral("S") : QStringLiteral("N")});
+    }
+
+    void balance(const PartBBalance& b, const Period& period)
+    {
+        add({QStringLiteral("M500"),
+             partBText(b.account, QStringLiteral("A conta %1 da Parte B").arg(b.account), QStringLiteral("M500"), b.tax,
+                       &period),
+             b.tax, money::fileText(b.absolute(b.opening)), QString(b.sideOf(b.opening)),
+             money::fileText(b.absolute(b.partA)), QString(b.sideOf(b.partA)), money::fileText(b.absolute(b.partB)),
+             QString(b.sideOf(b.partB)), money::fileText(b.absolute(b.closing())), QString(b.sideOf(b.closing()))});
+    }
+
     QVector<QStringList> take() { return std::move(m_out); }
 
 private:
@@ -68,6 +114,9 @@ QVector<QStringList> BlockWriter::records(const BlockM& block, Findings* replace
 {
     Records r(block.layout, replacements);
     r.add({QStringLiteral("M001"), block.periods.isEmpty() ? QStringLiteral("1") : QStringLiteral("0")});
+    for (const PartBAccountRecord& a : block.partBAccounts) {
+        r.partBAccount(a);
+    }
     for (const PeriodBlock& pb : block.periods) {
         r.add({QStringLiteral("M030"), dateText(pb.period.from), dateText(pb.period.to), pb.period.id});
         for (const PartALine& l : pb.irpj) {
@@ -75,6 +124,12 @@ QVector<QStringList> BlockWriter::records(const BlockM& block, Findings* replace
         }
         for (const PartALine& l : pb.csll) {
             r.line(l, pb.period);
+        }
+        for (const PartBEntry& e : pb.partBEntries) {
+            r.partBEntry(e, pb.period);
+        }
+        for (const PartBBalance& b : pb.balances) {
+            r.balance(b, pb.period);
         }
     }
     QVector<QStringList> out = r.take();

@@ -1,5 +1,7 @@
 #include "ConsistencyCheck.h"
 
+#include "PartBCheck.h"
+
 #include "BlockBuilder.h"
 #include "BlockWriter.h"
 
@@ -73,11 +75,12 @@ public:
         }
         for (const QString& tax : {QStringLiteral("I"), QStringLiteral("C")}) {
             duplicates(tax);
+            changedInBooks(tax);
         }
     }
 
-    // The demonstration of each period and tax read: the 30 % limit, the Part B balance of the
-    // compensations, the loss against Part B, the table's formulas.
+    // The demonstration of each period and tax read: the 30 % limit and the table's formulas (the
+    // Part B balances and the loss against Part B are PartBCheck's, fed by Register::periodLosses).
     void realProfit()
     {
         for (const PeriodBlock& pb : m_block.periods) {
@@ -130,21 +133,6 @@ private:
                 {shown(d.compensated), shown(d.adjusted), shown(d.excess)},
                 QStringLiteral("linha 171 %1; limite 30% %2; compensado %3")
                     .arg(shown(d.adjusted), shown(d.limit), shown(d.compensated)));
-        }
-        for (const lucro::PartBUse& u : d.partB) {
-            if (u.used > u.available) {
-                add(QStringLiteral("SALDO_DISPONIVEL_PARTE_B"), kM300, lastCompensation(period, d.tax, u.account),
-                    QStringLiteral("173"), {u.account, shown(u.used), shown(u.available)},
-                    QStringLiteral("saldo disponível %1; compensado %2").arg(shown(u.available), shown(u.used)));
-            }
-        }
-        if (m_reg.profit.hasPartB && d.loss() != d.lossRecorded) {
-            const bool irpj = d.tax != QLatin1String("C");
-            add(irpj ? QStringLiteral("PREJUIZO_FISCAL") : QStringLiteral("BC_NEGATIVA"), QStringLiteral("M410"), opens,
-                QStringLiteral("175"), {shown(d.loss()), shown(d.lossRecorded)},
-                QStringLiteral("linha 175 %1; %2 %3")
-                    .arg(shown(d.realProfit), irpj ? QStringLiteral("PF") : QStringLiteral("BC"),
-                         shown(d.lossRecorded)));
         }
         for (const lucro::DemoLine& l : d.lines) {
             if (!l.error.isEmpty()) {
@@ -226,7 +214,7 @@ private:
         Cents sumAccounts = 0;
         bool natureKnown = true;
         for (const AccountRecord& a : l.accounts) {
-            const auto nature = m_natures.natureOf(a.account);
+            const auto nature = natureOf(a.account);
             if (!nature) {
                 natureKnown = false;
                 add(QStringLiteral("NATUREZA_DESCONHECIDA"), kM310, period, l, {a.account});
@@ -271,6 +259,16 @@ private:
             if (it != m_reg.ledgerMovement.constEnd()) {
                 for (int m = period.from.month(); m <= period.to.month(); ++m) {
                     movement += (*it)[m - 1];
+                }
+            }
+            // A result account's own figure is its result balance before closing (I355) when
+            // one covers exactly the period; a balance-sheet account's is its monthly balances'
+            // movement (I155), as ledgerMovement holds it.
+            if (natureOf(a.account) == Nature::Result) {
+                for (const Register::ResultBalance& r : m_reg.resultBalances.value(a.account)) {
+                    if (r.from == period.from && r.date == period.to) {
+                        movement = r.value;
+                    }
                 }
             }
             if (movement != a.signedSum) {
@@ -335,6 +333,29 @@ private:
         }
     }
 
+    // A linked posting that the company's imported books no longer hold as it was linked.
+    void changedInBooks(const QString& tax)
+    {
+        if (m_reg.changedLinks.isEmpty()) {
+            return;
+        }
+        for (const Adjustment& a : m_reg.adjustments) {
+            if (a.tax != tax) {
+                continue;
+            }
+            for (const AccountLine& l : a.lines) {
+                for (const LinkedEntry& e : l.entries) {
+                    if (m_reg.changedLinks.contains(e.nrSeqLancLalurA)) {
+                        m_out.append(makeFinding(QStringLiteral("LANCAMENTO_ALTERADO_NA_ECD"), kM312, m_layout, tax,
+                                                 periodOf(a), &a, a.code,
+                                                 {e.number, e.item, e.date.toString(QStringLiteral("dd/MM/yyyy"))},
+                                                 QStringLiteral("conta %1").arg(l.account)));
+                    }
+                }
+            }
+        }
+    }
+
     // A posting (entry number and item) linked more than once within one tax.
     void duplicates(const QString& tax)
     {
@@ -372,22 +393,45 @@ private:
     const Register& m_reg;
     const BlockM& m_block;
     const AccountNatures& m_natures;
+
+    // The imported chart's nature when the company's chart has natures (05 and 09 count as
+    // unknown), the guess from the code otherwise.
+    std::optional<Nature> natureOf(const QString& account) const
+    {
+        if (m_reg.accountNatures.isEmpty()) {
+            return m_natures.natureOf(account);
+        }
+        const QString n = m_reg.accountNatures.value(account.trimmed());
+        if (n == QLatin1String("01")) {
+            return Nature::Asset;
+        }
+        if (n == QLatin1String("02")) {
+            return Nature::Liability;
+        }
+        if (n == QLatin1String("03")) {
+            return Nature::Equity;
+        }
+        if (n == QLatin1String("04")) {
+            return Nature::Result;
+        }
+        return std::nullopt;
+    }
     Findings& m_out;
     int m_layout;
 };
 
 } // namespace
 
-Findings ConsistencyCheck::check(const Register& reg, PeriodKind periods, const AccountNatures& natures,
-                                 BlockM* blockOut)
+Findings ConsistencyCheck::check(const Register& reg, const BlockM& block, const AccountNatures& natures,
+                                 Findings buildNotes)
 {
-    Findings out;
-    BlockM block = BlockBuilder::build(reg, periods, &out);
+    Findings out = std::move(buildNotes);
     BlockWriter::records(block, &out);
     Checker checker(reg, block, natures, out);
     checker.lines();
     checker.stored();
     checker.realProfit();
+    PartBCheck::check(reg, block, out);
     std::stable_sort(out.begin(), out.end(), [](const Finding& x, const Finding& y) {
         if (x.periodFrom != y.periodFrom) {
             return x.periodFrom < y.periodFrom;
@@ -402,9 +446,6 @@ Findings ConsistencyCheck::check(const Register& reg, PeriodKind periods, const 
         }
         return x.code < y.code;
     });
-    if (blockOut) {
-        *blockOut = std::move(block);
-    }
     return out;
 }
 

@@ -14,10 +14,10 @@ namespace ecf {
 // had to change (merged relationships, cut histories, replaced characters).
 class ConsistencyCheck {
 public:
-    // Builds the block (into block when given) and checks it; findings in period, tax, date,
-    // code order.
-    static Findings check(const Register& reg, PeriodKind periods, const AccountNatures& natures,
-                          BlockM* block = nullptr);
+    // Checks the block built from the register (BlockBuilder::build), with what building it
+    // noted; findings in period, tax, date, code order.
+    static Findings check(const Register& reg, const BlockM& block, const AccountNatures& natures,
+                          Findings buildNotes = {});
 };
 
 } // namespace ecf

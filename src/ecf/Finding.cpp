@@ -48,8 +48,11 @@ Finding makeFinding(const QString& id, const QString& baseRecord, int layout, co
     case 2:
         f.message = rule.message.arg(args.at(0), args.at(1));
         break;
-    default:
+    case 3:
         f.message = rule.message.arg(args.at(0), args.at(1), args.at(2));
+        break;
+    default:
+        f.message = rule.message.arg(args.at(0), args.at(1), args.at(2), args.at(3));
         break;
     }
     f.figures = figures;

@@ -38,7 +38,7 @@ namespace ecf {
 
 struct Adjustment;
 
-// A finding of a rule of the table: its severity and message (the args fill %1..%3) come
+// A finding of a rule of the table: its severity and message (the args fill %1..%4) come
 // from the rule of (id, the tax's record for base, layout). The adjustment, when given, is
 // the one the finding opens and dates it.
 Finding makeFinding(const QString& id, const QString& baseRecord, int layout, const QString& tax, const Period* period,

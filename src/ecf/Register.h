@@ -1,10 +1,12 @@
 #pragma once
 
 #include "Money.h"
+#include "PartBLedger.h"
 #include "RealProfit.h"
 
 #include <QDate>
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QVector>
 #include <array>
@@ -84,12 +86,33 @@ struct Register {
     QVector<StandardCode> standardCodes;
     // Net ledger movement per month (index 0 = January) of every account that has an account
     // line without linked entries: credits minus debits, as an account line holds it.
+    // From the company's imported balances when it has them for the account (I155: credits
+    // minus debits of each month), from the general ledger otherwise.
     QHash<QString, std::array<Cents, 12>> ledgerMovement;
+    // The imported chart's natures (I050 COD_NAT "01".."09") of the company's accounts; empty
+    // for a chart without natures, where the natures are guessed from the code.
+    QHash<QString, QString> accountNatures;
+    // Result balances before closing (I355) of those accounts: the result since the previous
+    // I350 date (or the start of the year) up to `date`, credits positive.
+    struct ResultBalance {
+        QDate from;
+        QDate date;
+        Cents value = 0;
+    };
+    QHash<QString, QVector<ResultBalance>> resultBalances;
+    // Linked entries (NRSEQLANCLALURA) whose posting an accepted import of the books took away
+    // or changed, and that are not mended yet.
+    QSet<double> changedLinks;
     QVector<InvalidValue> invalidValues;
     // The taxes read, and what their real profit rests on (the accounting profit, Part B).
     bool irpj = true;
     bool csll = true;
     lucro::ProfitYear profit;
+    // Part B of the book: accounts, openings, movements of this year and the one before.
+    PartBLedger partB;
+    // The loss of a period ("A00/I", "T02/C", ...: positive cents) once the real profit is
+    // computed; the M410 PF/BC total is checked against it only for the periods given here.
+    QHash<QString, Cents> periodLosses;
 
     // The adjustments of one tax ("I" or "C"), in date, code order.
     QVector<const Adjustment*> adjustmentsOf(const QString& tax) const;

@@ -72,8 +72,15 @@ public:
                         : QStringLiteral("BEGIN"));
     }
 
+    // A connection already open and inside its read transaction (the server's own); it stays
+    // open and the transaction is its owner's.
+    explicit ReadConnection(const QSqlDatabase& open) : m_db(open), m_borrowed(true) {}
+
     ~ReadConnection()
     {
+        if (m_borrowed) {
+            return;
+        }
         if (m_db.isOpen()) {
             QSqlQuery q(m_db);
             q.exec(QStringLiteral("ROLLBACK"));
@@ -84,7 +91,7 @@ public:
     ReadConnection(const ReadConnection&) = delete;
     ReadConnection& operator=(const ReadConnection&) = delete;
 
-    QSqlDatabase& db() { return m_db; }
+    QSqlDatabase& handle() { return m_db; }
 
     // A prepared, forward-only query run with the values bound by position.
     QSqlQuery select(const QString& sql, const QVariantList& values)
@@ -128,12 +135,14 @@ private:
     QString m_name;
     QSqlDatabase m_db;
     bool m_postgres = false;
+    bool m_borrowed = false;
 };
 
 class Reading {
 public:
-    Reading(const RegisterSelection& selection, const std::function<void(int, int)>& progress)
-        : m_sel(selection), m_progress(progress), m_conn(selection.database)
+    template <typename Source>
+    Reading(const RegisterSelection& selection, const std::function<void(int, int)>& progress, const Source& source)
+        : m_sel(selection), m_progress(progress), m_conn(source)
     {
         m_reg.company = selection.company;
         m_reg.year = selection.year;
@@ -156,20 +165,43 @@ public:
         entries();
         step(5);
         ledger();
+        books();
+        changedLinks();
+        partB();
         step(6);
         order();
         m_reg.irpj = m_sel.irpj;
         m_reg.csll = m_sel.csll;
         try {
-            m_reg.profit = lucro::ProfitReader::read(m_conn.db(), m_sel.company, m_sel.year);
+            m_reg.profit = lucro::ProfitReader::read(m_conn.handle(), m_sel.company, m_sel.year);
         } catch (const lucro::ProfitReadError& e) {
             throw ReadError(e.message());
         }
+        losses();
         return std::move(m_reg);
     }
 
 private:
     static constexpr int kSteps = 6;
+
+    // The loss of each period whose accounting profit is known (0 for a profit), so that the
+    // Part B check compares it with the period's PF/BC movements.
+    void losses()
+    {
+        for (const QString& id : {QStringLiteral("A00"), QStringLiteral("T01"), QStringLiteral("T02"),
+                                  QStringLiteral("T03"), QStringLiteral("T04")}) {
+            const auto period = lucro::ProfitPeriod::of(m_sel.year, id);
+            for (const QString& tax : {QStringLiteral("I"), QStringLiteral("C")}) {
+                if (!period || (tax == QLatin1String("I") ? !m_sel.irpj : !m_sel.csll)) {
+                    continue;
+                }
+                const lucro::Demonstration d = lucro::RealProfit::compute(m_reg.profit, *period, tax);
+                if (d.profitSource != lucro::ProfitSource::Missing) {
+                    m_reg.periodLosses.insert(id + QLatin1Char('/') + tax, d.loss());
+                }
+            }
+        }
+    }
 
     void step(int n)
     {
@@ -332,6 +364,10 @@ private:
         sorted.sort();
         for (const QString& account : sorted) {
             std::array<Cents, 12> months{};
+            if (importedMovement(account, months)) {
+                m_reg.ledgerMovement.insert(account, months);
+                continue;
+            }
             QSqlQuery q = m_conn.select(QStringLiteral("SELECT DTLANCCONT, VRLANCAMENT, ID FROM LANCCONTABIL "
                                                        "WHERE CDEMPRESA = ? AND CDCONTCTBL = ? AND DTLANCCONT >= ? "
                                                        "AND DTLANCCONT < ?"),
@@ -342,6 +378,81 @@ private:
                 months[month - 1] += q.value(2).toString().trimmed() == QLatin1String("DB") ? -value : value;
             }
             m_reg.ledgerMovement.insert(account, months);
+        }
+    }
+
+    // The month-by-month movement from the imported monthly balances (I155); false when the
+    // company's books hold none for the account in the year.
+    bool importedMovement(const QString& account, std::array<Cents, 12>& months)
+    {
+        QSqlQuery q = m_conn.select(QStringLiteral("SELECT DTINICIO, VRDEBITO, VRCREDITO FROM SALDOCONTCTBL "
+                                                   "WHERE CDEMPRESA = ? AND CDCONTCTBL = ? AND DTINICIO >= ? "
+                                                   "AND DTINICIO < ?"),
+                                    {m_sel.company, account, m_range.at(1), m_range.at(2)});
+        bool any = false;
+        while (q.next()) {
+            any = true;
+            const int month = dateOfDays(q.value(0).toDouble()).month();
+            months[month - 1] += money::fromStored(q.value(2).toDouble()).value_or(0)
+                                 - money::fromStored(q.value(1).toDouble()).value_or(0);
+        }
+        return any;
+    }
+
+    // The imported chart's natures and the result balances before closing of the year.
+    void books()
+    {
+        QSqlQuery n = m_conn.select(QStringLiteral("SELECT CDCONTCTBL, CDNATUREZA FROM CONTCTBL WHERE CDEMPRESA = ? "
+                                                   "AND CDNATUREZA IS NOT NULL AND CDNATUREZA <> ''"),
+                                    {m_sel.company});
+        while (n.next()) {
+            m_reg.accountNatures.insert(n.value(0).toString().trimmed(), n.value(1).toString().trimmed());
+        }
+        QSqlQuery r = m_conn.select(QStringLiteral("SELECT DTRESULTADO, CDCONTCTBL, VRSALDO, IDDC FROM SALDORESULTADO "
+                                                   "WHERE CDEMPRESA = ? AND DTRESULTADO >= ? AND DTRESULTADO < ? "
+                                                   "ORDER BY DTRESULTADO"),
+                                    m_range);
+        while (r.next()) {
+            const QDate date = dateOfDays(r.value(0).toDouble());
+            if (m_resultDates.isEmpty() || m_resultDates.last() != date) {
+                m_resultDates.append(date);
+            }
+            const QDate from = m_resultDates.size() > 1 ? m_resultDates.at(m_resultDates.size() - 2).addDays(1)
+                                                        : QDate(date.year(), 1, 1);
+            const Cents v = money::fromStored(r.value(2).toDouble()).value_or(0);
+            m_reg.resultBalances[r.value(1).toString().trimmed()].append(
+                {from, date, r.value(3).toString().trimmed() == QLatin1String("D") ? -v : v});
+        }
+    }
+    QVector<QDate> m_resultDates;
+
+    // Links an accepted import changed under them (as lalur-server --check finds them).
+    void changedLinks()
+    {
+        QSqlQuery q = m_conn.select(
+            QStringLiteral(
+                "SELECT L.NRSEQLANCLALURA FROM LANCCONTLALUR L JOIN VINCULOALTERADO V ON "
+                "V.NRSEQLANCLALURA = L.NRSEQLANCLALURA LEFT JOIN LANCCONTABIL G ON G.CDEMPRESA = L.CDEMPRESA "
+                "AND G.NRLANCCONT = L.NRLANCCONT AND G.NRSEQLANC = L.NRSEQLANC "
+                "AND G.DTLANCCONT > L.DTLANCCONT - 0.5 AND G.DTLANCCONT < L.DTLANCCONT + 0.5 "
+                "WHERE L.CDEMPRESA = ? AND (G.NRLANCCONT IS NULL OR G.CDCONTCTBL <> L.CDCONTCTBL "
+                "OR G.ID <> L.ID OR ABS(G.VRLANCAMENT - L.VRLANCAMENT) > 0.005)"),
+            {m_sel.company});
+        while (q.next()) {
+            m_reg.changedLinks.insert(q.value(0).toDouble());
+        }
+    }
+
+    void partB()
+    {
+        const QString taxes = m_sel.irpj == m_sel.csll ? QString()
+                              : m_sel.irpj             ? QStringLiteral("I")
+                                                       : QStringLiteral("C");
+        try {
+            m_reg.partB = PartBLedgerReader::read(m_conn.handle(), m_sel.company, m_sel.year, taxes);
+        } catch (const std::runtime_error& e) {
+            throw ReadError(QStringLiteral("Não foi possível ler a Parte B (o banco de dados é do servidor?): %1")
+                                .arg(QString::fromStdString(e.what())));
         }
     }
 
@@ -382,7 +493,15 @@ Register RegisterReader::read(const RegisterSelection& selection, const std::fun
     if (selection.year < 1900 || selection.year > 9999) {
         throw ReadError(QStringLiteral("Ano inválido: %1.").arg(selection.year));
     }
-    return Reading(selection, progress).run();
+    return Reading(selection, progress, selection.database).run();
+}
+
+Register RegisterReader::read(const QSqlDatabase& open, const RegisterSelection& selection)
+{
+    if (selection.year < 1900 || selection.year > 9999) {
+        throw ReadError(QStringLiteral("Ano inválido: %1.").arg(selection.year));
+    }
+    return Reading(selection, {}, open).run();
 }
 
 } // namespace ecf

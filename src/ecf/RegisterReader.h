@@ -2,6 +2,7 @@
 
 #include "Register.h"
 
+#include <QSqlDatabase>
 #include <QString>
 #include <functional>
 #include <stdexcept>
@@ -38,6 +39,9 @@ public:
     // Raises ReadError.
     static Register read(const RegisterSelection& selection,
                          const std::function<void(int step, int steps)>& progress = {});
+    // The same on a connection the caller opened and holds a read transaction on (the
+    // server's); selection.database is not used.
+    static Register read(const QSqlDatabase& open, const RegisterSelection& selection);
 };
 
 } // namespace ecf

@@ -56,6 +56,10 @@ const BaseRule kLayout12Rules[] = {
     {"LANCAMENTO_DUPLICADO", "M312", Severity::Error,
      "O lançamento contábil %1, partida %2, está relacionado mais de uma vez: %3.",
      "Uma partida do razão é relacionada a um só lançamento da Parte A de cada tributo."},
+    {"LANCAMENTO_ALTERADO_NA_ECD", "M312", Severity::Error,
+     "O lançamento contábil %1, partida %2, de %3, não está mais na escrituração importada com a conta e o valor "
+     "relacionados.",
+     "Os lançamentos M312 são os da ECD (I200/I250): um vínculo que a escrituração mudou deve ser corrigido."},
     {"HISTORICO_AUSENTE", "M300", Severity::Warning, "Lançamento sem relacionamento (4) deve ter histórico.",
      "O histórico é obrigatório com o relacionamento 4."},
     {"HISTORICO_CORTADO", "M300", Severity::Warning,
@@ -79,20 +83,29 @@ const BaseRule kLayout12Rules[] = {
      "O lucro líquido do período (linha 2) não foi importado da ECD nem informado: o limite de 30% das "
      "compensações (%1) não pôde ser conferido.",
      "O lucro real parte do lucro líquido do período: dos saldos de resultado da ECD (I355) ou informado."},
-    {"SALDO_DISPONIVEL_PARTE_B", "M300", Severity::Error,
-     "A compensação na conta %1 da Parte B (%2) passa do saldo disponível no início do período (%3).",
-     "Não se compensa mais do que o saldo da conta da Parte B."},
-    {"PREJUIZO_FISCAL", "M410", Severity::Error,
-     "O prejuízo fiscal do período (linha 175, %1) difere do registrado na Parte B (PF, %2).",
-     "O prejuízo fiscal após as compensações do período deve ser igual ao valor registrado na parte B do "
-     "e-Lalur."},
-    {"BC_NEGATIVA", "M410", Severity::Error,
-     "A base de cálculo negativa do período (linha 175, %1) difere da registrada na Parte B (BC, %2).",
-     "A base negativa da CSLL do período deve ser igual ao valor registrado na parte B do e-Lacs."},
     {"FORMULA_INVALIDA", "M300", Severity::Warning,
      "A linha %1 da tabela padrão não pôde ser calculada pela sua fórmula; foi usada a regra fixa. %2",
      "As fórmulas das linhas calculadas da tabela são lidas: + - * /, parênteses, R<linha>, SE ... ENTAO ... "
      "SENAO ... FIM_SE."},
+    // Part B.
+    {"EXISTENCIA_M010", "M305", Severity::Error,
+     "A conta %1 da Parte B não tem os dados da Parte B (M010) %2: cadastre-a no Registro da Parte B.",
+     "Toda conta de um M305/M355 tem o seu M010 do mesmo tributo."},
+    {"SALDO_DISPONIVEL_PARTE_B", "M305", Severity::Error,
+     "As exclusões e compensações da conta %1 no período (%2) passam do saldo disponível (%3).",
+     "Uma exclusão ou compensação não consome mais que o saldo disponível da conta da Parte B."},
+    {"PEA", "M305", Severity::Warning,
+     "O movimento da conta %1 na Parte B é %2, mas a linha é do tipo %3 (que pede %4).",
+     "O indicador da conta da Parte B corresponde ao tipo da linha: A/L a débito, E/P a crédito."},
+    {"SALDO_INICIAL_DIVERGENTE", "M010", Severity::Warning,
+     "O saldo inicial da conta %1 (%2) difere do saldo final do ano anterior (%3).",
+     "O saldo inicial de uma conta da Parte B é o saldo final da ECF anterior."},
+    {"CODIGO_PADRAO_AUSENTE", "M010", Severity::Warning,
+     "A conta %1 da Parte B não tem o código padrão da Receita (COD_PB_RFB).",
+     "O código padrão da conta da Parte B é obrigatório no M010."},
+    {"PREJUIZO_FISCAL", "M410", Severity::Error,
+     "O total dos lançamentos %1 da Parte B no período (%2) difere do %3 do período (%4).",
+     "O prejuízo fiscal (PF) e a base negativa da CSLL (BC) registrados na Parte B são os do período."},
 };
 
 QVector<Rule> build()
@@ -100,6 +113,10 @@ QVector<Rule> build()
     QVector<Rule> out;
     for (const BaseRule& b : kLayout12Rules) {
         for (const QString& tax : {QStringLiteral("I"), QStringLiteral("C")}) {
+            const QString record = recordOf(QString::fromLatin1(b.record), tax);
+            if (!out.isEmpty() && out.last().id == QLatin1String(b.id) && out.last().record == record) {
+                continue; // a record that carries its tax (M010, M410, M500) is one for both
+            }
             out.append({QString::fromLatin1(b.id), recordOf(QString::fromLatin1(b.record), tax), kLayout12, b.severity,
                         QString::fromUtf8(b.message), QString::fromUtf8(b.description)});
         }
@@ -134,7 +151,7 @@ const Rule& find(const QString& id, const QString& record, int layout)
 
 QString recordOf(const QString& base, const QString& tax)
 {
-    // Part B's records are the same for both taxes.
+    // M010, M410 and M500 carry their tax in a field: one record for both.
     if (tax != QLatin1String("C") || base == QLatin1String("M010") || base == QLatin1String("M410")
         || base == QLatin1String("M500")) {
         return base;

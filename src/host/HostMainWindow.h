@@ -18,13 +18,14 @@ public:
     QMdiArea* mdiArea() const { return m_mdi; }
     PackageLoader& loader() { return m_loader; }
     QAction* lalurAAction() const { return m_actLalurA; }
+    QAction* parteBAction() const { return m_actParteB; }
 
     // Loads the module when needed and calls its IniProc; errors go to the error box.
     // True when the module opened without an error.
     bool openModule(const QString& name);
     // The screen shown in the active child window, or nullptr.
     QWidget* activeScreen() const;
-    // Destroys the child windows, then finalizes and unloads the module.
+    // Destroys the child windows, then finalizes and unloads the modules.
     void shutdown();
     void refreshStatus();
 
@@ -34,6 +35,7 @@ protected:
 private:
     QMdiArea* m_mdi;
     QAction* m_actLalurA;
-    QLabel *m_lblEmpresa, *m_lblServidor, *m_lblBanco;
+    QAction* m_actParteB;
+    QLabel *m_lblEmpresa, *m_lblServidor, *m_lblUsuario;
     PackageLoader m_loader;
 };

@@ -2,12 +2,14 @@
 
 #include "BusyIndicator.h"
 #include "ClientDataSet.h"
+#include "DataPacket.h"
 #include "EcfFindingsWindow.h"
 #include "Exceptions.h"
 #include "FiscalMenu.h"
 #include "Guard.h"
 #include "HeadlessDialogs.h"
 #include "HostMainWindow.h"
+#include "HostServer.h"
 #include "HostSettings.h"
 #include "TDBGrid.h"
 #include "TForm.h"
@@ -23,7 +25,6 @@
 #include <QLibrary>
 #include <QPainter>
 #include <QPixmap>
-#include <QSqlQuery>
 #include <QThread>
 
 using namespace classlib;
@@ -276,13 +277,13 @@ bool HostScreenshot::takeEcf(HostMainWindow* window, const QString& path, QStrin
         return false;
     }
     ecf::RegisterSelection selection;
-    selection.database = HostSettings::Database();
     selection.company = HostSettings::EmprProc();
     selection.year = QDate::currentDate().year();
     try {
-        QSqlQuery q(HostSettings::dtmDBGeral());
-        if (q.exec(QStringLiteral("SELECT COUNT(*) FROM EMPRESA WHERE CDEMPRESA = '02'")) && q.next()
-            && q.value(0).toInt() > 0) {
+        if (!HostServer::call(QStringLiteral("getEmpresas"), {QStringLiteral("02"), QString()})
+                 .value<classlib::TDataPacket>()
+                 .rows()
+                 .isEmpty()) {
             selection.company = QStringLiteral("02");
         }
     } catch (const classlib::Exception&) {

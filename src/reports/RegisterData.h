@@ -48,6 +48,25 @@ struct DemonstrationRow {
     QStringList values; // one per period
 };
 
+// A movement of a Part B account: from an adjustment (Part A) or without one (Part B).
+struct PartBMovement {
+    QDate date;
+    QString origin;    // "Parte A" or "Parte B"
+    QString reference; // the adjustment's code, or the movement's indicator (CR, DB, PF, BC)
+    QString history;
+    double amount = 0; // positive; the side says which way
+    QString side;      // "D" or "C"
+};
+
+// A Part B account with its balance control for the selection: amounts positive with their side.
+struct PartBAccount {
+    QString code;
+    QString description;
+    double opening = 0, partA = 0, partB = 0, closing = 0;
+    QString openingSide, partASide, partBSide, closingSide;
+    QList<PartBMovement> movements; // in date order
+};
+
 struct RegisterData {
     QString companyCode;
     QString companyName;
@@ -60,6 +79,7 @@ struct RegisterData {
     QString demonstrationTitle;
     QStringList demonstrationHeadings; // "Linha", "Descrição", then the periods
     QList<DemonstrationRow> demonstration;
+    QList<PartBAccount> partB; // the Part B accounts of the tax (Lista Parte B)
 };
 
 } // namespace reports

@@ -27,6 +27,15 @@ const QList<ReportColumn> kDemonstration = {
     {0, 24, false},  {28, 200, false}, {232, 58, true},   {294, 58, true},
     {356, 58, true}, {418, 58, true},  {480, 58.5, true},
 };
+// Lista Parte B: an account's four amounts, each as wide as the largest accepted one, with its
+// side; its movements indented under the description.
+const QList<ReportColumn> kPartBControl = {
+    {0, 58, false},   {62, 84, false}, {150, 78, true},  {232, 12, false}, {248, 78, true},
+    {330, 12, false}, {346, 78, true}, {428, 12, false}, {444, 78, true},  {526, 12, false},
+};
+const QList<ReportColumn> kPartBMovement = {
+    {62, 42, false}, {108, 36, false}, {148, 44, false}, {196, 244, false}, {444, 78, true}, {526, 12, false},
+};
 
 } // namespace
 
@@ -56,6 +65,7 @@ bool ReportLayout::boldRow(RowKind kind) const
     case RowKind::Total:
     case RowKind::DemonstrationTitle:
     case RowKind::DemonstrationHeading:
+    case RowKind::PartBMovementsHeading:
         return true;
     default:
         return false;
@@ -88,8 +98,29 @@ const QList<ReportColumn>& ReportLayout::columns(RowKind kind) const
     case RowKind::DemonstrationHeading:
     case RowKind::DemonstrationLine:
         return kDemonstration;
+    case RowKind::PartBControl:
+        return kPartBControl;
+    case RowKind::PartBMovementsHeading:
+    case RowKind::PartBMovementRow:
+        return kPartBMovement;
     }
     return kWhole;
+}
+
+QStringList ReportLayout::headings(ReportKind kind) const
+{
+    if (kind == ReportKind::PartB) {
+        return {QStringLiteral("Conta"),   QStringLiteral("Descrição"), QStringLiteral("Saldo Inicial"),
+                QStringLiteral("D/C"),     QStringLiteral("Parte A"),   QStringLiteral("D/C"),
+                QStringLiteral("Parte B"), QStringLiteral("D/C"),       QStringLiteral("Saldo Final"),
+                QStringLiteral("D/C")};
+    }
+    return adjustmentHeadings();
+}
+
+RowKind ReportLayout::headingRow(ReportKind kind) const
+{
+    return kind == ReportKind::PartB ? RowKind::PartBControl : RowKind::Adjustment;
 }
 
 QStringList ReportLayout::adjustmentHeadings() const

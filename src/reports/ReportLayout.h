@@ -42,6 +42,9 @@ public:
     // The columns of a row kind, and the headings of the adjustments' columns.
     const QList<ReportColumn>& columns(RowKind kind) const;
     QStringList adjustmentHeadings() const;
+    // The page's column headings of a report and the row kind whose columns they head.
+    QStringList headings(ReportKind kind) const;
+    RowKind headingRow(ReportKind kind) const;
 
     double width(const QString& text, bool bold) const;
     // The text broken at spaces into lines no wider than width (a longer word is cut).

@@ -29,6 +29,12 @@ ReportModel ReportModel::build(RegisterData data, ReportKind kind, const ReportL
     ReportModel m;
     m.m_data = std::move(data);
     m.m_kind = kind;
+    if (kind == ReportKind::PartB) {
+        m.addPartB();
+        m.measure(layout);
+        m.paginate(layout);
+        return m;
+    }
     long double totals[3] = {0, 0, 0};
     for (int i = 0; i < m.m_data.adjustments.size(); ++i) {
         const Adjustment& a = m.m_data.adjustments.at(i);
@@ -68,6 +74,33 @@ ReportModel ReportModel::build(RegisterData data, ReportKind kind, const ReportL
     m.measure(layout);
     m.paginate(layout);
     return m;
+}
+
+void ReportModel::addPartB()
+{
+    for (int a = 0; a < m_data.partB.size(); ++a) {
+        const PartBAccount& account = m_data.partB.at(a);
+        ReportRow row{RowKind::PartBControl};
+        row.adjustment = a;
+        row.keepWithNext = !account.movements.isEmpty();
+        m_rows.append(row);
+        if (account.movements.isEmpty()) {
+            continue;
+        }
+        ReportRow heading{RowKind::PartBMovementsHeading};
+        heading.adjustment = a;
+        heading.keepWithNext = true;
+        m_rows.append(heading);
+        for (int e = 0; e < account.movements.size(); ++e) {
+            ReportRow movement{RowKind::PartBMovementRow};
+            movement.adjustment = a;
+            movement.entry = e;
+            m_rows.append(movement);
+        }
+    }
+    if (m_data.partB.isEmpty()) {
+        m_rows.append({RowKind::NoAdjustments});
+    }
 }
 
 void ReportModel::addAdjustment(int index)
@@ -197,6 +230,11 @@ void ReportModel::paginate(const ReportLayout& layout)
 
 QString ReportModel::title() const
 {
+    if (m_kind == ReportKind::PartB) {
+        return m_data.tax == QLatin1String("C")
+                   ? QStringLiteral("LACS - Livro de Apuração da Contribuição Social sobre o Lucro Líquido - Parte B")
+                   : QStringLiteral("LALUR - Livro de Apuração do Lucro Real - Parte B");
+    }
     return m_data.tax == QLatin1String("C")
                ? QStringLiteral("LACS - Livro de Apuração da Contribuição Social sobre o Lucro Líquido - Parte A")
                : QStringLiteral("LALUR - Livro de Apuração do Lucro Real - Parte A");
@@ -204,6 +242,9 @@ QString ReportModel::title() const
 
 QString ReportModel::subtitle() const
 {
+    if (m_kind == ReportKind::PartB) {
+        return QStringLiteral("Lista Parte B - Contas, Saldos e Lançamentos da Parte B");
+    }
     return m_kind == ReportKind::Detailed
                ? QStringLiteral("Lista B - Lançamentos com Conta da Parte B, Contas e Lançamentos Contábeis")
                : QStringLiteral("Lista A - Lançamentos de Adição, Exclusão e Compensação");
@@ -264,7 +305,20 @@ QStringList ReportModel::cells(const ReportRow& row) const
     case RowKind::LinesSubtotal:
         return {QStringLiteral("Total das contas do lançamento"), amountText(row.sum), sideOfSum(row.sum)};
     case RowKind::NoAdjustments:
-        return {QStringLiteral("Nenhum lançamento no período.")};
+        return {m_kind == ReportKind::PartB ? QStringLiteral("Nenhuma conta da Parte B no período.")
+                                            : QStringLiteral("Nenhum lançamento no período.")};
+    case RowKind::PartBControl: {
+        const PartBAccount& a = m_data.partB.at(row.adjustment);
+        return {a.code,      a.description,       amountText(a.opening), a.openingSide,         amountText(a.partA),
+                a.partASide, amountText(a.partB), a.partBSide,           amountText(a.closing), a.closingSide};
+    }
+    case RowKind::PartBMovementsHeading:
+        return {QStringLiteral("Data"),      QStringLiteral("Origem"), QStringLiteral("Referência"),
+                QStringLiteral("Histórico"), QStringLiteral("Valor"),  QStringLiteral("D/C")};
+    case RowKind::PartBMovementRow: {
+        const PartBMovement& m = m_data.partB.at(row.adjustment).movements.at(row.entry);
+        return {dateText(m.date), m.origin, m.reference, m.history, amountText(m.amount), m.side};
+    }
     case RowKind::Total:
         return {QString::fromUtf8(kTotalLabels[row.total]), amountText(row.sum)};
     case RowKind::DemonstrationTitle:

@@ -41,6 +41,7 @@ public:
 
 private:
     void addAdjustment(int index);
+    void addPartB();
     void addDetail(int index);
     void measure(const ReportLayout& layout);
     void paginate(const ReportLayout& layout);

@@ -126,8 +126,8 @@ ReportPainter::Prepared ReportPainter::prepare(int page, double k) const
     y += 10;
     put(Regular, m_model.periodLine(), left, y + ascent);
     y += 14;
-    const QList<ReportColumn>& headingColumns = l.columns(RowKind::Adjustment);
-    const QStringList headings = l.adjustmentHeadings();
+    const QList<ReportColumn>& headingColumns = l.columns(l.headingRow(m_model.kind()));
+    const QStringList headings = l.headings(m_model.kind());
     for (int c = 0; c < headings.size(); ++c) {
         const ReportColumn& col = headingColumns.at(c);
         const double x = col.right ? left + col.x + col.width - l.width(headings.at(c), true) : left + col.x;
@@ -143,7 +143,8 @@ ReportPainter::Prepared ReportPainter::prepare(int page, double k) const
     for (int r = p.firstRow; r < p.firstRow + p.rowCount; ++r) {
         const ReportRow& row = m_model.rows().at(r);
         if ((row.kind == RowKind::Total && row.total == 0)
-            || (detailed && row.kind == RowKind::Adjustment && r > p.firstRow)) {
+            || (detailed && row.kind == RowKind::Adjustment && r > p.firstRow)
+            || (row.kind == RowKind::PartBControl && r > p.firstRow)) {
             rule(y);
         }
         const bool bold = l.boldRow(row.kind);

@@ -7,6 +7,7 @@ namespace reports {
 enum class ReportKind {
     Summary,  // the adjustments and the totals (Lista A)
     Detailed, // with each adjustment's Part B account, account lines and linked entries (Lista B)
+    PartB,    // the Part B accounts with their balance control and movements (Lista Parte B)
 };
 
 enum class RowKind {
@@ -24,13 +25,16 @@ enum class RowKind {
     DemonstrationTitle,
     DemonstrationHeading,
     DemonstrationLine,
+    PartBControl,          // a Part B account: opening, Part A, Part B, closing
+    PartBMovementsHeading, // the headings of its movements
+    PartBMovementRow,      // one movement of it
 };
 
 struct ReportRow {
     RowKind kind = RowKind::Adjustment;
     int adjustment = -1;
     int line = -1;
-    int entry = -1;
+    int entry = -1;            // also a Part B account's movement
     int total = -1;            // Total: 0 additions, 1 exclusions, 2 compensations
     int demonstration = -1;    // DemonstrationLine: the row of the data's demonstration
     double sum = 0;            // subtotals (signed, rounded to cents) and totals

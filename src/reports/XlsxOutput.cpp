@@ -98,6 +98,204 @@ private:
     bool m_full = false;
 };
 
+struct Formats {
+    lxw_format* heading;
+    lxw_format* amount;
+    lxw_format* date;
+    lxw_format* bold;
+};
+
+Formats addFormats(lxw_workbook* book)
+{
+    Formats f{workbook_add_format(book), workbook_add_format(book), workbook_add_format(book),
+              workbook_add_format(book)};
+    format_set_bold(f.heading);
+    format_set_bg_color(f.heading, 0xDFE6EE);
+    format_set_bottom(f.heading, LXW_BORDER_THIN);
+    format_set_num_format(f.amount, "#,##0.00");
+    format_set_num_format(f.date, "dd/mm/yyyy");
+    format_set_bold(f.bold);
+    return f;
+}
+
+// "Lançamentos": one row per adjustment.
+std::unique_ptr<Sheet> adjustmentsSheet(lxw_workbook* book, const Formats& f, const ReportModel& model)
+{
+    return std::make_unique<Sheet>(book, "Lançamentos", f.heading,
+                                   QStringList{QStringLiteral("Data"), QStringLiteral("Código"),
+                                               QStringLiteral("Descrição"), QStringLiteral("Tipo"),
+                                               QStringLiteral("Relacionamento"), QStringLiteral("Histórico"),
+                                               QStringLiteral("Valor"), QStringLiteral("Conta da Parte B")},
+                                   QList<double>{11, 10, 50, 14, 30, 50, 20, 18}, model);
+}
+
+void writeAdjustment(Sheet& sheet, const Adjustment& a, const Formats& f)
+{
+    if (!sheet.nextRow()) {
+        return;
+    }
+    sheet.date(0, a.date, f.date);
+    sheet.text(1, a.code);
+    sheet.text(2, a.description);
+    sheet.text(3, kindText(a.kind));
+    sheet.text(4, relationshipText(a.relationship));
+    sheet.text(5, a.history);
+    sheet.number(6, std::fabs(a.amount), f.amount);
+    sheet.text(7, a.partBAccount);
+}
+
+// "Contas e Lançamentos" (the detailed report only): one row per linked entry with its line,
+// and one per line without entries.
+std::unique_ptr<Sheet> linesSheet(lxw_workbook* book, const Formats& f, const ReportModel& model)
+{
+    return std::make_unique<Sheet>(book, "Contas e Lançamentos", f.heading,
+                                   QStringList{QStringLiteral("Data do Ajuste"), QStringLiteral("Código do Ajuste"),
+                                               QStringLiteral("Conta Contábil"), QStringLiteral("Nome da Conta"),
+                                               QStringLiteral("Valor da Conta"), QStringLiteral("D/C da Conta"),
+                                               QStringLiteral("Data"), QStringLiteral("Número"),
+                                               QStringLiteral("Partida"), QStringLiteral("Histórico"),
+                                               QStringLiteral("Valor"), QStringLiteral("D/C")},
+                                   QList<double>{13, 14, 18, 35, 20, 11, 11, 12, 8, 50, 20, 6}, model);
+}
+
+// The line's columns of a new row; false when the sheet is full.
+bool writeLine(Sheet& sheet, const Adjustment& a, const AccountLine& l, const Formats& f)
+{
+    if (!sheet.nextRow()) {
+        return false;
+    }
+    sheet.date(0, a.date, f.date);
+    sheet.text(1, a.code);
+    sheet.text(2, l.code);
+    sheet.text(3, l.name);
+    sheet.number(4, std::fabs(l.amount), f.amount);
+    sheet.text(5, lineSideText(l.side));
+    return true;
+}
+
+void writeEntry(Sheet& sheet, const Adjustment& a, const AccountLine& l, const LinkedEntry& e, const Formats& f)
+{
+    if (!writeLine(sheet, a, l, f)) {
+        return;
+    }
+    sheet.date(6, e.date, f.date);
+    sheet.text(7, e.number);
+    sheet.text(8, e.item);
+    sheet.text(9, e.history);
+    sheet.number(10, e.amount, f.amount);
+    sheet.text(11, e.side);
+}
+
+// The Part B report: "Contas da Parte B" (one row per account with its figures) and
+// "Lançamentos da Parte B" (its movements); false when a sheet is full.
+bool writePartB(lxw_workbook* book, const ReportModel& model, const Formats& f)
+{
+    Sheet accounts(book, "Contas da Parte B", f.heading,
+                   {QStringLiteral("Conta"), QStringLiteral("Descrição"), QStringLiteral("Saldo Inicial"),
+                    QStringLiteral("D/C"), QStringLiteral("Parte A"), QStringLiteral("D/C"), QStringLiteral("Parte B"),
+                    QStringLiteral("D/C"), QStringLiteral("Saldo Final"), QStringLiteral("D/C")},
+                   {18, 50, 20, 5, 20, 5, 20, 5, 20, 5}, model);
+    Sheet movements(book, "Lançamentos da Parte B", f.heading,
+                    {QStringLiteral("Conta"), QStringLiteral("Data"), QStringLiteral("Origem"),
+                     QStringLiteral("Referência"), QStringLiteral("Histórico"), QStringLiteral("Valor"),
+                     QStringLiteral("D/C")},
+                    {18, 11, 10, 11, 60, 20, 5}, model);
+    for (const PartBAccount& a : model.data().partB) {
+        if (accounts.nextRow()) {
+            accounts.text(0, a.code);
+            accounts.text(1, a.description);
+            const std::pair<double, QString> figures[] = {
+                {a.opening, a.openingSide}, {a.partA, a.partASide}, {a.partB, a.partBSide}, {a.closing, a.closingSide}};
+            int c = 2;
+            for (const auto& [value, side] : figures) {
+                accounts.number(c++, value, f.amount);
+                accounts.text(c++, side);
+            }
+        }
+        for (const PartBMovement& m : a.movements) {
+            if (!movements.nextRow()) {
+                break;
+            }
+            movements.text(0, a.code);
+            movements.date(1, m.date, f.date);
+            movements.text(2, m.origin);
+            movements.text(3, m.reference);
+            movements.text(4, m.history);
+            movements.number(5, m.amount, f.amount);
+            movements.text(6, m.side);
+        }
+    }
+    accounts.finish();
+    movements.finish();
+    return !accounts.full() && !movements.full();
+}
+
+// "Resumo": the selection and, but for Part B, the totals.
+void writeSummary(lxw_workbook* book, const ReportModel& model, const Formats& f)
+{
+    const RegisterData& data = model.data();
+    lxw_worksheet* summary = workbook_add_worksheet(book, "Resumo");
+    setPrintHeaderAndFooter(summary, model);
+    worksheet_set_column(summary, 0, 0, 26, nullptr);
+    worksheet_set_column(summary, 1, 1, 60, nullptr);
+    auto put = [&](lxw_row_t r, const QString& label, const QString& value) {
+        worksheet_write_string(summary, r, 0, label.toUtf8().constData(), f.bold);
+        worksheet_write_string(summary, r, 1, value.toUtf8().constData(), nullptr);
+    };
+    put(0, QStringLiteral("Relatório"), model.title() + QStringLiteral(" - ") + model.subtitle());
+    put(1, QStringLiteral("Empresa"),
+        data.companyName.isEmpty() ? data.companyCode : data.companyCode + QStringLiteral(" - ") + data.companyName);
+    put(2, QStringLiteral("Período"), dateText(data.start) + QStringLiteral(" a ") + dateText(data.end));
+    put(3, QStringLiteral("Tributo"), taxText(data.tax));
+    const std::pair<const char*, double> totals[] = {
+        {"Total de Adições", model.additions()},
+        {"Total de Exclusões", model.exclusions()},
+        {"Total de Compensações", model.compensations()},
+    };
+    lxw_row_t r = 5;
+    for (const auto& [label, value] : totals) {
+        if (model.kind() == ReportKind::PartB) {
+            break; // Part B has no totals of additions and exclusions
+        }
+        worksheet_write_string(summary, r, 0, label, f.bold);
+        worksheet_write_number(summary, r, 1, value, f.amount);
+        ++r;
+    }
+}
+
+// The demonstration of the real profit, when the data has one: a sheet of its own.
+void writeDemonstration(lxw_workbook* book, const RegisterData& data, const Formats& f)
+{
+    if (!data.demonstration.isEmpty()) {
+        lxw_worksheet* demo = workbook_add_worksheet(book, "Demonstração");
+        worksheet_set_column(demo, 0, 0, 8, nullptr);
+        worksheet_set_column(demo, 1, 1, 70, nullptr);
+        worksheet_set_column(demo, 2, lxw_col_t(data.demonstrationHeadings.size()), 16, nullptr);
+        worksheet_write_string(demo, 0, 0, data.demonstrationTitle.toUtf8().constData(), f.bold);
+        for (int c = 0; c < data.demonstrationHeadings.size(); ++c) {
+            worksheet_write_string(demo, 1, lxw_col_t(c), data.demonstrationHeadings.at(c).toUtf8().constData(),
+                                   f.bold);
+        }
+        const QLocale br(QLocale::Portuguese, QLocale::Brazil);
+        for (int i = 0; i < data.demonstration.size(); ++i) {
+            const DemonstrationRow& d = data.demonstration.at(i);
+            const lxw_row_t r = lxw_row_t(i + 2);
+            worksheet_write_string(demo, r, 0, d.code.toUtf8().constData(), nullptr);
+            worksheet_write_string(demo, r, 1, d.text.toUtf8().constData(), nullptr);
+            for (int c = 0; c < d.values.size(); ++c) {
+                // Amounts as numbers; a text (the source of line 2) as it reads.
+                bool ok = false;
+                const double v = br.toDouble(d.values.at(c), &ok);
+                if (ok) {
+                    worksheet_write_number(demo, r, lxw_col_t(c + 2), v, f.amount);
+                } else {
+                    worksheet_write_string(demo, r, lxw_col_t(c + 2), d.values.at(c).toUtf8().constData(), nullptr);
+                }
+            }
+        }
+    }
+}
+
 } // namespace
 
 bool writeXlsx(const ReportModel& model, const QString& path, QString* errorText)
@@ -125,145 +323,44 @@ bool writeXlsx(const ReportModel& model, const QString& path, QString* errorText
     if (!book) {
         return fail(QStringLiteral("o arquivo não pôde ser criado"));
     }
-    lxw_format* heading = workbook_add_format(book);
-    format_set_bold(heading);
-    format_set_bg_color(heading, 0xDFE6EE);
-    format_set_bottom(heading, LXW_BORDER_THIN);
-    lxw_format* amount = workbook_add_format(book);
-    format_set_num_format(amount, "#,##0.00");
-    lxw_format* date = workbook_add_format(book);
-    format_set_num_format(date, "dd/mm/yyyy");
-    lxw_format* bold = workbook_add_format(book);
-    format_set_bold(bold);
-
+    const Formats formats = addFormats(book);
     const RegisterData& data = model.data();
-    const bool detailed = model.kind() == ReportKind::Detailed;
-
-    Sheet adjustments(book, "Lançamentos", heading,
-                      {QStringLiteral("Data"), QStringLiteral("Código"), QStringLiteral("Descrição"),
-                       QStringLiteral("Tipo"), QStringLiteral("Relacionamento"), QStringLiteral("Histórico"),
-                       QStringLiteral("Valor"), QStringLiteral("Conta da Parte B")},
-                      {11, 10, 50, 14, 30, 50, 20, 18}, model);
-    std::unique_ptr<Sheet> lines;
-    if (detailed) {
-        lines = std::make_unique<Sheet>(
-            book, "Contas e Lançamentos", heading,
-            QStringList{QStringLiteral("Data do Ajuste"), QStringLiteral("Código do Ajuste"),
-                        QStringLiteral("Conta Contábil"), QStringLiteral("Nome da Conta"),
-                        QStringLiteral("Valor da Conta"), QStringLiteral("D/C da Conta"), QStringLiteral("Data"),
-                        QStringLiteral("Número"), QStringLiteral("Partida"), QStringLiteral("Histórico"),
-                        QStringLiteral("Valor"), QStringLiteral("D/C")},
-            QList<double>{13, 14, 18, 35, 20, 11, 11, 12, 8, 50, 20, 6}, model);
-    }
-    auto writeLine = [&](const Adjustment& a, const AccountLine& l) {
-        if (!lines->nextRow()) {
-            return false;
+    if (model.kind() == ReportKind::PartB) {
+        if (!writePartB(book, model, formats)) {
+            workbook_close(book);
+            return fail(QStringLiteral("a Parte B passa de %1 linhas, o limite de uma planilha").arg(LXW_ROW_MAX - 1));
         }
-        lines->date(0, a.date, date);
-        lines->text(1, a.code);
-        lines->text(2, l.code);
-        lines->text(3, l.name);
-        lines->number(4, std::fabs(l.amount), amount);
-        lines->text(5, lineSideText(l.side));
-        return true;
-    };
+        writeSummary(book, model, formats);
+        const lxw_error closed = workbook_close(book);
+        return closed == LXW_NO_ERROR || fail(QString::fromUtf8(lxw_strerror(closed)));
+    }
+    // In constant memory a sheet's rows go in order, so both sheets are written in one pass.
+    const std::unique_ptr<Sheet> adjustments = adjustmentsSheet(book, formats, model);
+    const std::unique_ptr<Sheet> lines =
+        model.kind() == ReportKind::Detailed ? linesSheet(book, formats, model) : nullptr;
     for (const ReportRow& row : model.rows()) {
         if (row.kind == RowKind::Adjustment) {
-            const Adjustment& a = data.adjustments.at(row.adjustment);
-            if (!adjustments.nextRow()) {
-                continue;
-            }
-            adjustments.date(0, a.date, date);
-            adjustments.text(1, a.code);
-            adjustments.text(2, a.description);
-            adjustments.text(3, kindText(a.kind));
-            adjustments.text(4, relationshipText(a.relationship));
-            adjustments.text(5, a.history);
-            adjustments.number(6, std::fabs(a.amount), amount);
-            adjustments.text(7, a.partBAccount);
-        } else if (lines && row.kind == RowKind::Line) {
+            writeAdjustment(*adjustments, data.adjustments.at(row.adjustment), formats);
+        } else if (lines && (row.kind == RowKind::Line || row.kind == RowKind::Entry)) {
             const Adjustment& a = data.adjustments.at(row.adjustment);
             const AccountLine& l = a.lines.at(row.line);
-            if (l.entries.isEmpty()) {
-                writeLine(a, l);
+            if (row.kind == RowKind::Entry) {
+                writeEntry(*lines, a, l, l.entries.at(row.entry), formats);
+            } else if (l.entries.isEmpty()) {
+                writeLine(*lines, a, l, formats);
             }
-        } else if (lines && row.kind == RowKind::Entry) {
-            const Adjustment& a = data.adjustments.at(row.adjustment);
-            const AccountLine& l = a.lines.at(row.line);
-            const LinkedEntry& e = l.entries.at(row.entry);
-            if (!writeLine(a, l)) {
-                continue;
-            }
-            lines->date(6, e.date, date);
-            lines->text(7, e.number);
-            lines->text(8, e.item);
-            lines->text(9, e.history);
-            lines->number(10, e.amount, amount);
-            lines->text(11, e.side);
         }
     }
-    adjustments.finish();
+    adjustments->finish();
     if (lines) {
         lines->finish();
     }
-    if (adjustments.full() || (lines && lines->full())) {
+    if (adjustments->full() || (lines && lines->full())) {
         workbook_close(book);
         return fail(QStringLiteral("o registro passa de %1 linhas, o limite de uma planilha").arg(LXW_ROW_MAX - 1));
     }
-
-    lxw_worksheet* summary = workbook_add_worksheet(book, "Resumo");
-    setPrintHeaderAndFooter(summary, model);
-    worksheet_set_column(summary, 0, 0, 26, nullptr);
-    worksheet_set_column(summary, 1, 1, 60, nullptr);
-    auto put = [&](lxw_row_t r, const QString& label, const QString& value) {
-        worksheet_write_string(summary, r, 0, label.toUtf8().constData(), bold);
-        worksheet_write_string(summary, r, 1, value.toUtf8().constData(), nullptr);
-    };
-    put(0, QStringLiteral("Relatório"), model.title() + QStringLiteral(" - ") + model.subtitle());
-    put(1, QStringLiteral("Empresa"),
-        data.companyName.isEmpty() ? data.companyCode : data.companyCode + QStringLiteral(" - ") + data.companyName);
-    put(2, QStringLiteral("Período"), dateText(data.start) + QStringLiteral(" a ") + dateText(data.end));
-    put(3, QStringLiteral("Tributo"), taxText(data.tax));
-    const std::pair<const char*, double> totals[] = {
-        {"Total de Adições", model.additions()},
-        {"Total de Exclusões", model.exclusions()},
-        {"Total de Compensações", model.compensations()},
-    };
-    lxw_row_t r = 5;
-    for (const auto& [label, value] : totals) {
-        worksheet_write_string(summary, r, 0, label, bold);
-        worksheet_write_number(summary, r, 1, value, amount);
-        ++r;
-    }
-
-    if (!data.demonstration.isEmpty()) {
-        lxw_worksheet* demo = workbook_add_worksheet(book, "Demonstração");
-        worksheet_set_column(demo, 0, 0, 8, nullptr);
-        worksheet_set_column(demo, 1, 1, 70, nullptr);
-        worksheet_set_column(demo, 2, lxw_col_t(data.demonstrationHeadings.size()), 16, nullptr);
-        worksheet_write_string(demo, 0, 0, data.demonstrationTitle.toUtf8().constData(), bold);
-        for (int c = 0; c < data.demonstrationHeadings.size(); ++c) {
-            worksheet_write_string(demo, 1, lxw_col_t(c), data.demonstrationHeadings.at(c).toUtf8().constData(), bold);
-        }
-        const QLocale br(QLocale::Portuguese, QLocale::Brazil);
-        for (int i = 0; i < data.demonstration.size(); ++i) {
-            const DemonstrationRow& d = data.demonstration.at(i);
-            const lxw_row_t r = lxw_row_t(i + 2);
-            worksheet_write_string(demo, r, 0, d.code.toUtf8().constData(), nullptr);
-            worksheet_write_string(demo, r, 1, d.text.toUtf8().constData(), nullptr);
-            for (int c = 0; c < d.values.size(); ++c) {
-                // Amounts as numbers; a text (the source of line 2) as it reads.
-                bool ok = false;
-                const double v = br.toDouble(d.values.at(c), &ok);
-                if (ok) {
-                    worksheet_write_number(demo, r, lxw_col_t(c + 2), v, amount);
-                } else {
-                    worksheet_write_string(demo, r, lxw_col_t(c + 2), d.values.at(c).toUtf8().constData(), nullptr);
-                }
-            }
-        }
-    }
-
+    writeSummary(book, model, formats);
+    writeDemonstration(book, data, formats);
     const lxw_error closed = workbook_close(book);
     if (closed != LXW_NO_ERROR) {
         return fail(QString::fromUtf8(lxw_strerror(closed)));

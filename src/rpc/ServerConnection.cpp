@@ -1,20 +1,15 @@
 #include "ServerConnection.h"
 
 #include "JsonWriter.h"
-#include "LineBuffer.h"
-#include "TlsSockets.h"
 #include "WireValue.h"
-
-#include <QTcpSocket>
 
 namespace rpc {
 
 namespace {
 
-// How often a connection waiting for input looks at the server's stop flag.
-constexpr int kPollMs = 100;
-
 const QByteArray kNullId = QByteArrayLiteral("null");
+
+} // namespace
 
 QByteArray errorAnswer(const QByteArray& id, int code, const QString& message)
 {
@@ -29,6 +24,8 @@ QByteArray errorAnswer(const QByteArray& id, int code, const QString& message)
     w.raw("}}");
     return out;
 }
+
+namespace {
 
 QByteArray resultAnswer(const QByteArray& id, const QByteArray& result)
 {
@@ -100,88 +97,21 @@ bool isNumber(const element& e)
 
 } // namespace
 
-ServerConnection::ServerConnection(qintptr socketDescriptor, const ServerOptions& options,
-                                   const RpcServer::OpenFactory& factory, const std::atomic<bool>& stopping)
-    : m_descriptor(socketDescriptor), m_options(options), m_factory(factory), m_stopping(stopping)
+ServerConnection::ServerConnection(const ServerOptions& options, const OpenFactory& factory, QHostAddress peer)
+    : m_options(options), m_factory(factory), m_peer(std::move(peer))
 {
 }
 
 ServerConnection::~ServerConnection() = default;
 
-void ServerConnection::run()
+QByteArray ServerConnection::answer(const QByteArray& line, ServerWorker& worker, JsonParser& json)
 {
-    const std::unique_ptr<QTcpSocket> accepted = acceptedSocket(m_descriptor, m_options);
-    if (!accepted) {
-        return;
+    if (blank(line.constData(), line.size())) {
+        return {};
     }
-    QTcpSocket& socket = *accepted;
-    m_peer = socket.peerAddress();
-    // One small answer per request: waiting to coalesce only adds latency.
-    socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    LineBuffer buffer;
-    while (!m_stopping.load()) {
-        // Bytes may already wait in the socket (read while an answer was being written,
-        // or decrypted with the TLS handshake):
-        // they are taken at once, since no readyRead comes for them.
-        if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(kPollMs)) {
-            if (socket.state() != QAbstractSocket::ConnectedState) {
-                break;
-            }
-            continue;
-        }
-        buffer.append(socket.readAll());
-        bool alive = true;
-        qsizetype nl;
-        while (alive && (nl = buffer.nextNewline()) >= 0) {
-            if (nl > m_options.maxMessageBytes) {
-                refuseOversized(socket);
-                alive = false;
-                break;
-            }
-            const QByteArray line = buffer.take(nl);
-            if (blank(line.constData(), line.size())) {
-                continue;
-            }
-            alive = send(socket, answer(line));
-        }
-        if (alive && buffer.size() > m_options.maxMessageBytes) {
-            refuseOversized(socket);
-            alive = false;
-        }
-        if (!alive) {
-            break;
-        }
-    }
-    socket.abort();
-    m_session.reset();
-}
-
-void ServerConnection::refuseOversized(QTcpSocket& socket)
-{
-    send(socket, errorAnswer(kNullId, InvalidRequest,
-                             QStringLiteral("Invalid request: message longer than %1 bytes; closing the connection")
-                                 .arg(m_options.maxMessageBytes)));
-}
-
-bool ServerConnection::send(QTcpSocket& socket, QByteArray message)
-{
-    message.append('\n');
-    if (socket.write(message) != message.size()) {
-        return false;
-    }
-    while (socket.bytesToWrite() > 0) {
-        if (!socket.waitForBytesWritten(30000)) {
-            return false;
-        }
-    }
-    return true;
-}
-
-QByteArray ServerConnection::answer(const QByteArray& line)
-{
     element root;
     QString problem;
-    if (!m_json.parse(line, &root, &problem)) {
+    if (!json.parse(line, &root, &problem)) {
         return errorAnswer(kNullId, ParseError, QStringLiteral("Parse error: %1").arg(problem));
     }
     if (root.type() != element_type::OBJECT) {
@@ -201,7 +131,7 @@ QByteArray ServerConnection::answer(const QByteArray& line)
                            QStringLiteral("Invalid request: \"id\" must be a number or a string"));
     }
     try {
-        return dispatch(request);
+        return dispatch(request, worker);
     } catch (const RpcError& e) {
         return errorAnswer(request.id, e.code(), e.Message());
     } catch (const std::exception& e) {
@@ -212,7 +142,7 @@ QByteArray ServerConnection::answer(const QByteArray& line)
     }
 }
 
-QByteArray ServerConnection::dispatch(const Request& request)
+QByteArray ServerConnection::dispatch(const Request& request, ServerWorker& worker)
 {
     auto stringOf = [](const element* e, bool* isString) {
         *isString = e != nullptr && e->type() == element_type::STRING;
@@ -231,10 +161,10 @@ QByteArray ServerConnection::dispatch(const Request& request)
         return errorAnswer(request.id, InvalidRequest, QStringLiteral("Invalid request: \"params\" must be an array"));
     }
     if (method == QLatin1String("rpc.open")) {
-        return open(request);
+        return open(request, worker);
     }
     if (!m_session) {
-        if (m_options.loginRequired && m_options.loginRequired()) {
+        if (worker.loginRequired()) {
             return errorAnswer(request.id, Unauthenticated, unauthenticatedText());
         }
         return errorAnswer(request.id, InvalidRequest,
@@ -254,7 +184,7 @@ QByteArray ServerConnection::dispatch(const Request& request)
         }
     }
     QList<int> byRef;
-    const QVariant value = m_session->invoke(method, args, byRef);
+    const QVariant value = m_session->invoke(worker, method, args, byRef);
 
     // The method already ran: a value that cannot be encoded is the server's fault.
     try {
@@ -286,7 +216,7 @@ QByteArray ServerConnection::dispatch(const Request& request)
     }
 }
 
-QByteArray ServerConnection::open(const Request& request)
+QByteArray ServerConnection::open(const Request& request, ServerWorker& worker)
 {
     // [module] or [module, user, password], all strings.
     QStringList texts;
@@ -316,11 +246,12 @@ QByteArray ServerConnection::open(const Request& request)
     open.user = texts.value(1);
     open.password = texts.value(2);
     open.peer = m_peer;
-    std::unique_ptr<ServerSession> session = m_factory(open);
+    std::unique_ptr<ServerSession> session = m_factory(worker, open);
     if (!session) {
         return errorAnswer(request.id, InternalError, internalText("no session for this connection"));
     }
     m_session = std::move(session);
+    m_opened = true;
     return resultAnswer(request.id, QByteArrayLiteral("true"));
 }
 

@@ -1,43 +1,39 @@
 #pragma once
 
 #include "JsonParser.h"
-#include "RpcServer.h"
+#include "ServerTypes.h"
 
 #include <QByteArray>
 #include <atomic>
 
-class QTcpSocket;
-
 namespace rpc {
 
-// One accepted connection of RpcServer, run to its end on the calling (connection) thread
-// with a blocking socket. The session is created by the factory after a successful rpc.open
-// and destroyed on this same thread when the connection ends.
+// The calls of one client connection, whatever thread serves them: its session (created by
+// the factory at a successful rpc.open) and where it comes from. One call at a time.
 class ServerConnection {
 public:
-    ServerConnection(qintptr socketDescriptor, const ServerOptions& options, const RpcServer::OpenFactory& factory,
-                     const std::atomic<bool>& stopping);
+    ServerConnection(const ServerOptions& options, const OpenFactory& factory, QHostAddress peer);
     ~ServerConnection();
 
-    void run();
-
-    // The answer to one line: the JSON text the connection writes back (never throws).
-    QByteArray answer(const QByteArray& line);
+    // The answer to one line, run on the worker given (never throws): the JSON text to write
+    // back, empty for a blank line.
+    QByteArray answer(const QByteArray& line, ServerWorker& worker, JsonParser& json);
+    // Whether rpc.open succeeded; readable from any thread.
+    bool opened() const { return m_opened.load(); }
 
 private:
     struct Request;
-    QByteArray dispatch(const Request& request);
-    QByteArray open(const Request& request);
-    bool send(QTcpSocket& socket, QByteArray message);
-    void refuseOversized(QTcpSocket& socket);
+    QByteArray dispatch(const Request& request, ServerWorker& worker);
+    QByteArray open(const Request& request, ServerWorker& worker);
 
-    qintptr m_descriptor;
     const ServerOptions& m_options;
-    const RpcServer::OpenFactory& m_factory;
-    const std::atomic<bool>& m_stopping;
+    const OpenFactory& m_factory;
     std::unique_ptr<ServerSession> m_session;
-    JsonParser m_json;
+    std::atomic<bool> m_opened{false};
     QHostAddress m_peer;
 };
+
+// The error answer of a request (id already JSON text: a number, a string, or null).
+QByteArray errorAnswer(const QByteArray& id, int code, const QString& message);
 
 } // namespace rpc

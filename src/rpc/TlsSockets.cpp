@@ -12,9 +12,6 @@ namespace rpc {
 
 namespace {
 
-// A handshake that does not finish by then is a peer that does not speak TLS.
-constexpr int kHandshakeMs = 10000;
-
 QByteArray normalizedFingerprint(const QString& text)
 {
     QByteArray out;
@@ -53,28 +50,6 @@ bool keyOfCertificate(const QSslCertificate& certificate, const QByteArray& keyP
 QString certificateFingerprint(const QSslCertificate& certificate)
 {
     return QString::fromLatin1(certificate.digest(QCryptographicHash::Sha256).toHex(':').toUpper());
-}
-
-std::unique_ptr<QTcpSocket> acceptedSocket(qintptr descriptor, const ServerOptions& options)
-{
-    if (!options.tls) {
-        auto socket = std::make_unique<QTcpSocket>();
-        if (!socket->setSocketDescriptor(descriptor)) {
-            return nullptr;
-        }
-        return socket;
-    }
-    auto socket = std::make_unique<QSslSocket>();
-    if (!socket->setSocketDescriptor(descriptor)) {
-        return nullptr;
-    }
-    socket->setSslConfiguration(*options.tls);
-    socket->startServerEncryption();
-    if (!socket->waitForEncrypted(kHandshakeMs)) {
-        socket->abort();
-        return nullptr;
-    }
-    return socket;
 }
 
 std::unique_ptr<QTcpSocket> connectedSocket(const QString& host, quint16 port, const TlsClientSettings& settings,

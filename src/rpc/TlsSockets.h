@@ -1,11 +1,10 @@
 #pragma once
 
-#include "RpcServer.h"
-
 #include <QSslConfiguration>
 #include <QString>
 #include <QTcpSocket>
 #include <memory>
+#include <optional>
 
 namespace rpc {
 
@@ -17,10 +16,6 @@ struct TlsClientSettings {
     QString caFile;
     QString fingerprint; // hex, colons and case ignored
 };
-
-// The socket of an accepted connection: plain, or TLS once the handshake completed.
-// nullptr when the peer did not complete it (plain text to a TLS port): it is already closed.
-std::unique_ptr<QTcpSocket> acceptedSocket(qintptr descriptor, const ServerOptions& options);
 
 // A connected client socket (encrypted and verified when settings.enabled); nullptr with the
 // reason in *error otherwise (Portuguese), and the socket's own wording in *detail when given.

@@ -1,16 +1,12 @@
 #include "HostSettings.h"
 
-#include "Exceptions.h"
+#include "HostServer.h"
 
 #include <QFileInfo>
 #include <QHash>
 #include <QSettings>
-#include <QSqlError>
-#include <QUrl>
 
 namespace {
-
-const char* const kConnectionName = "dtmDBGeral";
 
 struct Values {
     QString emprProc = QStringLiteral("01");
@@ -18,7 +14,6 @@ struct Values {
     int webPort = 21150;
     QString dateMask = QStringLiteral("!99/99/9999;1;_");
     QHash<int, QString> dbPict{{2, QStringLiteral("9.9.9.99.9999;1;_")}};
-    QString database;
     QString modulesDir;
     QString user;
     QString tlsCaFile;
@@ -37,21 +32,6 @@ Values& values()
 {
     static Values v;
     return v;
-}
-
-// Opens a "postgresql://user:password@host:port/dbname" URL on the PostgreSQL driver.
-QSqlDatabase addPostgres(const QString& urlText)
-{
-    const QUrl url(urlText);
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QLatin1String(kConnectionName));
-    db.setHostName(url.host().isEmpty() ? QStringLiteral("localhost") : url.host());
-    if (url.port() > 0) {
-        db.setPort(url.port());
-    }
-    db.setDatabaseName(url.path().mid(1));
-    db.setUserName(url.userName());
-    db.setPassword(url.password());
-    return db;
 }
 
 } // namespace
@@ -79,12 +59,6 @@ void HostSettings::load(const QString& path)
             }
         }
     }
-    QString database = ini.value(QStringLiteral("Database"), v.database).toString();
-    // A relative SQLite path is taken from the settings file's folder.
-    if (!database.isEmpty() && !database.contains(QLatin1String("://")) && QFileInfo(database).isRelative()) {
-        database = QFileInfo(QFileInfo(path).absolutePath() + QLatin1Char('/') + database).absoluteFilePath();
-    }
-    setDatabase(database);
     QString modules = ini.value(QStringLiteral("ModulesDir"), v.modulesDir).toString();
     if (!modules.isEmpty() && QFileInfo(modules).isRelative()) {
         modules = QFileInfo(QFileInfo(path).absolutePath() + QLatin1Char('/') + modules).absoluteFilePath();
@@ -97,7 +71,7 @@ void HostSettings::load(const QString& path)
 
 void HostSettings::reset()
 {
-    closeDtmDBGeral();
+    HostServer::close();
     values() = Values();
 }
 
@@ -120,10 +94,6 @@ QString HostSettings::DateMask()
 QString HostSettings::DBPict(int kind)
 {
     return values().dbPict.value(kind);
-}
-QString HostSettings::Database()
-{
-    return values().database;
 }
 QString HostSettings::ModulesDir()
 {
@@ -179,63 +149,6 @@ void HostSettings::setTlsFingerprint(const QString& v)
     values().tlsFingerprint = v;
 }
 
-void HostSettings::setDatabase(const QString& v)
-{
-    if (v != values().database) {
-        closeDtmDBGeral();
-        values().database = v;
-    }
-}
-
-QSqlDatabase HostSettings::dtmDBGeral()
-{
-    const QString name = QLatin1String(kConnectionName);
-    if (QSqlDatabase::contains(name)) {
-        QSqlDatabase db = QSqlDatabase::database(name, false);
-        if (db.isOpen() || db.open()) {
-            return db;
-        }
-        const QString text = db.lastError().text();
-        throw classlib::Exception(QStringLiteral("Não foi possível abrir o banco de dados: %1").arg(text));
-    }
-    const QString target = values().database;
-    if (target.isEmpty()) {
-        throw classlib::Exception(QStringLiteral("O banco de dados (Database) não está configurado."));
-    }
-    QSqlDatabase db;
-    if (target.startsWith(QLatin1String("postgresql://")) || target.startsWith(QLatin1String("postgres://"))) {
-        db = addPostgres(target);
-    } else {
-        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(target);
-        // The file must exist: opening a missing path would silently create an empty database.
-        if (!QFileInfo::exists(target)) {
-            QSqlDatabase::removeDatabase(name);
-            throw classlib::Exception(QStringLiteral("Banco de dados não encontrado: %1").arg(target));
-        }
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
-    }
-    if (!db.open()) {
-        const QString text = db.lastError().text();
-        db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(name);
-        throw classlib::Exception(QStringLiteral("Não foi possível abrir o banco de dados: %1").arg(text));
-    }
-    return db;
-}
-
-void HostSettings::closeDtmDBGeral()
-{
-    const QString name = QLatin1String(kConnectionName);
-    if (QSqlDatabase::contains(name)) {
-        {
-            QSqlDatabase db = QSqlDatabase::database(name, false);
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(name);
-    }
-}
-
 QString EmprProc()
 {
     return HostSettings::EmprProc();
@@ -255,8 +168,4 @@ QString DateMask()
 QString DBPict(int kind)
 {
     return HostSettings::DBPict(kind);
-}
-QSqlDatabase dtmDBGeral()
-{
-    return HostSettings::dtmDBGeral();
 }

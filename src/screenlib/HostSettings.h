@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QSqlDatabase>
 #include <QString>
 
 // The host's settings: one INI file read through QSettings (keys in docs/configuration.md).
@@ -8,9 +7,10 @@
 class HostSettings {
 public:
     // Reads the INI file; keys that are absent keep their defaults. A missing file is not an
-    // error (all defaults). Changing the database closes the shared connection.
+    // error (all defaults). The desk holds no database setting: it reads the register through
+    // the server (HostServer).
     static void load(const QString& path);
-    // Back to the built-in defaults (and closes the shared connection).
+    // Back to the built-in defaults (and closes the host's server connection).
     static void reset();
 
     static QString EmprProc();       // default company, "01"
@@ -18,7 +18,6 @@ public:
     static int WebPort();            // server port, 21150
     static QString DateMask();       // "!99/99/9999;1;_"
     static QString DBPict(int kind); // kind 2: account code "9.9.9.99.9999;1;_"; others ""
-    static QString Database();       // dtmDBGeral: SQLite file path or "postgresql://..." URL
     static QString ModulesDir();     // empty: the built-in modules folder
     static QString User();           // pre-fills the server login; the password is never kept
     static QString TlsCaFile();      // CA of the server's certificate: the connection uses TLS
@@ -29,16 +28,10 @@ public:
     static void setWebPort(int v);
     static void setDateMask(const QString& v);
     static void setDBPict(int kind, const QString& v);
-    static void setDatabase(const QString& v);
     static void setModulesDir(const QString& v);
     static void setUser(const QString& v);
     static void setTlsCaFile(const QString& v);
     static void setTlsFingerprint(const QString& v);
-
-    // The shared connection "dtmDBGeral", opened on demand on Database(). Raises
-    // classlib::Exception with the driver's text when it cannot be opened (or none is set).
-    static QSqlDatabase dtmDBGeral();
-    static void closeDtmDBGeral();
 };
 
 QString EmprProc();
@@ -46,4 +39,3 @@ QString WebURL();
 int WebPort();
 QString DateMask();
 QString DBPict(int kind);
-QSqlDatabase dtmDBGeral();

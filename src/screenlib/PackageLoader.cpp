@@ -4,6 +4,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
+#include <vector>
 
 PackageLoader::PackageLoader(QString modulesDir) : m_modulesDir(std::move(modulesDir)) {}
 
@@ -21,18 +23,35 @@ QString PackageLoader::libraryPath(const QString& name) const
     return QDir(m_modulesDir).filePath(QStringLiteral("lib%1.so").arg(name));
 }
 
+const PackageLoader::Module* PackageLoader::current() const
+{
+    const auto it = m_modules.find(m_current);
+    return it == m_modules.end() ? nullptr : &it->second;
+}
+
 bool PackageLoader::isLoaded() const
 {
-    return m_library && m_library->isLoaded();
+    const Module* m = current();
+    return m && m->library && m->library->isLoaded();
+}
+
+bool PackageLoader::isLoaded(const QString& name) const
+{
+    const auto it = m_modules.find(name);
+    return it != m_modules.end() && it->second.library->isLoaded();
+}
+
+QStringList PackageLoader::units() const
+{
+    const Module* m = current();
+    return m ? m->units : QStringList();
 }
 
 void PackageLoader::load(const QString& name)
 {
-    if (isLoaded()) {
-        if (name == m_name) {
-            return;
-        }
-        unload();
+    if (isLoaded(name)) {
+        m_current = name;
+        return;
     }
     const QString path = libraryPath(name);
     if (!QFileInfo::exists(path)) {
@@ -61,39 +80,47 @@ void PackageLoader::load(const QString& name)
         }
     }
     initialize();
-    m_library = std::move(library);
-    m_name = name;
-    m_iniProc = iniProc;
-    m_finalize = finalize;
-    m_units = units;
+    Module m;
+    m.library = std::move(library);
+    m.iniProc = iniProc;
+    m.finalize = finalize;
+    m.units = units;
+    m.order = ++m_loads;
+    m_modules[name] = std::move(m);
+    m_current = name;
 }
 
 void PackageLoader::callIniProc()
 {
-    if (!isLoaded() || !m_iniProc) {
+    const Module* m = current();
+    if (!isLoaded() || !m->iniProc) {
         throw classlib::Exception(QStringLiteral("Nenhum módulo carregado."));
     }
-    m_iniProc();
+    m->iniProc();
 }
 
 void PackageLoader::unload()
 {
-    if (!m_library) {
-        return;
+    // The last loaded goes first: it may hold screens of the ones before.
+    std::vector<std::pair<int, QString>> order;
+    for (const auto& [name, m] : m_modules) {
+        order.emplace_back(m.order, name);
     }
-    Proc finalize = m_finalize;
-    m_finalize = nullptr;
-    m_iniProc = nullptr;
-    std::unique_ptr<QLibrary> library = std::move(m_library);
-    m_name.clear();
-    m_units.clear();
-    if (finalize) {
-        finalize();
+    std::sort(order.rbegin(), order.rend());
+    std::map<QString, Module> modules = std::move(m_modules);
+    m_modules.clear();
+    m_current.clear();
+    for (const auto& [n, name] : order) {
+        Module& m = modules[name];
+        if (m.finalize) {
+            m.finalize();
+        }
+        m.library->unload();
     }
-    library->unload();
 }
 
 QFunctionPointer PackageLoader::resolve(const char* symbol) const
 {
-    return m_library ? m_library->resolve(symbol) : nullptr;
+    const Module* m = current();
+    return m && m->library ? m->library->resolve(symbol) : nullptr;
 }

@@ -6,8 +6,6 @@
 #include <QVariant>
 #include <memory>
 
-class QSqlQuery;
-
 // A named parameter of a query (":P_X"); values are bound as strings.
 class TParam {
 public:
@@ -24,32 +22,27 @@ private:
     QVariant m_value;
 };
 
-// A query on the host's shared connection dtmDBGeral whose result is a record set, so data
-// sources, grids and lookups work on it. Parameters are bound through a prepared statement,
-// never pasted into the text. Fields added with AddField before Open are bound by name
-// (case-insensitive); without them the fields come from the result (text columns as String,
-// numbers as Float, dates as DateTime). A database error raises classlib::Exception with
-// the driver's text and leaves the query closed.
+// A lookup on the host's shared connection whose result is a record set, so data sources,
+// grids and lookups work on it. The desk holds no database: the query is a server method
+// (ServerMethod) answering a data packet, called on HostServer's connection with the values of
+// the parameters ServerParams names, in that order, as texts (a parameter never set is an
+// empty text). Fields added with AddField before Open are bound by name (case-insensitive);
+// without them the packet's fields are the record set's. A refusal or a failed connection
+// raises rpc::RpcError (a classlib::Exception) with the server's text and leaves the query
+// closed.
 class TADOIBQuery : public classlib::TClientDataSet {
     Q_OBJECT
 public:
     explicit TADOIBQuery(QObject* parent = nullptr, const QString& name = {});
     ~TADOIBQuery() override;
 
-    // The text, one line a string, joined with "\n" when run. Changing it closes the query.
-    QStringList SQL;
+    QString ServerMethod;
+    QStringList ServerParams;
 
     TParam* ParamByName(const QString& name); // creates the parameter on first use
-    void Open();                              // runs the text; the first row is current
+    void Open();                              // calls the method; the first row is current
     void Close();
-    QString Text() const { return SQL.join(QLatin1Char('\n')); }
 
 private:
-    QSqlQuery& prepared(const QString& text); // the statement for the text, prepared once
-
     std::vector<std::unique_ptr<TParam>> m_params;
-    // The last statement prepared, for its text on that connection, with its placeholders.
-    std::unique_ptr<QSqlQuery> m_query;
-    QString m_queryText;
-    QStringList m_placeholders;
 };

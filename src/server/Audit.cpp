@@ -4,7 +4,6 @@
 
 #include "Database.h"
 #include "Layouts.h"
-#include "ProfitReader.h"
 #include "Values.h"
 
 #include <QDateTime>
@@ -16,6 +15,7 @@
 #include <QSqlRecord>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
 
 namespace server {
@@ -66,8 +66,12 @@ Probe byKey(const QString& table, const QString& column, const QVariant& key)
 // A text from a call's arguments as the trail can keep it: storable, within its column.
 QString fitted(const QString& text, int size)
 {
-    QString out = QStringLiteral(""); // an empty text, not a null
-    for (QChar c : text.left(size)) {
+    const QString cut = text.left(size);
+    if (std::none_of(cut.begin(), cut.end(), [](QChar c) { return c.isNull() || c.isSurrogate(); })) {
+        return cut.isNull() ? QStringLiteral("") : cut; // an empty text, not a null
+    }
+    QString out = QStringLiteral("");
+    for (QChar c : cut) {
         out += (c.isNull() || c.isSurrogate()) ? QChar(QChar::ReplacementCharacter) : c;
     }
     return out;
@@ -161,6 +165,31 @@ QString companyOf(const QStringList& names, const QVariantList& values)
     return jsonValue(values.value(names.indexOf(QStringLiteral("CDEMPRESA")))).toString();
 }
 
+// The columns that tell a table's rows apart, and those its audit key shows.
+struct TableKey {
+    QStringList identity;
+    QStringList shown;
+};
+
+const TableKey& tableKey(const QString& table)
+{
+    static const QHash<QString, TableKey> keys{
+        {QStringLiteral("LANCPARTEA"), {{QStringLiteral("NRSEQLALURA")}, {QStringLiteral("NRSEQLALURA")}}},
+        {QStringLiteral("CONTASLANCPARTEA"),
+         {{QStringLiteral("NRSEQCONTLALURA")}, {QStringLiteral("NRSEQCONTLALURA")}}},
+        {QStringLiteral("LANCCONTLALUR"), {{QStringLiteral("NRSEQLANCLALURA")}, {QStringLiteral("NRSEQLANCLALURA")}}},
+        {QStringLiteral("MOVPARTEB"), {{QStringLiteral("NRSEQLALURA")}, {QStringLiteral("NRSEQLALURA")}}},
+        {QStringLiteral("SALDOPARTEB"),
+         {{QStringLiteral("CDEMPRESA"), QStringLiteral("CDCONTCTBLB"), QStringLiteral("IDTRIBUTO")},
+          {QStringLiteral("CDCONTCTBLB"), QStringLiteral("IDTRIBUTO")}}},
+        // A draw shows the number handed out.
+        {QStringLiteral("SEQUENCIA"), {{QStringLiteral("NMSEQUENCIA")}, {QStringLiteral("NRULTIMO")}}},
+    };
+    static const TableKey none;
+    const auto it = keys.constFind(table);
+    return it == keys.constEnd() ? none : *it;
+}
+
 void appendJsonNumber(QString& out, double d)
 {
     if (!std::isfinite(d)) {
@@ -186,18 +215,23 @@ void appendJsonString(QString& out, const QString& text)
         }
     };
     out += QLatin1Char('"');
+    qsizetype plain = 0; // start of the run of characters written as they are
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
         const char16_t u = c.unicode();
+        if (u >= 0x20 && u != u'"' && u != u'\\' && !c.isSurrogate()) {
+            continue;
+        }
+        out += QStringView(text).mid(plain, i - plain);
+        plain = i + 1;
         if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            plain = i + 2;
             out += c;
             out += text.at(++i);
         } else if (c.isSurrogate()) {
             escaped(u);
         } else if (u == u'"' || u == u'\\') {
             out += QLatin1Char('\\');
-            out += c;
-        } else if (u >= 0x20) {
             out += c;
         } else if (u == u'\b') {
             out += QLatin1String("\\b");
@@ -213,10 +247,29 @@ void appendJsonString(QString& out, const QString& text)
             escaped(u);
         }
     }
+    out += QStringView(text).mid(plain);
     out += QLatin1Char('"');
 }
 
 } // namespace
+
+void AuditJournal::changed(const QString& table, const QStringList& names, const QVariantList* before,
+                           const QVariantList* after)
+{
+    const QVariantList& values = after ? *after : *before;
+    const QString identity = identityOf(names, values, tableKey(table).identity);
+    const QString slot = table + QLatin1Char('\n') + identity;
+    const auto it = m_index.constFind(slot);
+    if (it == m_index.constEnd()) {
+        m_index.insert(slot, m_entries.size());
+        m_entries.append(Entry{table, identity, names, before != nullptr, after != nullptr,
+                               before ? *before : QVariantList(), after ? *after : QVariantList()});
+        return;
+    }
+    Entry& e = m_entries[*it];
+    e.has = after != nullptr;
+    e.after = after ? *after : QVariantList();
+}
 
 QString Audit::rowJson(const QStringList& names, const QVariantList& values)
 {
@@ -232,13 +285,14 @@ QString Audit::rowJson(const QStringList& names, const QVariantList& values)
         }
         appendJsonString(out, names.at(i));
         out += QLatin1Char(':');
-        const QJsonValue v = jsonValue(values.value(i));
-        if (v.isString()) {
-            appendJsonString(out, v.toString());
-        } else if (v.isDouble()) {
-            appendJsonNumber(out, v.toDouble());
-        } else {
+        // As jsonValue() makes it, without the JSON value in between.
+        const QVariant v = values.value(i);
+        if (v.isNull() || !v.isValid()) {
             out += QLatin1String("null");
+        } else if (v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray) {
+            appendJsonString(out, v.toString());
+        } else {
+            appendJsonNumber(out, v.toDouble());
         }
     }
     out += QLatin1Char('}');
@@ -256,7 +310,17 @@ QJsonObject Audit::rowObject(const QSqlRecord& record)
 
 QString Audit::now()
 {
-    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+    // The local time's offset is looked up once a minute: looking it up for every call cost
+    // more than the rest of the audit row.
+    thread_local qint64 offsetCheckedAt = std::numeric_limits<qint64>::min();
+    thread_local qint64 offsetSeconds = 0;
+    const qint64 ms = QDateTime::currentMSecsSinceEpoch();
+    if (ms - offsetCheckedAt > 60000) {
+        offsetSeconds = QDateTime::fromMSecsSinceEpoch(ms).offsetFromUtc();
+        offsetCheckedAt = ms;
+    }
+    return QDateTime::fromMSecsSinceEpoch(ms + offsetSeconds * 1000, Qt::UTC)
+        .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
 }
 
 struct AuditScope::Impl {
@@ -264,6 +328,7 @@ struct AuditScope::Impl {
     QString method;
     QList<Probe> probes;
     QList<Side> before;
+    AuditJournal journal;
     // A Part B call or a table import is recorded even when it changed nothing.
     QString callTable;
     QString callKey;
@@ -289,53 +354,37 @@ struct AuditScope::Impl {
         return side;
     }
 
+    // The change set's own rows, and the Part B movements and balances they move, come from the
+    // journal; only what a deleted row takes along is probed.
     void addDeltaProbes(const classlib::TDelta& delta)
     {
-        const TableLayout& layout = table == RowKind::Adjustment ? layouts::adjustments()
-                                    : table == RowKind::Line     ? layouts::accountLines()
-                                                                 : layouts::linkedEntries();
-        const QString& key = layout.key;
-        const int field = delta.fieldIndex(key);
-        if (field < 0) {
-            return;
-        }
-        QList<double> keys;
-        QSet<double> deleted; // only a deleted row takes the rows that hang on it along
-        for (const classlib::TDeltaRow& row : delta.rows()) {
-            for (const classlib::TRow* values : {&row.oldValues, &row.newValues}) {
-                if (field < values->size()) {
-                    if (const auto k = values::number(values->at(field)); k && !keys.contains(*k)) {
-                        keys << *k;
-                    }
-                }
-            }
-            if (row.op == classlib::TDeltaRow::Op::Delete && field < row.oldValues.size()) {
-                if (const auto k = values::number(row.oldValues.at(field))) {
-                    deleted.insert(*k);
-                }
-            }
-        }
         if (table == RowKind::Adjustment) {
             // Every written adjustment rewrites its movement and the balances it touches: the
             // lock comes first, as the Part B methods take it, so the order is always the same.
             db.lockForWriting(QStringLiteral("SALDOPARTEB"));
-            addSentAccounts(delta);
         }
-        for (double k : keys) {
+        if (table != RowKind::Adjustment && table != RowKind::Line) {
+            return; // an entry takes nothing along
+        }
+        const QString& key = table == RowKind::Adjustment ? layouts::adjustments().key : layouts::accountLines().key;
+        const int field = delta.fieldIndex(key);
+        if (field < 0) {
+            return;
+        }
+        QList<double> deleted;
+        for (const classlib::TDeltaRow& row : delta.rows()) {
+            if (row.op == classlib::TDeltaRow::Op::Delete && field < row.oldValues.size()) {
+                if (const auto k = values::number(row.oldValues.at(field)); k && !deleted.contains(*k)) {
+                    deleted << *k;
+                }
+            }
+        }
+        for (double k : deleted) {
             if (table == RowKind::Adjustment) {
-                probes << byKey(QStringLiteral("LANCPARTEA"), key, k);
-                if (deleted.contains(k)) {
-                    addLinesOfAdjustment(k);
-                }
-                addMovement(k);
-            } else if (table == RowKind::Line) {
-                probes << byKey(QStringLiteral("CONTASLANCPARTEA"), key, k);
-                if (deleted.contains(k)) {
-                    probes << byKey(QStringLiteral("LANCCONTLALUR"), QStringLiteral("NRSEQCONTLALURA"), k);
-                    probes.last().identity = {QStringLiteral("NRSEQLANCLALURA")};
-                }
+                addLinesOfAdjustment(k);
             } else {
-                probes << byKey(QStringLiteral("LANCCONTLALUR"), key, k);
+                probes << byKey(QStringLiteral("LANCCONTLALUR"), QStringLiteral("NRSEQCONTLALURA"), k);
+                probes.last().identity = {QStringLiteral("NRSEQLANCLALURA")};
             }
         }
     }
@@ -355,68 +404,71 @@ struct AuditScope::Impl {
             {}};
     }
 
-    // The adjustment's movement and the balances its old and new account hold.
-    void addMovement(double k)
+    // Part B's own register: the rows of the company (and tax) a call may write. Its calls name
+    // the company first; the lock comes first, as the methods take it.
+    bool addRegisterProbes(const QVariantList& args)
     {
-        probes << byKey(QStringLiteral("MOVPARTEB"), QStringLiteral("NRSEQLALURA"), k);
-        QSet<QPair<QString, QString>> accounts;
-        for (const QString& sql :
-             {QStringLiteral("SELECT CDEMPRESA, CDCONTCTBLB FROM MOVPARTEB WHERE NRSEQLALURA = ?"),
-              QStringLiteral("SELECT CDEMPRESA, CDCONTCTBLB FROM LANCPARTEA WHERE NRSEQLALURA = ?")}) {
-            QSqlQuery& q = db.run(sql, {k});
-            while (q.next()) {
-                const QString account = q.value(1).toString().trimmed();
-                if (!account.isEmpty()) {
-                    accounts.insert({q.value(0).toString(), account});
-                }
+        static const QStringList methods{QStringLiteral("setContaParteB"), QStringLiteral("ExcluiContaParteB"),
+                                         QStringLiteral("setLancParteB"), QStringLiteral("ExcluiLancParteB"),
+                                         QStringLiteral("CopiaSaldosParteB")};
+        if (!methods.contains(method)) {
+            return false;
+        }
+        const QString company = args.value(0).toString();
+        if (!values::isText(args.value(0)) || !values::isStorable(company)) {
+            return true;
+        }
+        db.lockForWriting(QStringLiteral("CONTAPARTEB"));
+        const QStringList accountKey{QStringLiteral("CDCONTCTBLB"), QStringLiteral("IDTRIBUTO")};
+        const QStringList openingKey{QStringLiteral("CDCONTCTBLB"), QStringLiteral("IDTRIBUTO"),
+                                     QStringLiteral("NRANO")};
+        const QString text1 = args.value(1).toString();
+        if (method == QLatin1String("setContaParteB") || method == QLatin1String("ExcluiContaParteB")) {
+            const QString account = args.value(2).toString().trimmed();
+            if (!values::isStorable(account) || !values::isStorable(text1)) {
+                return true;
             }
-            q.finish();
-        }
-        for (const auto& a : accounts) {
-            addBalances(a.first, a.second);
-        }
-    }
-
-    // The Part B accounts a change set names: a new account's balance changes too.
-    void addSentAccounts(const classlib::TDelta& delta)
-    {
-        const int company = delta.fieldIndex(QStringLiteral("CDEMPRESA"));
-        const int account = delta.fieldIndex(QStringLiteral("CDCONTCTBLB"));
-        if (company < 0 || account < 0) {
-            return;
-        }
-        for (const classlib::TDeltaRow& row : delta.rows()) {
-            for (const classlib::TRow* values : {&row.oldValues, &row.newValues}) {
-                if (qMax(company, account) < values->size() && values::isText(values->at(company))
-                    && values::isText(values->at(account))) {
-                    addBalances(values->at(company).toString(), values->at(account).toString().trimmed());
-                }
+            const QString where = QStringLiteral("CDEMPRESA = ? AND CDCONTCTBLB = ? AND IDTRIBUTO = ?");
+            probes << Probe{QStringLiteral("CONTAPARTEB"), where, {company, account, text1}, accountKey, {}, false, {}};
+            probes << Probe{
+                QStringLiteral("SALDOINIPARTEB"), where, {company, account, text1}, openingKey, {}, false, {}};
+        } else if (method == QLatin1String("CopiaSaldosParteB")) {
+            const auto year = values::number(args.value(1));
+            const QString tax = args.value(2).toString();
+            if (!year || !values::isStorable(tax)) {
+                return true;
             }
+            probes << Probe{QStringLiteral("SALDOINIPARTEB"),
+                            QStringLiteral("CDEMPRESA = ? AND IDTRIBUTO = ? AND NRANO = ?"),
+                            {company, tax, *year + 1},
+                            openingKey,
+                            {},
+                            false,
+                            {}};
+            callTable = QStringLiteral("SALDOINIPARTEB");
+            callKey = QStringLiteral("%1/%2").arg(tax, values::numberText(*year + 1));
+            callCompany = company;
+        } else {
+            // A movement is found by its number, or, when new, among the company's.
+            probes << Probe{QStringLiteral("LANCPARTEB"),
+                            QStringLiteral("CDEMPRESA = ?"),
+                            {company},
+                            {QStringLiteral("NRSEQLANCPARTEB")},
+                            {},
+                            false,
+                            {}};
         }
+        return true;
     }
-
-    void addBalances(const QString& company, const QString& account)
-    {
-        if (account.isEmpty() || !values::isStorable(company) || !values::isStorable(account)
-            || balances.contains({company, account})) {
-            return;
-        }
-        balances.insert({company, account});
-        probes << Probe{QStringLiteral("SALDOPARTEB"),
-                        QStringLiteral("CDEMPRESA = ? AND CDCONTCTBLB = ?"),
-                        {company, account},
-                        {QStringLiteral("CDEMPRESA"), QStringLiteral("CDCONTCTBLB"), QStringLiteral("IDTRIBUTO")},
-                        {QStringLiteral("CDCONTCTBLB"), QStringLiteral("IDTRIBUTO")},
-                        false,
-                        {}};
-    }
-    QSet<QPair<QString, QString>> balances;
 
     void addProbes(const AuditRule& rule, const QVariantList& args)
     {
         const auto numberArg = [&](int i) { return i < args.size() ? values::number(args.at(i)) : std::nullopt; };
         switch (rule.kind) {
         case AuditRule::None:
+            break;
+        case AuditRule::PartBRegister:
+            addRegisterProbes(args);
             break;
         case AuditRule::ChangeSet:
             if (!args.isEmpty() && args.at(0).metaType() == QMetaType::fromType<classlib::TDelta>()) {
@@ -454,26 +506,20 @@ struct AuditScope::Impl {
             break;
         }
         case AuditRule::PartBMovement:
+            // The movement and balances Part B rewrites come from the journal.
             db.lockForWriting(QStringLiteral("SALDOPARTEB"));
             if (const auto k = numberArg(1)) {
-                addMovement(*k);
                 callTable = QStringLiteral("MOVPARTEB");
                 callKey = values::numberText(*k);
                 callCompany = args.value(0).toString();
             }
             break;
-        case AuditRule::PartBBalance: {
+        case AuditRule::PartBBalance:
             db.lockForWriting(QStringLiteral("SALDOPARTEB"));
-            const QString account = args.value(3).toString().trimmed();
-            if (values::isText(args.value(0)) && values::isStorable(args.value(0).toString())
-                && values::isStorable(account) && !account.isEmpty()) {
-                addBalances(args.value(0).toString(), account);
-            }
             callTable = QStringLiteral("SALDOPARTEB");
-            callKey = account;
+            callKey = args.value(3).toString().trimmed();
             callCompany = args.value(0).toString();
             break;
-        }
         case AuditRule::EcdImport:
             // Only the last piece changes the books: it replaces the company's row of the book.
             if (values::isText(args.value(0)) && values::isStorable(args.value(0).toString())) {
@@ -487,12 +533,12 @@ struct AuditScope::Impl {
             }
             break;
         case AuditRule::LossRecord: {
-            // Where the Part B register exists: the accounts and movements of the company's tax.
+            // The accounts and movements of the company's tax.
             const QString company = args.value(0).toString();
             const QString tax = args.value(3).toString();
             if (values::isText(args.value(0)) && values::isStorable(company) && values::isText(args.value(3))
-                && values::isStorable(tax) && lucro::ProfitReader::hasTable(db.handle(), QStringLiteral("LANCPARTEB"))
-                && lucro::ProfitReader::hasTable(db.handle(), QStringLiteral("CONTAPARTEB"))) {
+                && values::isStorable(tax)) {
+                db.lockForWriting(QStringLiteral("CONTAPARTEB"));
                 probes << Probe{QStringLiteral("CONTAPARTEB"),
                                 QStringLiteral("CDEMPRESA = ? AND IDTRIBUTO = ?"),
                                 {company, tax},
@@ -533,12 +579,8 @@ struct AuditScope::Impl {
             }
             break;
         }
-        case AuditRule::Draw: {
-            Probe p = byKey(QStringLiteral("SEQUENCIA"), QStringLiteral("NMSEQUENCIA"), rule.sequence);
-            p.shownKey = {QStringLiteral("NRULTIMO")}; // the number handed out
-            probes << p;
-            break;
-        }
+        case AuditRule::Draw:
+            break; // the draw reports its sequence row to the journal
         }
     }
     RowKind table = RowKind::None; // of a change set
@@ -547,19 +589,43 @@ struct AuditScope::Impl {
 AuditScope::AuditScope(Database& db, const RemoteMethod& method, const QVariantList& args)
     : d(std::make_unique<Impl>(db, method.name))
 {
+    db.setJournal(&d->journal);
     d->addProbes(method.audit, args);
     for (const Probe& p : d->probes) {
         d->before << d->read(p, true);
     }
 }
 
-AuditScope::~AuditScope() = default;
+AuditScope::~AuditScope()
+{
+    d->db.setJournal(nullptr);
+}
 
 void AuditScope::record(const UserAccess& user)
 {
+    d->db.setJournal(nullptr);
     const QString when = Audit::now();
     QSet<QString> written; // probes may overlap (an entry seen through its line and itself)
     bool any = false;
+    for (const AuditJournal::Entry& e : d->journal.entries()) {
+        if (e.had && e.has && sameValues(e.before, e.after)) {
+            continue;
+        }
+        if (!e.had && !e.has) {
+            continue; // inserted and deleted again by the same call
+        }
+        written.insert(e.table + QLatin1Char('\n') + e.identity);
+        any = true;
+        const QVariantList& shown = e.has ? e.after : e.before;
+        const TableKey& key = tableKey(e.table);
+        insertAuditRow(d->db, when, user, d->method, e.table, identityOf(e.names, shown, key.shown),
+                       companyOf(e.names, shown),
+                       !e.had   ? kInsert
+                       : !e.has ? kDelete
+                                : kUpdate,
+                       e.had ? Audit::rowJson(e.names, e.before) : QString(),
+                       e.has ? Audit::rowJson(e.names, e.after) : QString());
+    }
     for (int i = 0; i < d->probes.size(); ++i) {
         const Probe& p = d->probes.at(i);
         const Side& was = d->before.at(i);
@@ -744,14 +810,36 @@ void Audit::check(Database& db, QStringList& out)
     t.commit();
 }
 
+QStringList Audit::fewerPages(bool postgres)
+{
+    // The company index served only the printing by company, which reads the trail in order
+    // anyway; every audit row paid a page of it.
+    QStringList out{QStringLiteral("DROP INDEX IF EXISTS IX_AUDITORIA_EMPRESA")};
+    if (!postgres) {
+        // AUTOINCREMENT rewrote SQLite's sequence table on every commit; the trail is never
+        // deleted from, so the next rowid is always above the last one anyway.
+        out << QStringLiteral(
+            "CREATE TABLE AUDITORIA_NOVA (NRSEQAUDITORIA INTEGER PRIMARY KEY, DTREGISTRO VARCHAR(23) NOT NULL, "
+            "NMUSUARIO VARCHAR(40) NOT NULL, DSENDERECO VARCHAR(64), NMMETODO VARCHAR(40) NOT NULL, "
+            "NMTABELA VARCHAR(30) NOT NULL, DSCHAVE VARCHAR(60) NOT NULL, CDEMPRESA VARCHAR(2), "
+            "DSOPERACAO VARCHAR(20) NOT NULL, DSVALORANTIGO TEXT, DSVALORNOVO TEXT)")
+            << QStringLiteral(
+                   "INSERT INTO AUDITORIA_NOVA (NRSEQAUDITORIA, DTREGISTRO, NMUSUARIO, DSENDERECO, NMMETODO, "
+                   "NMTABELA, DSCHAVE, CDEMPRESA, DSOPERACAO, DSVALORANTIGO, DSVALORNOVO) "
+                   "SELECT NRSEQAUDITORIA, DTREGISTRO, NMUSUARIO, DSENDERECO, NMMETODO, NMTABELA, DSCHAVE, "
+                   "CDEMPRESA, DSOPERACAO, DSVALORANTIGO, DSVALORNOVO FROM AUDITORIA")
+            << QStringLiteral("DROP TABLE AUDITORIA")
+            << QStringLiteral("ALTER TABLE AUDITORIA_NOVA RENAME TO AUDITORIA")
+            << QStringLiteral("CREATE INDEX IX_AUDITORIA_CHAVE ON AUDITORIA (NMTABELA, DSCHAVE)");
+    }
+    return out;
+}
+
 QStringList Audit::schema(bool postgres)
 {
     const QString id = postgres ? QStringLiteral("NRSEQAUDITORIA BIGSERIAL PRIMARY KEY")
                                 : QStringLiteral("NRSEQAUDITORIA INTEGER PRIMARY KEY AUTOINCREMENT");
     return {
-        QStringLiteral(
-            "CREATE TABLE IF NOT EXISTS USUARIO (NMUSUARIO VARCHAR(40) NOT NULL PRIMARY KEY, DSSENHA VARCHAR(200) NOT NULL, "
-            "DSEMPRESAS VARCHAR(400) NOT NULL, IDSOMENTELEITURA CHAR(1) NOT NULL)"),
         QStringLiteral(
             "CREATE TABLE IF NOT EXISTS AUDITORIA (%1, DTREGISTRO VARCHAR(23) NOT NULL, NMUSUARIO VARCHAR(40) NOT NULL, "
             "DSENDERECO VARCHAR(64), NMMETODO VARCHAR(40) NOT NULL, NMTABELA VARCHAR(30) NOT NULL, "

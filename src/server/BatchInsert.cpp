@@ -1,20 +1,60 @@
 #include "BatchInsert.h"
 
 #include "Database.h"
+#include "EcdError.h"
 #include "Exceptions.h"
 
+#include <QRegularExpression>
 #include <QSqlDriver>
-#include <QSqlError>
-#include <QSqlQuery>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 namespace server {
 
-BatchInsert::BatchInsert(Database& db, const QString& table, const QStringList& columns, int rowsPerStatement)
-    : m_db(db), m_table(table), m_columns(columns), m_perStatement(rowsPerStatement)
+namespace {
+
+[[noreturn]] void failed(const QString& table, const QString& text)
 {
-    m_full = statement(m_perStatement);
-    m_values.reserve(m_perStatement * columns.size());
+    throw classlib::Exception(QStringLiteral("Erro no banco de dados (INSERT INTO %1): %2").arg(table, text));
+}
+
+// A value in COPY's text format: \N for null, backslash, tab and line ends escaped.
+void appendCopyValue(QByteArray& out, const QVariant& v)
+{
+    if (v.isNull()) {
+        out += "\\N";
+        return;
+    }
+    if (v.metaType().id() != QMetaType::QString) {
+        out += QByteArray::number(v.toDouble(), 'g', 17);
+        return;
+    }
+    const QByteArray text = v.toString().toUtf8();
+    for (const char c : text) {
+        switch (c) {
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        default:
+            out += c;
+        }
+    }
+}
+
+} // namespace
+
+BatchInsert::BatchInsert(Database& db, const QString& table, const QStringList& columns)
+    : m_db(db), m_table(table), m_columns(columns)
+{
 }
 
 BatchInsert::~BatchInsert()
@@ -24,12 +64,12 @@ BatchInsert::~BatchInsert()
     }
 }
 
-QString BatchInsert::statement(int rows) const
+void BatchInsert::refused(qint64 line, const QVariantList& row, const QString& driverText) const
 {
-    const QString one =
-        QLatin1Char('(') + QStringList(m_columns.size(), QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')');
-    return QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
-        .arg(m_table, m_columns.join(QLatin1Char(',')), QStringList(rows, one).join(QLatin1Char(',')));
+    if (describeRefusal) {
+        throw ecd::EcdError(line, describeRefusal(row));
+    }
+    failed(m_table, driverText);
 }
 
 void BatchInsert::add(const QVariantList& row, qint64 sourceLine)
@@ -38,25 +78,31 @@ void BatchInsert::add(const QVariantList& row, qint64 sourceLine)
         addSqlite(row, sourceLine);
         return;
     }
-    m_values += row;
+    for (int i = 0; i < row.size(); ++i) {
+        if (i > 0) {
+            m_copy += '\t';
+        }
+        appendCopyValue(m_copy, row.at(i));
+    }
+    m_copy += '\n';
     m_rows.append(row);
     m_lines.append(sourceLine);
-    if (m_lines.size() >= m_perStatement) {
+    if (m_lines.size() >= kCopyChunk) {
         flush();
     }
 }
 
-// On SQLite one prepared single-row INSERT through the library itself: a step costs about a
-// microsecond, while Qt's binding by position looks each placeholder up by name.
 void BatchInsert::addSqlite(const QVariantList& row, qint64 sourceLine)
 {
     if (!m_sqlite) {
         const QVariant handle = m_db.handle().driver()->handle();
         sqlite3* db = handle.isValid() ? *static_cast<sqlite3* const*>(handle.constData()) : nullptr;
-        const QByteArray sql = statement(1).toUtf8();
+        const QString one = QStringList(m_columns.size(), QStringLiteral("?")).join(QLatin1Char(','));
+        const QByteArray sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                   .arg(m_table, m_columns.join(QLatin1Char(',')), one)
+                                   .toUtf8();
         if (!db || sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &m_sqlite, nullptr) != SQLITE_OK) {
-            throw classlib::Exception(QStringLiteral("Erro no banco de dados (INSERT INTO %1): %2")
-                                          .arg(m_table, QString::fromUtf8(db ? sqlite3_errmsg(db) : "sem conexão")));
+            failed(m_table, QString::fromUtf8(db ? sqlite3_errmsg(db) : "sem conexão"));
         }
     }
     for (int i = 0; i < row.size(); ++i) {
@@ -71,19 +117,17 @@ void BatchInsert::addSqlite(const QVariantList& row, qint64 sourceLine)
             rc = sqlite3_bind_double(m_sqlite, i + 1, v.toDouble());
         }
         if (rc != SQLITE_OK) {
-            throw classlib::Exception(QStringLiteral("Erro no banco de dados (INSERT INTO %1): %2")
-                                          .arg(m_table, QString::fromUtf8(sqlite3_errstr(rc))));
+            failed(m_table, QString::fromUtf8(sqlite3_errstr(rc)));
         }
     }
     const int rc = sqlite3_step(m_sqlite);
     sqlite3_reset(m_sqlite);
     sqlite3_clear_bindings(m_sqlite);
+    if ((rc & 0xff) == SQLITE_CONSTRAINT) {
+        refused(sourceLine, row, QString::fromUtf8(sqlite3_errstr(rc)));
+    }
     if (rc != SQLITE_DONE) {
-        const QString text = QString::fromUtf8(sqlite3_errstr(rc));
-        if (onFailure) {
-            onFailure({sourceLine}, {row});
-        }
-        throw classlib::Exception(QStringLiteral("Erro no banco de dados (INSERT INTO %1): %2").arg(m_table, text));
+        failed(m_table, QString::fromUtf8(sqlite3_errstr(rc)));
     }
     ++m_written;
 }
@@ -93,47 +137,44 @@ void BatchInsert::flush()
     if (m_lines.isEmpty()) {
         return;
     }
-    const bool savepoint = m_db.isPostgres() && onFailure;
-    if (savepoint) {
-        m_db.execDirect(QStringLiteral("SAVEPOINT lote"));
+    const QVariant handle = m_db.handle().driver()->handle();
+    PGconn* conn = handle.isValid() ? *static_cast<PGconn* const*>(handle.constData()) : nullptr;
+    if (!conn) {
+        failed(m_table, QStringLiteral("sem conexão"));
     }
-    try {
-        if (m_lines.size() == m_perStatement) {
-            // The full batch's statement is prepared once and kept here: looking its long text
-            // up in the connection's cache each time costs more than the insert.
-            if (!m_prepared) {
-                m_query = std::make_unique<QSqlQuery>(m_db.handle());
-                if (!m_query->prepare(m_full)) {
-                    throw classlib::Exception(QStringLiteral("Erro no banco de dados (INSERT INTO %1): %2")
-                                                  .arg(m_table, m_query->lastError().text()));
-                }
-                m_prepared = true;
-            }
-            for (int i = 0; i < m_values.size(); ++i) {
-                m_query->bindValue(i, m_values.at(i));
-            }
-            if (!m_query->exec()) {
-                throw classlib::Exception(QStringLiteral("Erro no banco de dados (INSERT INTO %1): %2")
-                                              .arg(m_table, m_query->lastError().text()));
-            }
-            m_query->finish();
-        } else {
-            m_db.run(statement(int(m_lines.size())), m_values).finish();
-        }
-    } catch (const classlib::Exception&) {
-        if (onFailure) {
-            if (savepoint) {
-                m_db.execDirect(QStringLiteral("ROLLBACK TO SAVEPOINT lote"));
-            }
-            onFailure(m_lines, m_rows);
-        }
-        throw;
+    const QByteArray sql =
+        QStringLiteral("COPY %1 (%2) FROM STDIN").arg(m_table, m_columns.join(QLatin1Char(','))).toUtf8();
+    PGresult* start = PQexec(conn, sql.constData());
+    const bool copying = PQresultStatus(start) == PGRES_COPY_IN;
+    const QString startError = QString::fromUtf8(PQresultErrorMessage(start));
+    PQclear(start);
+    if (!copying) {
+        failed(m_table, startError);
     }
-    if (savepoint) {
-        m_db.execDirect(QStringLiteral("RELEASE SAVEPOINT lote"));
+    const bool sent = PQputCopyData(conn, m_copy.constData(), int(m_copy.size())) == 1;
+    PQputCopyEnd(conn, sent ? nullptr : "envio interrompido");
+    QString error;
+    QString context;
+    QString state;
+    while (PGresult* r = PQgetResult(conn)) {
+        if (PQresultStatus(r) != PGRES_COMMAND_OK && error.isEmpty()) {
+            error = QString::fromUtf8(PQresultErrorMessage(r));
+            context = QString::fromUtf8(PQresultErrorField(r, PG_DIAG_CONTEXT));
+            state = QString::fromLatin1(PQresultErrorField(r, PG_DIAG_SQLSTATE));
+        }
+        PQclear(r);
+    }
+    if (!error.isEmpty()) {
+        // "COPY lanccontabil, line 17": the 17th row of this chunk.
+        const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("line (\\d+)")).match(context);
+        const int index = m.hasMatch() ? m.captured(1).toInt() - 1 : -1;
+        if (state == QLatin1String("23505") && index >= 0 && index < m_lines.size()) {
+            refused(m_lines.at(index), m_rows.at(index), error);
+        }
+        failed(m_table, error);
     }
     m_written += m_lines.size();
-    m_values.clear();
+    m_copy.clear();
     m_rows.clear();
     m_lines.clear();
 }

@@ -1,11 +1,11 @@
 #pragma once
 
-#include <QSqlQuery>
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <QVector>
 #include <functional>
-#include <memory>
 
 struct sqlite3_stmt;
 
@@ -13,40 +13,41 @@ namespace server {
 
 class Database;
 
-// Rows of one table inserted many to a statement (a multi-row VALUES, prepared once for a
-// full batch and once for the remainder): far fewer round trips and statement runs than one
-// INSERT a row, on SQLite and PostgreSQL alike.
+// Many rows of one table written fast, inside the caller's transaction: on SQLite through one
+// prepared single-row INSERT of SQLite's own library (a step costs about a microsecond, where
+// Qt's binding by position looks every placeholder up by name), on PostgreSQL through COPY
+// FROM STDIN of libpq in chunks of rows. A row the database refuses (a repeated key) raises
+// ecd::EcdError at that row's source line, with the text describeRefusal gives for it.
 class BatchInsert {
 public:
-    BatchInsert(Database& db, const QString& table, const QStringList& columns, int rowsPerStatement = 100);
+    BatchInsert(Database& db, const QString& table, const QStringList& columns);
     ~BatchInsert();
+    BatchInsert(const BatchInsert&) = delete;
+    BatchInsert& operator=(const BatchInsert&) = delete;
 
-    // Appends one row (its values in the columns' order); may write the batch.
+    // One row: its values in the columns' order (null, text or number).
     void add(const QVariantList& row, qint64 sourceLine);
-    // Writes what is buffered.
+    // Writes what is buffered (PostgreSQL); call before reading the table.
     void flush();
     qint64 written() const { return m_written; }
 
-    // Called when a batch fails, with the source lines of its rows: it names the row at fault
-    // (raising) or returns to let the driver's error through.
-    std::function<void(const QVector<qint64>& lines, const QVector<QVariantList>& rows)> onFailure;
+    std::function<QString(const QVariantList& row)> describeRefusal;
+
+    static constexpr int kCopyChunk = 5000;
 
 private:
-    QString statement(int rows) const;
     void addSqlite(const QVariantList& row, qint64 sourceLine);
+    [[noreturn]] void refused(qint64 line, const QVariantList& row, const QString& driverText) const;
 
     Database& m_db;
     QString m_table;
     QStringList m_columns;
-    int m_perStatement;
-    QString m_full;
-    QVariantList m_values;
+    qint64 m_written = 0;
+    sqlite3_stmt* m_sqlite = nullptr;
+    // PostgreSQL: the chunk being gathered, as COPY text, with each row and its source line.
+    QByteArray m_copy;
     QVector<QVariantList> m_rows;
     QVector<qint64> m_lines;
-    qint64 m_written = 0;
-    std::unique_ptr<QSqlQuery> m_query;
-    bool m_prepared = false;
-    sqlite3_stmt* m_sqlite = nullptr;
 };
 
 } // namespace server

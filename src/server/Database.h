@@ -3,10 +3,13 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantList>
 
 namespace server {
+
+class AuditJournal;
 
 // Where the server keeps its data: a SQLite file path, or a URL
 // "postgresql://user@host:port/dbname" (optionally "?host=/socket/dir").
@@ -16,7 +19,9 @@ struct DatabaseSettings {
 };
 
 // One database connection, owned by one thread. Every statement is prepared and takes its
-// values as bound parameters; failures raise classlib::Exception with the driver's text.
+// values as bound parameters; failures raise classlib::Exception with the driver's text, but a
+// full disk raises rpc::RpcError(ServerRefusal) "O disco do servidor está cheio: nada foi
+// gravado." (logged once on standard error until a write succeeds again).
 class Database {
 public:
     explicit Database(const DatabaseSettings& settings);
@@ -34,6 +39,21 @@ public:
     // Statements without parameters (schema, pragmas).
     void execDirect(const QString& sql);
 
+    // The columns of a table in their stored order, upper case as the audit trail names them;
+    // read once per connection.
+    const QStringList& columns(const QString& table);
+    // "SELECT <every column> FROM table WHERE key = ?", locked for writing (forUpdate), built
+    // once per connection.
+    const QString& rowByKey(const QString& table, const QString& key);
+    // A statement text the caller builds once per connection under a name of its own: empty the
+    // first time, for the caller to fill.
+    QString& statementText(const QString& name);
+
+    // The journal of the audit scope running on this connection, or null: the writers report
+    // each row they change to it (AuditJournal).
+    AuditJournal* journal() const { return m_journal; }
+    void setJournal(AuditJournal* journal) { m_journal = journal; }
+
     // " FOR UPDATE" on PostgreSQL (rows read to be compared and rewritten), empty on SQLite,
     // where BEGIN IMMEDIATE already holds the write lock.
     QString forUpdate() const;
@@ -43,6 +63,7 @@ public:
 
     // Transactions nest: an inner begin/commit only counts, so a call's checks and audit run
     // in the transaction of the method itself. A rollback at any depth undoes the whole one.
+    // A read transaction reads one snapshot on both databases (PostgreSQL: repeatable read).
     void begin(bool write);
     void commit();
     void rollback();
@@ -53,7 +74,9 @@ private:
     QSqlDatabase m_db;
     bool m_postgres = false;
     bool m_inTransaction = false;
+    bool m_writing = false;
     int m_depth = 0;
+    AuditJournal* m_journal = nullptr;
     struct Cache;
     Cache* m_cache = nullptr;
 };

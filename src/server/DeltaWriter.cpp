@@ -1,5 +1,6 @@
 #include "DeltaWriter.h"
 
+#include "Audit.h"
 #include "Database.h"
 #include "RpcError.h"
 #include "Values.h"
@@ -70,6 +71,7 @@ void DeltaWriter::validateFields(const classlib::TDelta& delta)
 {
     m_columns.clear();
     m_keyField = -1;
+    m_signature.clear();
     QStringList seen;
     for (int i = 0; i < delta.fields().size(); ++i) {
         const classlib::TFieldDef& def = delta.fields().at(i);
@@ -88,6 +90,7 @@ void DeltaWriter::validateFields(const classlib::TDelta& delta)
         }
         seen << column.name;
         m_columns << col;
+        m_signature += QChar(char16_t(col + 1));
         if (column.name == m_layout.key) {
             m_keyField = i;
         }
@@ -95,6 +98,12 @@ void DeltaWriter::validateFields(const classlib::TDelta& delta)
     if (m_keyField < 0 && !delta.rows().isEmpty()) {
         refuse(QStringLiteral("As alterações de %1 não trazem o campo %2. Nada foi gravado.")
                    .arg(m_layout.table, m_layout.key));
+    }
+    // Rows are read whole, in the table's order: the audit's before and after are the rows.
+    m_names = m_db.columns(m_layout.table);
+    m_stored.clear();
+    for (int col : m_columns) {
+        m_stored << int(m_names.indexOf(m_layout.columns.at(col).name));
     }
 }
 
@@ -181,31 +190,49 @@ DeltaWriter::RowValues DeltaWriter::asValues(const classlib::TRow& row) const
     return out;
 }
 
-std::optional<classlib::TRow> DeltaWriter::storedRow(double key)
+std::optional<QVariantList> DeltaWriter::storedRow(double key)
 {
-    QStringList names;
-    for (int col : m_columns) {
-        names << m_layout.columns.at(col).name;
-    }
-    QSqlQuery& q = m_db.run(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?%4")
-                                .arg(names.join(QStringLiteral(", ")), m_layout.table, m_layout.key, m_db.forUpdate()),
-                            {key});
+    QSqlQuery& q = m_db.run(m_db.rowByKey(m_layout.table, m_layout.key), {key});
     if (!q.next()) {
         q.finish();
         return std::nullopt;
     }
-    classlib::TRow out(m_columns.size());
-    for (int i = 0; i < m_columns.size(); ++i) {
-        out[i] = values::fromColumn(q.value(i), m_layout.columns.at(m_columns.at(i)).type);
+    const qsizetype n = m_names.size();
+    QVariantList out;
+    out.reserve(n);
+    for (qsizetype i = 0; i < n; ++i) {
+        out << q.value(int(i));
     }
     q.finish();
     return out;
 }
 
-bool DeltaWriter::sameRow(const classlib::TRow& stored, const classlib::TRow& row) const
+QVariantList DeltaWriter::withChanges(QVariantList stored, const classlib::TRow& row) const
+{
+    for (int i = 0; i < m_stored.size(); ++i) {
+        stored[m_stored.at(i)] = row.at(i);
+    }
+    return stored;
+}
+
+QVariant DeltaWriter::storedValue(const QString& column) const
+{
+    const qsizetype i = m_names.indexOf(column);
+    return m_current && i >= 0 ? m_current->at(i) : QVariant();
+}
+
+void DeltaWriter::report(const QVariantList* before, const QVariantList* after)
+{
+    if (AuditJournal* journal = m_db.journal()) {
+        journal->changed(m_layout.table, m_names, before, after);
+    }
+}
+
+bool DeltaWriter::sameRow(const QVariantList& stored, const classlib::TRow& row) const
 {
     for (int i = 0; i < m_columns.size(); ++i) {
-        if (!values::sameValue(stored.at(i), row.at(i), m_layout.columns.at(m_columns.at(i)).type)) {
+        const classlib::TFieldType type = m_layout.columns.at(m_columns.at(i)).type;
+        if (!values::sameValue(values::fromColumn(stored.at(m_stored.at(i)), type), row.at(i), type)) {
             return false;
         }
     }
@@ -241,18 +268,20 @@ void DeltaWriter::insertRow(const classlib::TRow& row)
     if (checkRow) {
         checkRow(asValues(row));
     }
-    QStringList names;
-    QStringList marks;
-    QVariantList binds;
-    for (int i = 0; i < m_columns.size(); ++i) {
-        const classlib::TFieldDef& column = m_layout.columns.at(m_columns.at(i));
-        names << column.name;
-        marks << QStringLiteral("?");
-        binds << row.at(i);
+    QString& insert = m_db.statementText(QStringLiteral("insert\n") + m_layout.table + m_signature);
+    if (insert.isEmpty()) {
+        QStringList names;
+        for (int col : m_columns) {
+            names << m_layout.columns.at(col).name;
+        }
+        insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                     .arg(m_layout.table, names.join(QStringLiteral(", ")), layouts::placeholders(int(names.size())));
     }
-    m_db.run(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                 .arg(m_layout.table, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
-             binds);
+    m_db.run(insert, row);
+    if (m_db.journal()) {
+        const QVariantList after = withChanges(QVariantList(m_names.size()), row);
+        report(nullptr, &after);
+    }
     raiseSequence(key);
 }
 
@@ -289,25 +318,37 @@ void DeltaWriter::updateRow(const classlib::TRow& oldRow, const classlib::TRow& 
         conflict(key);
     }
     if (checkRow) {
+        m_current = &*stored;
         checkRow(asValues(newRow));
+        m_current = nullptr;
     }
-    QStringList sets;
-    QVariantList binds;
-    for (int i = 0; i < m_columns.size(); ++i) {
-        if (i == m_keyField) {
-            continue;
+    if (m_columns.size() < 2) {
+        return; // the key alone, which cannot change
+    }
+    QString& update = m_db.statementText(QStringLiteral("update\n") + m_layout.table + m_signature);
+    if (update.isEmpty()) {
+        QStringList sets;
+        for (int i = 0; i < m_columns.size(); ++i) {
+            if (i != m_keyField) {
+                sets << m_layout.columns.at(m_columns.at(i)).name + QStringLiteral(" = ?");
+            }
         }
-        const classlib::TFieldDef& column = m_layout.columns.at(m_columns.at(i));
-        sets << column.name + QStringLiteral(" = ?");
-        binds << newRow.at(i);
+        update = QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
+                     .arg(m_layout.table, sets.join(QStringLiteral(", ")), m_layout.key);
     }
-    if (sets.isEmpty()) {
-        return;
+    QVariantList binds;
+    binds.reserve(m_columns.size());
+    for (int i = 0; i < m_columns.size(); ++i) {
+        if (i != m_keyField) {
+            binds << newRow.at(i);
+        }
     }
     binds << key;
-    m_db.run(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
-                 .arg(m_layout.table, sets.join(QStringLiteral(", ")), m_layout.key),
-             binds);
+    m_db.run(update, binds);
+    if (m_db.journal()) {
+        const QVariantList after = withChanges(*stored, newRow);
+        report(&*stored, &after);
+    }
 }
 
 void DeltaWriter::deleteRow(const classlib::TRow& oldRow)
@@ -321,10 +362,16 @@ void DeltaWriter::deleteRow(const classlib::TRow& oldRow)
     if (!sameRow(*stored, oldRow)) {
         conflict(key);
     }
+    // Reported first: the row's own audit comes before what it takes along.
+    report(&*stored, nullptr);
     if (beforeDelete) {
         beforeDelete(key);
     }
-    m_db.run(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(m_layout.table, m_layout.key), {key});
+    QString& remove = m_db.statementText(QStringLiteral("delete\n") + m_layout.table);
+    if (remove.isEmpty()) {
+        remove = QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(m_layout.table, m_layout.key);
+    }
+    m_db.run(remove, {key});
 }
 
 } // namespace server

@@ -34,6 +34,9 @@ public:
     std::function<void(double key)> afterWrite;
 
     void apply(const classlib::TDelta& delta);
+    // For checkRow: the stored value of a column of the row being updated, as the optimistic
+    // check read it; invalid for an insert.
+    QVariant storedValue(const QString& column) const;
 
 private:
     struct Mapping;
@@ -42,10 +45,14 @@ private:
     // values are only compared, so such a text simply matches no stored row.
     classlib::TRow normalized(const classlib::TRow& row, int rowNumber, bool newValues) const;
     double keyOf(const classlib::TRow& row) const;
-    // The stored row in the change set's field order, locked for the transaction; nullopt
-    // when the key is not stored.
-    std::optional<classlib::TRow> storedRow(double key);
-    bool sameRow(const classlib::TRow& stored, const classlib::TRow& row) const;
+    // The stored row, every column in the table's order (m_names), locked for the transaction;
+    // nullopt when the key is not stored.
+    std::optional<QVariantList> storedRow(double key);
+    // A stored row (or a row of nulls) with the change set's values in their columns.
+    QVariantList withChanges(QVariantList stored, const classlib::TRow& row) const;
+    // The row's change to the audit's journal, when one is kept.
+    void report(const QVariantList* before, const QVariantList* after);
+    bool sameRow(const QVariantList& stored, const classlib::TRow& row) const;
     void insertRow(const classlib::TRow& row);
     void raiseSequence(double key);
     double lastDrawn();
@@ -57,8 +64,12 @@ private:
 
     Database& m_db;
     const TableLayout& m_layout;
-    QVector<int> m_columns; // delta field -> layout column
-    int m_keyField = -1;    // delta field holding the key
+    QVector<int> m_columns;                  // delta field -> layout column
+    int m_keyField = -1;                     // delta field holding the key
+    QString m_signature;                     // the change set's columns, naming its statements' texts
+    QStringList m_names;                     // the table's columns
+    QVector<int> m_stored;                   // delta field -> column of m_names
+    const QVariantList* m_current = nullptr; // the stored row being updated
 };
 
 } // namespace server

@@ -2,6 +2,7 @@
 
 #include "Database.h"
 #include "DemoBooks.h"
+#include "DemoPartB.h"
 #include "EcdImport.h"
 #include "Layouts.h"
 #include "PartB.h"
@@ -110,6 +111,7 @@ public:
         tables(QStringLiteral("C"), kCsll, int(std::size(kCsll)));
         adjustments();
         profits();
+        partBRegister();
         sequences();
     }
 
@@ -276,6 +278,36 @@ private:
                 m_db.run(sql, {QStringLiteral("01"), m_year, QStringLiteral("T0%1").arg(q + 1), tax, profit});
             }
         }
+    }
+
+    // The Part B register of company 01: a tax loss carried forward, a provision added back
+    // that is excluded as it reverses, an incentive excluded earlier that is added back later,
+    // and the account of the fines. The standard codes are the demo's own, not the revenue's.
+    void partBRegister()
+    {
+        const QString company = QStringLiteral("01");
+        for (const QString& tax : {QStringLiteral("I"), QStringLiteral("C")}) {
+            const bool irpj = tax == QLatin1String("I");
+            demopartb::account(m_db, company, QStringLiteral("2.3.1.01.0003"), tax,
+                               irpj ? q("Prejuízos fiscais de períodos anteriores")
+                                    : q("Base de cálculo negativa da CSLL de períodos anteriores"),
+                               QDate(m_year - 3, 12, 31), irpj ? QStringLiteral("DEMO01") : QStringLiteral("DEMO11"));
+            demopartb::opening(m_db, company, QStringLiteral("2.3.1.01.0003"), tax, m_year, irpj ? 50000.0 : 45000.0,
+                               QStringLiteral("D"));
+            demopartb::account(m_db, company, QStringLiteral("2.1.1.02.0003"), tax,
+                               q("Provisões para contingências trabalhistas a excluir"), QDate(m_year - 1, 12, 31),
+                               irpj ? QStringLiteral("DEMO02") : QStringLiteral("DEMO12"));
+            demopartb::opening(m_db, company, QStringLiteral("2.1.1.02.0003"), tax, m_year, 6000.0,
+                               QStringLiteral("D"));
+            demopartb::account(m_db, company, QStringLiteral("4.1.1.01.0005"), tax, q("Multas indedutíveis (controle)"),
+                               QDate(m_year, 12, 31), irpj ? QStringLiteral("DEMO03") : QStringLiteral("DEMO13"));
+            demopartb::opening(m_db, company, QStringLiteral("4.1.1.01.0005"), tax, m_year, 0.0, QStringLiteral("D"));
+        }
+        demopartb::account(m_db, company, QStringLiteral("1.2.1.01.0004"), QStringLiteral("I"),
+                           q("Depreciação acelerada incentivada a adicionar"), QDate(m_year - 2, 12, 31),
+                           QStringLiteral("DEMO04"));
+        demopartb::opening(m_db, company, QStringLiteral("1.2.1.01.0004"), QStringLiteral("I"), m_year, 9500.0,
+                           QStringLiteral("C"));
     }
 
     void sequences()

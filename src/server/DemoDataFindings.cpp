@@ -1,6 +1,7 @@
 #include "DemoDataFindings.h"
 
 #include "Database.h"
+#include "DemoPartB.h"
 #include "PartB.h"
 #include "Values.h"
 
@@ -128,6 +129,22 @@ public:
             adjustment(I, date(11, 30), "3.01", "Reversão de provisões não dedutíveis", "E", "1",
                        QStringLiteral("Reversão — provisão “trabalhista” | parcela 2"), 800.0, provisoes);
         PartB(m_db).updateFromAdjustment(reversal);
+        // Part B: an exclusion beyond what its account holds, an opening that is not last
+        // year's closing, an account without its standard code (4.1.1.01.0009); the provisions'
+        // account above has no Part B data; a CSLL addition on a code the table has as an
+        // exclusion (its Part B movement is a debit on a credit line).
+        const QString held = QStringLiteral("4.1.1.01.0009");
+        demopartb::account(m_db, kCompany, held, I, QStringLiteral("Provisões indedutíveis a excluir"),
+                           QDate(m_year - 2, 12, 31), QString());
+        demopartb::opening(m_db, kCompany, held, I, m_year - 1, 500.0, QStringLiteral("D"));
+        demopartb::opening(m_db, kCompany, held, I, m_year, 1000.0, QStringLiteral("D"));
+        const double beyond = adjustment(I, date(10, 31), "3.04", "Depreciação acelerada incentivada", "E", "1",
+                                         "Exclusão maior que o saldo controlado na Parte B", 3000.0, held);
+        PartB(m_db).updateFromAdjustment(beyond);
+        const double wrongSide =
+            adjustment(QStringLiteral("C"), date(11, 30), "3.01", "Reversão de provisões não dedutíveis", "A", "1",
+                       "Reversão lançada como adição", 250.0, provisoes);
+        PartB(m_db).updateFromAdjustment(wrongSide);
         // A clean CSLL line.
         adjustment(QStringLiteral("C"), date(12, 31), "2.11", "Outras adições", "A", "4",
                    "Ajuste de exercícios anteriores", 420.0);

@@ -4,6 +4,7 @@
 #include "Database.h"
 #include "EcdError.h"
 #include "EcdReader.h"
+#include "PipelinedReader.h"
 #include "Values.h"
 
 #include <QDateTime>
@@ -44,38 +45,21 @@ public:
                      {QStringLiteral("CDEMPRESA"), QStringLiteral("DTINICIO"), QStringLiteral("DTFIM"),
                       QStringLiteral("CDCONTCTBL"), QStringLiteral("CDCCUSTO"), QStringLiteral("VRSALDOINI"),
                       QStringLiteral("IDDCINI"), QStringLiteral("VRDEBITO"), QStringLiteral("VRCREDITO"),
-                      QStringLiteral("VRSALDOFIM"), QStringLiteral("IDDCFIM")},
-                     80),
+                      QStringLiteral("VRSALDOFIM"), QStringLiteral("IDDCFIM")}),
           m_results(db, QStringLiteral("SALDORESULTADO"),
                     {QStringLiteral("CDEMPRESA"), QStringLiteral("DTRESULTADO"), QStringLiteral("CDCONTCTBL"),
                      QStringLiteral("CDCCUSTO"), QStringLiteral("VRSALDO"), QStringLiteral("IDDC")})
     {
-        m_ledger.onFailure = [this](const QVector<qint64>& lines, const QVector<QVariantList>& rows) {
-            repeated(lines, rows,
-                     QStringLiteral("SELECT COUNT(*) FROM LANCCONTABIL WHERE CDEMPRESA = ? AND "
-                                    "DTLANCCONT = ? AND NRLANCCONT = ? AND NRSEQLANC = ?"),
-                     {0, 3, 1, 2}, [](const QVariantList& r) {
-                         return QStringLiteral("o lançamento %1 está repetido no arquivo (mesmo número e data).")
-                             .arg(r.at(1).toString());
-                     });
+        m_ledger.describeRefusal = [](const QVariantList& r) {
+            return QStringLiteral("o lançamento %1 está repetido no arquivo (mesmo número e data).")
+                .arg(r.at(1).toString());
         };
-        m_balances.onFailure = [this](const QVector<qint64>& lines, const QVector<QVariantList>& rows) {
-            repeated(lines, rows,
-                     QStringLiteral("SELECT COUNT(*) FROM SALDOCONTCTBL WHERE CDEMPRESA = ? AND "
-                                    "DTINICIO = ? AND CDCONTCTBL = ? AND CDCCUSTO = ?"),
-                     {0, 1, 3, 4}, [](const QVariantList& r) {
-                         return QStringLiteral("o saldo da conta %1 está repetido no mesmo período (I155).")
-                             .arg(r.at(3).toString());
-                     });
+        m_balances.describeRefusal = [](const QVariantList& r) {
+            return QStringLiteral("o saldo da conta %1 está repetido no mesmo período (I155).").arg(r.at(3).toString());
         };
-        m_results.onFailure = [this](const QVector<qint64>& lines, const QVector<QVariantList>& rows) {
-            repeated(lines, rows,
-                     QStringLiteral("SELECT COUNT(*) FROM SALDORESULTADO WHERE CDEMPRESA = ? AND "
-                                    "DTRESULTADO = ? AND CDCONTCTBL = ? AND CDCCUSTO = ?"),
-                     {0, 1, 2, 3}, [](const QVariantList& r) {
-                         return QStringLiteral("o saldo de resultado da conta %1 está repetido na mesma data (I355).")
-                             .arg(r.at(2).toString());
-                     });
+        m_results.describeRefusal = [](const QVariantList& r) {
+            return QStringLiteral("o saldo de resultado da conta %1 está repetido na mesma data (I355).")
+                .arg(r.at(2).toString());
         };
     }
 
@@ -247,27 +231,6 @@ private:
         }
     }
 
-    // A batch refused by the database: the row whose key is already stored or repeated inside
-    // the batch is the one at fault.
-    void repeated(const QVector<qint64>& lines, const QVector<QVariantList>& rows, const QString& exists,
-                  const QVector<int>& key, const std::function<QString(const QVariantList&)>& what)
-    {
-        QSet<QString> seen;
-        for (int i = 0; i < rows.size(); ++i) {
-            QVariantList k;
-            QStringList text;
-            for (int c : key) {
-                k << rows.at(i).at(c);
-                text << rows.at(i).at(c).toString();
-            }
-            const QString joined = text.join(QChar(0x1f));
-            if (seen.contains(joined) || m_db.scalar(exists, k).toInt() > 0) {
-                throw EcdError(lines.at(i), what(rows.at(i)));
-            }
-            seen.insert(joined);
-        }
-    }
-
     Database& m_db;
     const EcdImport::Options& m_options;
     BatchInsert m_ledger;
@@ -319,7 +282,7 @@ EcdImportResult EcdImport::run(Database& db, QIODevice& file, const Options& opt
 {
     Transaction t(db, true);
     Loader loader(db, options);
-    ecd::EcdReader reader(file, loader);
+    ecd::PipelinedReader reader(file, loader);
     const ecd::Tally tally = reader.read();
     loader.finish();
     EcdImportResult r = loader.result;

@@ -17,8 +17,8 @@ namespace {
 }
 } // namespace
 
-QVariant EcdUpload::piece(const QString& company, const QString& fileName, QString& token, const QString& base64,
-                          double last, double accept)
+QVariant EcdUpload::piece(Database& db, const QString& company, const QString& fileName, QString& token,
+                          const QString& base64, double last, double accept)
 {
     if (company.trimmed().size() != 2) {
         refuse(QStringLiteral("Informe a empresa (dois caracteres) para importar a escrituração."));
@@ -59,7 +59,7 @@ QVariant EcdUpload::piece(const QString& company, const QString& fileName, QStri
     options.acceptChangedLinks = accept == 1;
     EcdImportResult r;
     try {
-        r = EcdImport::run(m_db, *m_file, options);
+        r = EcdImport::run(db, *m_file, options);
     } catch (const ChangedLinksError& e) {
         throw rpc::RpcError(rpc::ChangedLinks, e.Message());
     } catch (const ecd::EcdError& e) {

@@ -150,6 +150,31 @@ void checkMovements(Database& db, QStringList& out)
 
 // A line's linked entries are postings of the line's own account: the account the entry
 // names, and the account of the posting in the general ledger.
+// Part B's own register holds what its methods accept (other writers store its rows too).
+void checkPartBRegister(Database& db, QStringList& out)
+{
+    collect(db,
+            QStringLiteral("SELECT CDEMPRESA, CDCONTCTBLB, IDTRIBUTO, NRANO FROM SALDOINIPARTEB WHERE VRSALDOINI < 0 "
+                           "OR IDDCSALDOINI NOT IN ('D', 'C') ORDER BY 1, 2, 3, 4"),
+            QStringLiteral("Saldo inicial da parte B (%1, %2, %3, %4) negativo ou sem o indicador D ou C."), out);
+    collect(db,
+            QStringLiteral("SELECT NRSEQLANCPARTEB FROM LANCPARTEB WHERE NOT (VRLANCAMENT > 0) OR "
+                           "IDINDICADOR NOT IN ('CR', 'DB', 'PF', 'BC') OR DSHISTORICO IS NULL OR DSHISTORICO = '' "
+                           "ORDER BY 1"),
+            QStringLiteral("Lançamento %1 da parte B sem valor positivo, indicador CR/DB/PF/BC ou histórico."), out);
+    collect(db,
+            QStringLiteral("SELECT L.NRSEQLANCPARTEB, L.CDCONTCTBLB, L.IDTRIBUTO FROM LANCPARTEB L WHERE NOT EXISTS "
+                           "(SELECT 1 FROM CONTAPARTEB C WHERE C.CDEMPRESA = L.CDEMPRESA AND "
+                           "C.CDCONTCTBLB = L.CDCONTCTBLB AND C.IDTRIBUTO = L.IDTRIBUTO) ORDER BY 1"),
+            QStringLiteral("Lançamento %1 da parte B numa conta sem cadastro na parte B (%2, %3)."), out);
+    collect(db,
+            QStringLiteral("SELECT L.NRSEQLANCPARTEB, L.CDCONTCTBLBCTP, L.IDTRIBUTO FROM LANCPARTEB L "
+                           "WHERE L.CDCONTCTBLBCTP IS NOT NULL AND L.CDCONTCTBLBCTP <> '' AND NOT EXISTS "
+                           "(SELECT 1 FROM CONTAPARTEB C WHERE C.CDEMPRESA = L.CDEMPRESA AND "
+                           "C.CDCONTCTBLB = L.CDCONTCTBLBCTP AND C.IDTRIBUTO = L.IDTRIBUTO) ORDER BY 1"),
+            QStringLiteral("Lançamento %1 da parte B com contrapartida sem cadastro na parte B (%2, %3)."), out);
+}
+
 void checkEntryAccounts(Database& db, QStringList& out)
 {
     collect(db,
@@ -221,11 +246,14 @@ QStringList InvariantChecker::check(Database& db)
         QStringLiteral("SELECT NRSEQLALURA, VRLANCAMENT FROM LANCPARTEA WHERE VRLANCAMENT < 0 ORDER BY NRSEQLALURA"),
         QStringLiteral("Lançamento %1 com valor negativo (%2): o valor de um lançamento é gravado sem sinal."), out);
     checkEntryAccounts(db, out);
+    checkPartBRegister(db, out);
     const struct {
         const char* sequence;
         const char* table;
-    } numbered[] = {
-        {"NRSEQLALURA", "LANCPARTEA"}, {"NRSEQCONTLALURA", "CONTASLANCPARTEA"}, {"NRSEQLANCLALURA", "LANCCONTLALUR"}};
+    } numbered[] = {{"NRSEQLALURA", "LANCPARTEA"},
+                    {"NRSEQCONTLALURA", "CONTASLANCPARTEA"},
+                    {"NRSEQLANCLALURA", "LANCCONTLALUR"},
+                    {"NRSEQLANCPARTEB", "LANCPARTEB"}};
     for (const auto& n : numbered) {
         const QString seq = QString::fromLatin1(n.sequence);
         const double stored =

@@ -1,5 +1,6 @@
 #include "LalurService.h"
 
+#include "Audit.h"
 #include "Database.h"
 #include "DeltaWriter.h"
 #include "EcdUpload.h"
@@ -9,18 +10,27 @@
 #include "Values.h"
 
 #include <QSqlQuery>
+#include <algorithm>
 #include <cmath>
 
 namespace server {
 
-LalurService::LalurService(Database& db) : m_db(db), m_upload(std::make_unique<EcdUpload>(db)) {}
+LalurService::LalurService(Database& db)
+    : m_db(db), m_ownUpload(std::make_unique<EcdUpload>()), m_upload(m_ownUpload.get())
+{
+}
+
+void LalurService::setUpload(EcdUpload* upload)
+{
+    m_upload = upload ? upload : m_ownUpload.get();
+}
 
 LalurService::~LalurService() = default;
 
 QVariant LalurService::ImportaECD(const QString& company, const QString& fileName, QString& token, const QString& piece,
                                   double last, double accept)
 {
-    return m_upload->piece(company, fileName, token, piece, last, accept);
+    return m_upload->piece(m_db, company, fileName, token, piece, last, accept);
 }
 
 using classlib::TDataPacket;
@@ -31,6 +41,21 @@ namespace {
 [[noreturn]] void refuse(const QString& text)
 {
     throw rpc::RpcError(rpc::ServerRefusal, text);
+}
+
+// A row that hangs on another (a line on its adjustment, an entry on its line) is refused unless
+// that one is stored: text names it by its number at %1, or by none when no number was sent.
+void requireStored(Database& db, const TableLayout& parent, const QVariant& key, const QString& text,
+                   const QString& none)
+{
+    const bool stored =
+        key.isValid()
+        && db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?").arg(parent.table, parent.key), {key})
+                   .toInt()
+               > 0;
+    if (!stored) {
+        refuse(text.arg(key.isValid() ? values::numberText(key.toDouble()) : none));
+    }
 }
 
 void deleteLinesOf(Database& db, double nrSeqLalurA)
@@ -138,17 +163,38 @@ QVariantList LalurService::getContasLancParteA(double nrSeqLalurA)
 double LalurService::draw(const QString& sequence, const QString& table)
 {
     Transaction t(m_db, true);
-    // Seeded above the stored rows, so a number is never given twice even after a restore.
-    const double stored = m_db.scalar(QStringLiteral("SELECT MAX(%1) FROM %2").arg(sequence, table)).toDouble();
-    m_db.run(QStringLiteral("UPDATE SEQUENCIA SET NRULTIMO = (CASE WHEN NRULTIMO < ? THEN ? ELSE NRULTIMO END) + 1 "
-                            "WHERE NMSEQUENCIA = ?"),
-             {stored, stored, sequence});
-    const double next =
-        m_db.scalar(QStringLiteral("SELECT NRULTIMO FROM SEQUENCIA WHERE NMSEQUENCIA = ?"), {sequence}).toDouble();
+    // The sequence row as it was, locked, and the highest number stored, in one statement: the
+    // draw is seeded above the stored rows, so a number is never given twice even after a
+    // restore; the row's after is known without reading it again.
+    const QStringList names = m_db.columns(QStringLiteral("SEQUENCIA"));
+    const int last = int(names.indexOf(QStringLiteral("NRULTIMO")));
+    QString& text = m_db.statementText(QStringLiteral("draw\n") + table);
+    if (text.isEmpty()) {
+        text = QStringLiteral("SELECT %1, (SELECT MAX(%2) FROM %3) FROM SEQUENCIA WHERE NMSEQUENCIA = ?%4")
+                   .arg(names.join(QStringLiteral(", ")), sequence, table, m_db.forUpdate());
+    }
+    QSqlQuery& q = m_db.run(text, {sequence});
+    if (!q.next()) {
+        q.finish();
+        refuse(QStringLiteral("A sequência %1 não está cadastrada. Nada foi gravado.").arg(sequence));
+    }
+    QVariantList before;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        before << q.value(int(i));
+    }
+    const double stored = q.value(int(names.size())).toDouble();
+    q.finish();
+    const double next = std::max(before.at(last).toDouble(), stored) + 1.0;
     // A number a change set would refuse is never handed out.
     if (next > values::kMaxKey) {
         refuse(QStringLiteral("Os números de %1 se esgotaram: o último possível (%2) já foi dado. Nada foi gravado.")
                    .arg(sequence, values::numberText(values::kMaxKey)));
+    }
+    m_db.run(QStringLiteral("UPDATE SEQUENCIA SET NRULTIMO = ? WHERE NMSEQUENCIA = ?"), {next, sequence});
+    if (AuditJournal* journal = m_db.journal()) {
+        QVariantList after = before;
+        after[last] = next;
+        journal->changed(QStringLiteral("SEQUENCIA"), names, &before, &after);
     }
     t.commit();
     return next;
@@ -200,31 +246,32 @@ bool LalurService::setContasLancParteA(const classlib::TDelta& delta)
 {
     Transaction t(m_db, true);
     DeltaWriter writer(m_db, layouts::accountLines());
-    writer.checkRow = [this](const DeltaWriter::RowValues& row) {
+    writer.checkRow = [this, &writer](const DeltaWriter::RowValues& row) {
         if (!row.contains(QStringLiteral("NRSEQLALURA"))) {
             return;
         }
         const QVariant parent = row.value(QStringLiteral("NRSEQLALURA"));
-        const bool stored =
-            parent.isValid()
-            && m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM LANCPARTEA WHERE NRSEQLALURA = ?"), {parent}).toInt()
-                   > 0;
-        if (!stored) {
-            refuse(QStringLiteral("A conta contábil se refere ao lançamento %1, que não está cadastrado. "
-                                  "Grave o lançamento antes das contas.")
-                       .arg(parent.isValid() ? values::numberText(parent.toDouble()) : QStringLiteral("(vazio)")));
+        // A stored line keeping its adjustment has it stored: the foreign key holds it there.
+        const QVariant storedParent = writer.storedValue(QStringLiteral("NRSEQLALURA"));
+        const bool kept = parent.isValid() && storedParent.isValid() && !storedParent.isNull()
+                          && storedParent.toDouble() == parent.toDouble();
+        if (!kept) {
+            requireStored(m_db, layouts::adjustments(), parent,
+                          QStringLiteral("A conta contábil se refere ao lançamento %1, que não está cadastrado. "
+                                         "Grave o lançamento antes das contas."),
+                          QStringLiteral("(vazio)"));
         }
     };
     // A line's linked entries are postings of its own account: the account stays while it has any.
-    writer.checkRow = [this, parentCheck = writer.checkRow](const DeltaWriter::RowValues& row) {
+    writer.checkRow = [this, &writer, parentCheck = writer.checkRow](const DeltaWriter::RowValues& row) {
         parentCheck(row);
         const QString accountField = QStringLiteral("CDCONTCTBL");
         const QVariant key = row.value(QStringLiteral("NRSEQCONTLALURA"));
         if (!row.contains(accountField) || !key.isValid()) {
             return;
         }
-        const QVariant stored =
-            m_db.scalar(QStringLiteral("SELECT CDCONTCTBL FROM CONTASLANCPARTEA WHERE NRSEQCONTLALURA = ?"), {key});
+        // The line as stored, read by the writer's own check: a new line has no entries.
+        const QVariant stored = writer.storedValue(accountField);
         if (!stored.isValid() || stored.toString() == row.value(accountField).toString()) {
             return;
         }
@@ -254,20 +301,18 @@ bool LalurService::setLancConta(const classlib::TDelta& delta)
             return;
         }
         const QVariant parent = row.value(QStringLiteral("NRSEQCONTLALURA"));
-        const bool stored =
-            parent.isValid()
-            && m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM CONTASLANCPARTEA WHERE NRSEQCONTLALURA = ?"), {parent})
-                       .toInt()
-                   > 0;
-        if (!stored) {
+        // The line's account, read once: no row, no line.
+        const QVariant lineAccount =
+            parent.isValid() ? m_db.scalar(
+                QStringLiteral("SELECT CDCONTCTBL FROM CONTASLANCPARTEA WHERE NRSEQCONTLALURA = ?"), {parent})
+                             : QVariant();
+        if (!lineAccount.isValid()) {
             refuse(QStringLiteral("O lançamento contábil se refere à conta %1, que não está cadastrada. "
                                   "Grave a conta contábil antes dos lançamentos.")
                        .arg(parent.isValid() ? values::numberText(parent.toDouble()) : QStringLiteral("(vazia)")));
         }
         // The entry names the account of its line: the posting it links is one of that account.
-        const QString account =
-            m_db.scalar(QStringLiteral("SELECT CDCONTCTBL FROM CONTASLANCPARTEA WHERE NRSEQCONTLALURA = ?"), {parent})
-                .toString();
+        const QString account = lineAccount.toString();
         const QString sent = row.value(QStringLiteral("CDCONTCTBL")).toString();
         if (sent != account) {
             refuse(QStringLiteral("O lançamento contábil vinculado deve trazer a conta %1 da sua conta contábil "

@@ -3,10 +3,12 @@
 #include <memory>
 
 #include "DataPacket.h"
+#include "Users.h"
 
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
+#include <optional>
 
 namespace server {
 
@@ -49,6 +51,34 @@ public:
     bool ApagaParteB(const QString& company, double nrSeqLalurA);
     bool AtualizaSaldoParteB(const QString& company, double nrSeqLalurA, const QString& flag, QString& account);
 
+    // The upload ImportaECD adds to until the next call of setUpload: a connection's own, set by
+    // its session for each call (nullptr: this service's own, for direct use).
+    void setUpload(EcdUpload* upload);
+    // Part B's own register: its accounts with their opening per year, the movements without
+    // Part A and the balance control computed from them (LalurServiceParteB.cpp). year is the
+    // calendar year; tax "I" or "C".
+    // [accounts with the year's opening, movements and closing, movements without Part A of the
+    // year, the adjustments' Part B movements of the year].
+    QVariantList GetParteB(const QString& company, double year, const QString& tax);
+    // The balance control per account and period; periods "A" (A00) or "T" (T01..T04).
+    classlib::TDataPacket getControleParteB(const QString& company, double year, const QString& tax,
+                                            const QString& periods);
+    // Writes an account's data and its opening balance of year (inserting or replacing both).
+    bool setContaParteB(const QString& company, const QString& tax, const QString& account, const QString& description,
+                        double created, const QString& standardCode, std::optional<double> limit, const QString& cnpj,
+                        double year, double opening, const QString& side);
+    // Removes an account and its openings; refused while movements without Part A name it.
+    bool ExcluiContaParteB(const QString& company, const QString& tax, const QString& account);
+    // Writes a movement without Part A: number 0 inserts one with a drawn number. Returns the
+    // movement's number.
+    double setLancParteB(const QString& company, double nrSeq, double date, const QString& tax, const QString& account,
+                         double amount, const QString& indicator, const QString& counterpart, const QString& history,
+                         const QString& realisation);
+    bool ExcluiLancParteB(const QString& company, double nrSeq);
+    // Next year's openings from this year's closing, for the tax's registered accounts. When
+    // next year already has openings and overwrite is not "S", nothing is written and the
+    // answer is minus their count; otherwise the number of openings written.
+    double CopiaSaldosParteB(const QString& company, double year, const QString& tax, const QString& overwrite);
     // One piece of a company's ECD (see EcdUpload::piece); the last one imports the file.
     QVariant ImportaECD(const QString& company, const QString& fileName, QString& token, const QString& piece,
                         double last, double accept);
@@ -71,12 +101,25 @@ public:
                                       double nrSeqLalurA, double date, const QString& code, double amount,
                                       const QString& partBAccount);
 
+    // The desks' reads: the host's lookups and its Fiscal menu reach the register only here.
+    // The companies (layouts::empresas()) of code, or every one when all is "T"; only those
+    // the user is granted.
+    classlib::TDataPacket getEmpresas(const QString& code, const QString& all, const UserAccess& user);
+    // The company's analytic accounts (layouts::contCtbl()) of code, or every one when all is "T".
+    classlib::TDataPacket getContasContabeis(const QString& company, const QString& code, const QString& all);
+    // Block M of the company's year: [the file's text (its ISO-8859-1 bytes as characters), the
+    // check's findings (layouts::findings())]. taxes "IC", "I" or "C"; periods "A" (annual) or
+    // "T" (quarterly); natures as AccountNatures::toText().
+    QVariantList getBlocoM(const QString& company, double year, const QString& taxes, const QString& periods,
+                           const QString& natures);
+
 private:
     double draw(const QString& sequence, const QString& table);
     classlib::TDataPacket select(const classlib::TFieldDefs& fields, const QString& sql, const QVariantList& binds);
 
     Database& m_db;
-    std::unique_ptr<EcdUpload> m_upload;
+    std::unique_ptr<EcdUpload> m_ownUpload;
+    EcdUpload* m_upload; // the calling session's, or m_ownUpload
 };
 
 } // namespace server

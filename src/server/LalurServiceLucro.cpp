@@ -124,9 +124,6 @@ QVariantList LalurService::RegistraPrejuizo(const QString& company, double year,
     const lucro::ProfitPeriod p = checkPeriod(y, period);
     checkTax(tax);
     const lucro::ProfitYear data = readYear(m_db, company, y);
-    if (!data.hasPartB) {
-        refuse(QStringLiteral("Este banco de dados não tem o registro da Parte B: o prejuízo não foi registrado."));
-    }
     const lucro::Demonstration d = lucro::RealProfit::compute(data, p, tax);
     const bool csll = tax == QLatin1String("C");
     const QString what = csll ? QStringLiteral("base de cálculo negativa") : QStringLiteral("prejuízo fiscal");
@@ -139,41 +136,31 @@ QVariantList LalurService::RegistraPrejuizo(const QString& company, double year,
         account.trimmed().isEmpty()
             ? QStringLiteral("%1%2%3").arg(csll ? QStringLiteral("BC") : QStringLiteral("PF")).arg(y).arg(period)
             : account.trimmed();
-    if (!values::isStorable(code) || code.size() > 20) {
+    if (!values::isStorable(code) || code.size() > 60) {
         refuse(QStringLiteral("Conta da Parte B inválida: %1.").arg(code));
     }
     const double end = values::daysOf(p.to);
+    const QString text = csll ? QStringLiteral("Base de cálculo negativa") : QStringLiteral("Prejuízo fiscal");
+    m_db.lockForWriting(QStringLiteral("CONTAPARTEB"));
     if (m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM CONTAPARTEB WHERE CDEMPRESA = ? AND CDCONTCTBLB = ? "
                                    "AND IDTRIBUTO = ?"),
                     {company, code, tax})
             .toInt()
         == 0) {
-        // The loss account of the period (M010): created at the period's end, opening zero.
-        m_db.run(
-            QStringLiteral("INSERT INTO CONTAPARTEB (CDEMPRESA, CDCONTCTBLB, IDTRIBUTO, DSCONTA, DTCRIACAO) "
-                           "VALUES (?, ?, ?, ?, ?)"),
-            {company, code, tax,
-             QStringLiteral("%1 de %2/%3")
-                 .arg(csll ? QStringLiteral("Base de cálculo negativa") : QStringLiteral("Prejuízo fiscal"), period)
-                 .arg(y),
-             end});
-        if (lucro::ProfitReader::hasTable(m_db.handle(), QStringLiteral("SALDOINIPARTEB"))) {
-            m_db.run(QStringLiteral("INSERT INTO SALDOINIPARTEB (CDEMPRESA, CDCONTCTBLB, IDTRIBUTO, NRANO, VRSALDOINI, "
-                                    "IDDCSALDOINI) VALUES (?, ?, ?, ?, 0, 'D')"),
-                     {company, code, tax, y});
-        }
+        // The loss account of the period (M010): created at the period's end, opening zero. Not
+        // through setContaParteB: the loss account need not be an account of the chart.
+        m_db.run(QStringLiteral("INSERT INTO CONTAPARTEB (CDEMPRESA, CDCONTCTBLB, IDTRIBUTO, DSCONTA, DTCRIACAO) "
+                                "VALUES (?, ?, ?, ?, ?)"),
+                 {company, code, tax, QStringLiteral("%1 de %2/%3").arg(text, period).arg(y), end});
+        m_db.run(QStringLiteral("INSERT INTO SALDOINIPARTEB (CDEMPRESA, CDCONTCTBLB, IDTRIBUTO, NRANO, VRSALDOINI, "
+                                "IDDCSALDOINI) VALUES (?, ?, ?, ?, 0, 'D')"),
+                 {company, code, tax, y});
     }
-    m_db.run(
-        QStringLiteral("INSERT INTO SEQUENCIA (NMSEQUENCIA, NRULTIMO) SELECT 'NRSEQLANCPARTEB', 0 WHERE NOT EXISTS "
-                       "(SELECT 1 FROM SEQUENCIA WHERE NMSEQUENCIA = 'NRSEQLANCPARTEB')"));
-    const double nr = draw(QStringLiteral("NRSEQLANCPARTEB"), QStringLiteral("LANCPARTEB"));
-    m_db.run(
-        QStringLiteral("INSERT INTO LANCPARTEB (NRSEQLANCPARTEB, CDEMPRESA, DTLANCAMENT, CDCONTCTBLB, IDTRIBUTO, "
-                       "VRLANCAMENT, IDINDICADOR, DSHISTORICO, IDREALIZACAO) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 'N')"),
-        {nr, company, end, code, tax, double(left) / 100.0, csll ? QStringLiteral("BC") : QStringLiteral("PF"),
-         QStringLiteral("%1 do período %2/%3 (linha 175 da demonstração do lucro real)")
-             .arg(csll ? QStringLiteral("Base de cálculo negativa") : QStringLiteral("Prejuízo fiscal"), period)
-             .arg(y)});
+    // The movement as the Part B register writes its own (M410), in this call's transaction.
+    setLancParteB(
+        company, 0, end, tax, code, double(left) / 100.0, csll ? QStringLiteral("BC") : QStringLiteral("PF"), QString(),
+        QStringLiteral("%1 do período %2/%3 (linha 175 da demonstração do lucro real)").arg(text, period).arg(y),
+        QStringLiteral("N"));
     t.commit();
     return {code, money(left)};
 }

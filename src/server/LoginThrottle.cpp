@@ -1,5 +1,7 @@
 #include "LoginThrottle.h"
 
+#include "RpcError.h"
+
 #include <QElapsedTimer>
 #include <QHash>
 #include <QMutex>
@@ -21,8 +23,10 @@ struct Address {
     qint64 lastAnswered = -1; // when the latest attempt was answered
     quint64 nextTicket = 0;
     std::set<quint64> pending; // tickets of the attempts not yet answered, in arrival order
+    int waiting = 0;           // of those, the ones waiting their turn
 };
 
+int g_maxWaiting = 8; // guarded by g_mutex
 QMutex g_mutex;
 QWaitCondition g_answered;           // an attempt was answered: those waiting look again
 QHash<QString, Address> g_addresses; // guarded by g_mutex
@@ -74,12 +78,35 @@ int LoginThrottle::delayMs(const QHostAddress& address)
     return delayAfter(it->failures + int(it->pending.size()));
 }
 
+void LoginThrottle::setMaxWaiting(int attempts)
+{
+    QMutexLocker lock(&g_mutex);
+    g_maxWaiting = qMax(1, attempts);
+}
+
 LoginThrottle::Attempt::Attempt(const QHostAddress& address) : m_key(keyOf(address))
 {
     QMutexLocker lock(&g_mutex);
     const qint64 arrived = now();
-    m_ticket = g_addresses[m_key].nextTicket++;
-    g_addresses[m_key].pending.insert(m_ticket);
+    {
+        Address& a = g_addresses[m_key];
+        expire(a);
+        // Only an address that has failed: logins that come together (an office behind one
+        // address) wait for each other's answers, which come at once.
+        if (delayAfter(a.failures) > 0 && a.waiting >= g_maxWaiting) {
+            const int left = delayAfter(a.failures + int(a.pending.size()));
+            if (a.failures == 0 && a.pending.empty()) {
+                g_addresses.remove(m_key);
+            }
+            throw rpc::RpcError(rpc::Unauthenticated,
+                                QStringLiteral("Muitas tentativas de entrada sem sucesso deste endereço; tente "
+                                               "novamente em %1 s.")
+                                    .arg((left + 999) / 1000));
+        }
+        m_ticket = a.nextTicket++;
+        a.pending.insert(m_ticket);
+    }
+    bool counted = false;
     for (;;) {
         Address& a = g_addresses[m_key];
         expire(a);
@@ -89,7 +116,14 @@ LoginThrottle::Attempt::Attempt(const QHostAddress& address) : m_key(keyOf(addre
         const qint64 due = qMax(arrived, a.lastAnswered) + delay;
         const qint64 left = due - now();
         if (delay == 0 || left <= 0) {
+            if (counted) {
+                --a.waiting;
+            }
             return;
+        }
+        if (!counted) {
+            ++a.waiting;
+            counted = true;
         }
         g_answered.wait(&g_mutex, QDeadlineTimer(left));
     }

@@ -10,7 +10,10 @@ namespace server {
 // success, or a quarter of an hour without failures, forgets the address. Attempts from the
 // address that came earlier and are still unanswered count as failures until they are
 // answered, so guesses sent in parallel wait as long as the same guesses one after the other,
-// while logins that succeed let those behind them through at once.
+// while logins that succeed let those behind them through at once. The attempts of one
+// address that may wait at once are limited (each holds one of the server's workers while it
+// waits): once the address has failed past the free attempts, one beyond that is refused at
+// once, unchecked and not counted.
 class LoginThrottle {
 public:
     // One attempt from an address: the constructor waits its turn. Unless succeeded() is
@@ -30,6 +33,8 @@ public:
     };
 
     static int delayMs(const QHostAddress& address); // what an attempt arriving now would wait at least
+    // How many attempts of one address may wait at once (default 8).
+    static void setMaxWaiting(int attempts);
 };
 
 } // namespace server

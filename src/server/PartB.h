@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <optional>
 
 namespace server {
 
@@ -30,6 +33,11 @@ private:
     void lock();
     // The adjustment feeds Part B or has a movement stored.
     bool touches(double nrSeqLalurA);
+    // The stored row (every column, in the table's order) matching `where` ("... = ?" follows).
+    std::optional<QVariantList> row(const QString& table, const QString& where, const QVariantList& binds);
+    // A row written with `values` in the `written` columns (none: deleted), for the audit.
+    void report(const QString& table, const QVariantList* before, const QStringList& written,
+                const QVariantList& values);
 
     Database& m_db;
     bool m_locked = false;

@@ -191,6 +191,95 @@ const QList<RemoteMethod>& table()
              x.set(2, token);
              return answer;
          }},
+        // Part B's own register (LalurServiceParteB.cpp): each call names its company first; a
+        // movement named by number is written only when it belongs to that company.
+        {QStringLiteral("GetParteB"),
+         {A::Text, A::Number, A::Text},
+         {},
+         Effect::Reads,
+         C::ofArgument(0),
+         audit(AuditRule::None),
+         [](LalurService& s, MethodArgs& x) { return QVariant(s.GetParteB(x.text(0), x.number(1), x.text(2))); }},
+        {QStringLiteral("getControleParteB"),
+         {A::Text, A::Number, A::Text, A::Text},
+         {},
+         Effect::Reads,
+         C::ofArgument(0),
+         audit(AuditRule::None),
+         [](LalurService& s, MethodArgs& x) {
+             return QVariant::fromValue(s.getControleParteB(x.text(0), x.number(1), x.text(2), x.text(3)));
+         }},
+        {QStringLiteral("setContaParteB"),
+         {A::Text, A::Text, A::Text, A::Text, A::Date, A::Text, A::DateOrNull, A::Text, A::Number, A::Number, A::Text},
+         {},
+         Effect::Writes,
+         C::ofArgument(0),
+         audit(AuditRule::PartBRegister),
+         [](LalurService& s, MethodArgs& x) {
+             return QVariant(s.setContaParteB(x.text(0), x.text(1), x.text(2), x.text(3), x.date(4), x.text(5),
+                                              x.optionalDate(6), x.text(7), x.number(8), x.number(9), x.text(10)));
+         }},
+        {QStringLiteral("ExcluiContaParteB"),
+         {A::Text, A::Text, A::Text},
+         {},
+         Effect::Writes,
+         C::ofArgument(0),
+         audit(AuditRule::PartBRegister),
+         [](LalurService& s, MethodArgs& x) { return QVariant(s.ExcluiContaParteB(x.text(0), x.text(1), x.text(2))); }},
+        {QStringLiteral("setLancParteB"),
+         {A::Text, A::Number, A::Date, A::Text, A::Text, A::Number, A::Text, A::Text, A::Text, A::Text},
+         {},
+         Effect::Writes,
+         C::ofArgument(0),
+         audit(AuditRule::PartBRegister),
+         [](LalurService& s, MethodArgs& x) {
+             return QVariant(s.setLancParteB(x.text(0), x.number(1), x.date(2), x.text(3), x.text(4), x.number(5),
+                                             x.text(6), x.text(7), x.text(8), x.text(9)));
+         }},
+        {QStringLiteral("ExcluiLancParteB"),
+         {A::Text, A::Number},
+         {},
+         Effect::Writes,
+         C::ofArgument(0),
+         audit(AuditRule::PartBRegister),
+         [](LalurService& s, MethodArgs& x) { return QVariant(s.ExcluiLancParteB(x.text(0), x.number(1))); }},
+        {QStringLiteral("CopiaSaldosParteB"),
+         {A::Text, A::Number, A::Text, A::Text},
+         {},
+         Effect::Writes,
+         C::ofArgument(0),
+         audit(AuditRule::PartBRegister),
+         [](LalurService& s, MethodArgs& x) {
+             return QVariant(s.CopiaSaldosParteB(x.text(0), x.number(1), x.text(2), x.text(3)));
+         }},
+        // The desks' reads (the host's lookups and its Fiscal menu).
+        {QStringLiteral("getEmpresas"),
+         {A::Text, A::Text},
+         {},
+         Effect::Reads,
+         C::granted(),
+         audit(AuditRule::None),
+         [](LalurService& s, MethodArgs& x) {
+             return QVariant::fromValue(s.getEmpresas(x.text(0), x.text(1), x.user()));
+         }},
+        {QStringLiteral("getContasContabeis"),
+         {A::Text, A::Text, A::Text},
+         {},
+         Effect::Reads,
+         C::ofArgument(0),
+         audit(AuditRule::None),
+         [](LalurService& s, MethodArgs& x) {
+             return QVariant::fromValue(s.getContasContabeis(x.text(0), x.text(1), x.text(2)));
+         }},
+        {QStringLiteral("getBlocoM"),
+         {A::Text, A::Number, A::Text, A::Text, A::Text},
+         {},
+         Effect::Reads,
+         C::ofArgument(0),
+         audit(AuditRule::None),
+         [](LalurService& s, MethodArgs& x) {
+             return QVariant(s.getBlocoM(x.text(0), x.number(1), x.text(2), x.text(3), x.text(4)));
+         }},
         // The real profit (LalurServiceLucro.cpp).
         {QStringLiteral("setLucroContabil"),
          {A::Text, A::Number, A::Text, A::Text, A::Number},
@@ -244,7 +333,8 @@ const QList<RemoteMethod>& table()
 
 } // namespace
 
-MethodArgs::MethodArgs(const RemoteMethod& method, QVariantList& args) : m_args(args)
+MethodArgs::MethodArgs(const RemoteMethod& method, QVariantList& args, const UserAccess& user)
+    : m_args(args), m_user(user)
 {
     const QString& name = method.name;
     if (args.size() != method.args.size()) {
@@ -279,6 +369,12 @@ MethodArgs::MethodArgs(const RemoteMethod& method, QVariantList& args) : m_args(
                         QStringLiteral("o argumento %1 deve ser uma data ({\"$date\": \"AAAA-MM-DD\"}).").arg(i + 1));
             }
             break;
+        case ArgKind::DateOrNull:
+            if (v.isValid() && !v.isNull() && !values::dateArgument(v)) {
+                badArgs(name, QStringLiteral("o argumento %1 deve ser uma data ({\"$date\": \"AAAA-MM-DD\"}) ou nulo.")
+                                  .arg(i + 1));
+            }
+            break;
         case ArgKind::ChangeSet:
             if (v.metaType() != QMetaType::fromType<classlib::TDelta>()) {
                 badArgs(name, QStringLiteral("o argumento %1 deve ser um conjunto de alterações.").arg(i + 1));
@@ -307,6 +403,15 @@ double MethodArgs::number(int i) const
 double MethodArgs::date(int i) const
 {
     return *values::dateArgument(m_args.at(i));
+}
+
+std::optional<double> MethodArgs::optionalDate(int i) const
+{
+    const QVariant& v = m_args.at(i);
+    if (!v.isValid() || v.isNull()) {
+        return std::nullopt;
+    }
+    return values::dateArgument(v);
 }
 
 classlib::TDelta MethodArgs::changeSet(int i) const
@@ -347,6 +452,8 @@ QString kindName(ArgKind kind)
         return QStringLiteral("number");
     case ArgKind::Date:
         return QStringLiteral("date");
+    case ArgKind::DateOrNull:
+        return QStringLiteral("date or null");
     case ArgKind::ChangeSet:
         return QStringLiteral("delta");
     case ArgKind::Packet:

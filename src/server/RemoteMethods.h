@@ -1,18 +1,20 @@
 #pragma once
 
 #include "DataPacket.h"
+#include "Users.h"
 
 #include <QList>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
+#include <optional>
 
 namespace server {
 
 class LalurService;
 
 // The kind of an argument on the wire. A text may also be null (read as an empty text).
-enum class ArgKind { Text, Number, Date, ChangeSet, Packet };
+enum class ArgKind { Text, Number, Date, DateOrNull, ChangeSet, Packet };
 
 // The stored rows a call may concern.
 enum class RowKind { None, Adjustment, Line, Entry };
@@ -21,8 +23,9 @@ enum class Effect { Reads, Writes };
 
 // Which company a call concerns, as the access check finds it: a company argument, the
 // company of a stored row named by its number (and of the rows it hangs on), or the companies
-// of a change set's rows. A method that concerns no company (a number draw, the standard
-// tables) says so with `none()`.
+// of a change set's rows. A method that lists rows of several companies answers only those of
+// the granted ones (`granted()`: its handler filters by MethodArgs::user()). A method that
+// concerns no company (a number draw, the standard tables) says so with `none()`.
 struct CompanyRule {
     int argument = -1;    // the argument holding a company code
     int rowArgument = -1; // the argument holding the number of a stored row of kind `row`
@@ -31,8 +34,10 @@ struct CompanyRule {
     // The answer for a row the user may not see, the same as for a number not stored
     // (null: true).
     QVariant (*unseenRowAnswer)() = nullptr;
+    bool grantedOnly = false; // the answer holds only rows of granted companies
 
     static CompanyRule none() { return {}; }
+    static CompanyRule granted() { return {-1, -1, RowKind::None, RowKind::None, nullptr, true}; }
     static CompanyRule ofArgument(int i) { return {i, -1, RowKind::None, RowKind::None, nullptr}; }
     static CompanyRule ofRow(int i, RowKind kind, QVariant (*answer)() = nullptr)
     {
@@ -57,6 +62,7 @@ struct AuditRule {
         PartBBalance,        // arguments 0, 3: the account's balances
         Draw,                // the sequence `sequence`
         EcdImport,           // argument 0: the company's imported books (one row per import)
+        PartBRegister,       // argument 0: the company's Part B accounts, openings or movements
         TypedProfit,         // arguments 0 to 3: the typed accounting profit of a company, year, period, tax
         LossRecord,          // arguments 0, 3: the company's Part B accounts and movements of the tax
     };
@@ -68,20 +74,24 @@ struct AuditRule {
 struct RemoteMethod;
 
 // A call's arguments, their count and kinds checked against the method's row before anything
-// runs (RpcError(InvalidParams) naming the argument otherwise).
+// runs (RpcError(InvalidParams) naming the argument otherwise), and the user it runs for.
 class MethodArgs {
 public:
-    MethodArgs(const RemoteMethod& method, QVariantList& args);
+    MethodArgs(const RemoteMethod& method, QVariantList& args, const UserAccess& user);
     QString text(int i) const;
     double number(int i) const;
-    double date(int i) const; // a day count
+    double date(int i) const;                        // a day count
+    std::optional<double> optionalDate(int i) const; // DateOrNull: none for a null
     classlib::TDelta changeSet(int i) const;
     classlib::TDataPacket packet(int i) const;
     // Writes back an argument passed by reference.
     void set(int i, const QVariant& value) { m_args[i] = value; }
+    // For a method whose rows are filtered to the user's companies (CompanyRule::granted()).
+    const UserAccess& user() const { return m_user; }
 
 private:
     QVariantList& m_args;
+    const UserAccess& m_user;
 };
 
 // One remote method: everything the dispatch, the access check and the audit need to know.

@@ -4,6 +4,7 @@
 #include "Database.h"
 #include "Exceptions.h"
 #include "Layouts.h"
+#include "Users.h"
 
 #include <QStringList>
 
@@ -166,6 +167,36 @@ QStringList version4(bool postgres)
     return sql;
 }
 
+// Part B as a register of its own: its accounts (M010) per company and tax, their opening
+// balance per year, and the movements without Part A (M410). The adjustments' movements stay
+// in MOVPARTEB and SALDOPARTEB.
+QStringList version5()
+{
+    return {
+        QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS CONTAPARTEB (CDEMPRESA VARCHAR(2) NOT NULL, CDCONTCTBLB VARCHAR(60) NOT NULL, "
+            "IDTRIBUTO VARCHAR(1) NOT NULL, DSCONTA VARCHAR(200) NOT NULL, DTCRIACAO DOUBLE PRECISION NOT NULL, "
+            "CDPADRAORFB VARCHAR(6), DTLIMITE DOUBLE PRECISION, NRCNPJ VARCHAR(14), "
+            "PRIMARY KEY (CDEMPRESA, CDCONTCTBLB, IDTRIBUTO))"),
+        QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS SALDOINIPARTEB (CDEMPRESA VARCHAR(2) NOT NULL, CDCONTCTBLB VARCHAR(60) NOT NULL, "
+            "IDTRIBUTO VARCHAR(1) NOT NULL, NRANO INTEGER NOT NULL, VRSALDOINI DOUBLE PRECISION NOT NULL, "
+            "IDDCSALDOINI VARCHAR(1) NOT NULL, PRIMARY KEY (CDEMPRESA, CDCONTCTBLB, IDTRIBUTO, NRANO), "
+            "FOREIGN KEY (CDEMPRESA, CDCONTCTBLB, IDTRIBUTO) "
+            "REFERENCES CONTAPARTEB (CDEMPRESA, CDCONTCTBLB, IDTRIBUTO))"),
+        QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS LANCPARTEB (NRSEQLANCPARTEB DOUBLE PRECISION NOT NULL PRIMARY KEY, "
+            "CDEMPRESA VARCHAR(2) NOT NULL, DTLANCAMENT DOUBLE PRECISION NOT NULL, CDCONTCTBLB VARCHAR(60), "
+            "IDTRIBUTO VARCHAR(1) NOT NULL, VRLANCAMENT DOUBLE PRECISION NOT NULL, "
+            "IDINDICADOR VARCHAR(2) NOT NULL, CDCONTCTBLBCTP VARCHAR(60), DSHISTORICO VARCHAR(500) NOT NULL, "
+            "IDREALIZACAO VARCHAR(1))"),
+        QStringLiteral(
+            "CREATE INDEX IF NOT EXISTS IX_LANCPARTEB_PERIODO ON LANCPARTEB (CDEMPRESA, IDTRIBUTO, DTLANCAMENT)"),
+        QStringLiteral("INSERT INTO SEQUENCIA (NMSEQUENCIA, NRULTIMO) SELECT 'NRSEQLANCPARTEB', 0 WHERE NOT EXISTS "
+                       "(SELECT 1 FROM SEQUENCIA WHERE NMSEQUENCIA = 'NRSEQLANCPARTEB')"),
+    };
+}
+
 // The accounting profit typed for a period and tax where no ECD gives it.
 QStringList version6()
 {
@@ -177,11 +208,18 @@ QStringList version6()
     };
 }
 
-const char* const allTables[] = {"LUCROCONTABIL",    "AUDITORIA",    "USUARIO",      "LANCCONTLALUR",
-                                 "CONTASLANCPARTEA", "LANCPARTEA",   "MOVPARTEB",    "SALDOPARTEB",
-                                 "TABELAPADRAO",     "LANCCONTABIL", "CONTCTBL",     "SALDOCONTCTBL",
-                                 "SALDORESULTADO",   "REFCONTCTBL",  "ESCRITURACAO", "VINCULOALTERADO",
-                                 "EMPRESA",          "SEQUENCIA",    "VERSAOESQUEMA"};
+// Each audited commit wrote the audit's company index and SQLite's sequence table besides its
+// rows: both go.
+QStringList version7(bool postgres)
+{
+    return Audit::fewerPages(postgres);
+}
+
+const char* const allTables[] = {
+    "LUCROCONTABIL",   "AUDITORIA",        "LANCPARTEB",    "SALDOINIPARTEB", "CONTAPARTEB", "USUARIO",
+    "LANCCONTLALUR",   "CONTASLANCPARTEA", "LANCPARTEA",    "MOVPARTEB",      "SALDOPARTEB", "TABELAPADRAO",
+    "LANCCONTABIL",    "CONTCTBL",         "SALDOCONTCTBL", "SALDORESULTADO", "REFCONTCTBL", "ESCRITURACAO",
+    "VINCULOALTERADO", "EMPRESA",          "SEQUENCIA",     "VERSAOESQUEMA"};
 
 } // namespace
 
@@ -220,7 +258,7 @@ void Schema::upgrade(Database& db)
         }
     }
     if (version < 3) {
-        for (const QString& sql : Audit::schema(db.isPostgres())) {
+        for (const QString& sql : Users::schema() + Audit::schema(db.isPostgres())) {
             db.execDirect(sql);
         }
         // What was stored before the trail existed is marked as such.
@@ -243,8 +281,18 @@ void Schema::upgrade(Database& db)
             db.execDirect(sql);
         }
     }
+    if (version < 5) {
+        for (const QString& sql : version5()) {
+            db.execDirect(sql);
+        }
+    }
     if (version < 6) {
         for (const QString& sql : version6()) {
+            db.execDirect(sql);
+        }
+    }
+    if (version < 7) {
+        for (const QString& sql : version7(db.isPostgres())) {
             db.execDirect(sql);
         }
     }
@@ -259,6 +307,19 @@ void Schema::dropAll(Database& db)
         db.execDirect(QStringLiteral("DROP TABLE IF EXISTS %1").arg(QLatin1String(table)));
     }
     t.commit();
+}
+
+} // namespace server
+
+namespace server {
+
+QStringList Schema::tables()
+{
+    QStringList out;
+    for (const char* table : allTables) {
+        out.prepend(QLatin1String(table));
+    }
+    return out;
 }
 
 } // namespace server

@@ -1,10 +1,12 @@
 #include "ServerSettings.h"
 
 #include "Exceptions.h"
+#include "Users.h"
 
 #include <QCommandLineParser>
 #include <QDate>
 #include <QSettings>
+#include <functional>
 
 namespace server {
 
@@ -12,10 +14,13 @@ QString ServerSettings::usageText()
 {
     return QStringLiteral("uso: lalur-server [--config ARQ.ini] [--database CAMINHO-ou-URL] "
                           "[--listen ENDEREÇO] [--port N] [--sync full|normal] [--tls-cert ARQ --tls-key ARQ]\n"
+                          "       [--workers N] [--login-timeout S] [--max-connections N] "
+                          "[--max-connections-per-address N]\n"
                           "       [--init-demo [--demo-plain]] [--check] [--add-user NOME [--companies 01,02|all] "
                           "[--read-only]] [--remove-user NOME]\n"
                           "       [--list-users] [--audit [--company CC] [--since AAAA-MM-DD] [--key N]]\n"
-                          "       [--import-ecd ARQ --company CC [--accept-changed-links]] [--help]");
+                          "       [--import-ecd ARQ --company CC [--accept-changed-links]] [--help]\n"
+                          "       [--backup ARQ] [--restore ARQ] [--copy-to postgresql://...]");
 }
 
 namespace {
@@ -55,6 +60,45 @@ void applySync(ServerSettings& s, const QString& text)
         usage(QStringLiteral("--sync aceita full ou normal: %1").arg(text));
     }
 }
+int positive(const QString& option, const QString& text)
+{
+    bool ok = false;
+    const int n = text.toInt(&ok);
+    if (!ok || n < 1) {
+        usage(QStringLiteral("--%1 espera um número inteiro positivo: %2").arg(option, text));
+    }
+    return n;
+}
+
+void applyLoginTimeout(ServerSettings& s, const QString& text)
+{
+    bool ok = false;
+    const double seconds = text.toDouble(&ok);
+    if (!ok || !(seconds > 0) || seconds > 86400) {
+        usage(QStringLiteral("--login-timeout espera segundos (mais que 0): %1").arg(text));
+    }
+    s.limits.loginTimeout = std::chrono::milliseconds(qint64(seconds * 1000));
+}
+
+// The settings that are plain numbers, by option and INI key.
+void applyNumbers(ServerSettings& s, const std::function<QString(const QString&)>& valueOf)
+{
+    if (const QString v = valueOf(QStringLiteral("workers")); !v.isNull()) {
+        s.workers = positive(QStringLiteral("workers"), v);
+    }
+    if (const QString v = valueOf(QStringLiteral("login-timeout")); !v.isNull()) {
+        applyLoginTimeout(s, v);
+    }
+    if (const QString v = valueOf(QStringLiteral("max-connections")); !v.isNull()) {
+        s.limits.maxConnections = positive(QStringLiteral("max-connections"), v);
+    }
+    if (const QString v = valueOf(QStringLiteral("max-connections-per-address")); !v.isNull()) {
+        s.limits.maxConnectionsPerAddress = positive(QStringLiteral("max-connections-per-address"), v);
+    }
+}
+
+const QStringList kNumberOptions{QStringLiteral("workers"), QStringLiteral("login-timeout"),
+                                 QStringLiteral("max-connections"), QStringLiteral("max-connections-per-address")};
 } // namespace
 
 ServerSettings ServerSettings::fromArguments(const QStringList& arguments)
@@ -94,6 +138,16 @@ ServerSettings ServerSettings::fromArguments(const QStringList& arguments)
                                      QStringLiteral("file"));
     const QCommandLineOption tlsKey(QStringLiteral("tls-key"), QStringLiteral("PEM private key"),
                                     QStringLiteral("file"));
+    const QCommandLineOption backup(QStringLiteral("backup"), QStringLiteral("consistent copy into a new file"),
+                                    QStringLiteral("file"));
+    const QCommandLineOption restore(QStringLiteral("restore"), QStringLiteral("a backup into an empty database"),
+                                     QStringLiteral("file"));
+    const QCommandLineOption copyTo(QStringLiteral("copy-to"), QStringLiteral("the register into an empty database"),
+                                    QStringLiteral("url"));
+    p.addOptions({backup, restore, copyTo});
+    for (const QString& name : kNumberOptions) {
+        p.addOption(QCommandLineOption(name, name, QStringLiteral("n")));
+    }
     p.addOptions({config,  database,  listen,   port,       sync,      demo,         demoPlain, check,
                   addUser, companies, readOnly, removeUser, listUsers, audit,        company,   since,
                   key,     tlsCert,   tlsKey,   help,       importEcd, acceptChanged});
@@ -128,7 +182,10 @@ ServerSettings ServerSettings::fromArguments(const QStringList& arguments)
         }
         s.tlsCert = ini.value(QStringLiteral("tls-cert")).toString();
         s.tlsKey = ini.value(QStringLiteral("tls-key")).toString();
+        applyNumbers(s,
+                     [&ini](const QString& key) { return ini.contains(key) ? ini.value(key).toString() : QString(); });
     }
+    applyNumbers(s, [&p](const QString& name) { return p.isSet(name) ? p.value(name) : QString(); });
     if (p.isSet(database)) {
         s.database.database = p.value(database);
     }
@@ -141,10 +198,25 @@ ServerSettings ServerSettings::fromArguments(const QStringList& arguments)
     if (p.isSet(sync)) {
         applySync(s, p.value(sync));
     }
+    s.backupFile = p.value(backup);
+    s.restoreFile = p.value(restore);
+    s.copyTo = p.value(copyTo);
+    if (int(p.isSet(backup)) + int(p.isSet(restore)) + int(p.isSet(copyTo)) > 1) {
+        usage(QStringLiteral("Use apenas um de --backup, --restore e --copy-to."));
+    }
+    if ((p.isSet(backup) && s.backupFile.isEmpty()) || (p.isSet(restore) && s.restoreFile.isEmpty())
+        || (p.isSet(copyTo) && s.copyTo.isEmpty())) {
+        usage(QStringLiteral("--backup, --restore e --copy-to pedem um arquivo ou URL."));
+    }
     s.initDemo = p.isSet(demo);
     s.demoFindings = !p.isSet(demoPlain);
     s.check = p.isSet(check);
     s.addUser = p.value(addUser);
+    if (p.isSet(addUser)) {
+        if (const QString problem = Users::nameProblem(s.addUser); !problem.isEmpty()) {
+            throw InvalidUserName(problem);
+        }
+    }
     s.removeUser = p.value(removeUser);
     s.listUsers = p.isSet(listUsers);
     if (p.isSet(companies)) {

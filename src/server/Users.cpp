@@ -1,5 +1,7 @@
 #include "Users.h"
 
+#include <algorithm>
+
 #include "Database.h"
 #include "Exceptions.h"
 
@@ -76,6 +78,13 @@ QString Users::normalizedCompanies(const QString& text)
     return codes.join(QLatin1Char(','));
 }
 
+QStringList Users::schema()
+{
+    return {QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS USUARIO (NMUSUARIO VARCHAR(40) NOT NULL PRIMARY KEY, DSSENHA VARCHAR(200) NOT NULL, "
+        "DSEMPRESAS VARCHAR(400) NOT NULL, IDSOMENTELEITURA CHAR(1) NOT NULL)")};
+}
+
 bool Users::any(Database& db)
 {
     Transaction t(db, false);
@@ -84,13 +93,24 @@ bool Users::any(Database& db)
     return found;
 }
 
+QString Users::nameProblem(const QString& name)
+{
+    const bool control =
+        std::any_of(name.begin(), name.end(), [](QChar c) { return c.category() == QChar::Other_Control; });
+    if (name.isEmpty() || name.size() > kMaxName || name.trimmed() != name || control) {
+        return QStringLiteral("Nome de usuário inválido (\"%1\"): use de 1 a %2 caracteres, sem espaços nas pontas "
+                              "nem caracteres de controle.")
+            .arg(control ? QString() : name)
+            .arg(kMaxName);
+    }
+    return {};
+}
+
 void Users::add(Database& db, const QString& name, const QString& password, const QString& companies, bool readOnly)
 {
     ensureSodium();
-    if (name.isEmpty() || name.size() > kMaxName || name.trimmed() != name) {
-        throw classlib::Exception(
-            QStringLiteral("Nome de usuário inválido: use de 1 a %1 caracteres, sem espaços nas pontas.")
-                .arg(kMaxName));
+    if (const QString problem = nameProblem(name); !problem.isEmpty()) {
+        throw classlib::Exception(problem);
     }
     if (password.isEmpty()) {
         throw classlib::Exception(QStringLiteral("A senha não pode ser vazia."));

@@ -45,6 +45,12 @@ public:
     // such user. Runs in the caller's transaction.
     static std::optional<UserAccess> current(Database& db, const QString& name);
 
+    // The statements that create the table USUARIO (schema version 3).
+    static QStringList schema();
+
+    // Why a name cannot be a user's (empty, too long, spaces at its ends, control characters);
+    // empty when it can.
+    static QString nameProblem(const QString& name);
     // "01, 02" -> "01,02"; "all" stays; raises on a code that is not two characters.
     static QString normalizedCompanies(const QString& text);
 };

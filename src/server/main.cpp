@@ -8,19 +8,20 @@
 #include "Exceptions.h"
 #include "InvariantChecker.h"
 #include "LalurSession.h"
+#include "LoginThrottle.h"
+#include "RegisterCommands.h"
 #include "RpcServer.h"
 #include "Schema.h"
 #include "ServerSettings.h"
 #include "TlsSockets.h"
 #include "Users.h"
 #include "Values.h"
+#include "WorkerCount.h"
 
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
-#include <QMutex>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -191,14 +192,22 @@ int printAudit(const ServerSettings& s)
 int serve(QCoreApplication& app, const ServerSettings& s)
 {
     bool hasUsers = false;
+    rpc::ServerOptions options;
     {
         Database db(s.database);
         Schema::upgrade(db);
         hasUsers = Users::any(db);
+        QString note;
+        options.workers = workerCount(db, s.workers, &note);
+        // Logins held back after failures wait on a worker: one address never takes most of them.
+        LoginThrottle::setMaxWaiting(qMax(1, options.workers / 4));
+        if (!note.isEmpty()) {
+            std::fprintf(stderr, "lalur-server: %s\n", qPrintable(note));
+        }
     }
-    rpc::ServerOptions options;
     options.address = s.listen;
     options.port = s.port;
+    options.limits = s.limits;
     if (!s.tlsCert.isEmpty()) {
         QString error;
         options.tls = rpc::serverTlsConfiguration(s.tlsCert, s.tlsKey, &error);
@@ -222,25 +231,16 @@ int serve(QCoreApplication& app, const ServerSettings& s)
         return 2;
     }
     const DatabaseSettings dbSettings = s.database;
-    // Asked for calls before rpc.open only; a burst of them must not open a connection each.
-    auto cache = std::make_shared<std::pair<QMutex, std::pair<QElapsedTimer, bool>>>();
-    options.loginRequired = [dbSettings, cache] {
-        QMutexLocker lock(&cache->first);
-        auto& [checked, required] = cache->second;
-        if (!checked.isValid() || checked.elapsed() > 1000) {
-            Database db(dbSettings);
-            required = Users::any(db);
-            checked.start();
-        }
-        return required;
-    };
-    rpc::RpcServer rpcServer(options, [dbSettings](const rpc::OpenRequest& open) {
-        auto session = std::make_unique<LalurSession>(dbSettings);
-        session->login(open);
-        return std::unique_ptr<rpc::ServerSession>(std::move(session));
-    });
+    rpc::RpcServer rpcServer(
+        options,
+        [](rpc::ServerWorker& worker, const rpc::OpenRequest& open) {
+            auto session = std::make_unique<LalurSession>();
+            session->login(static_cast<LalurWorker&>(worker), open);
+            return std::unique_ptr<rpc::ServerSession>(std::move(session));
+        },
+        [dbSettings] { return std::make_unique<LalurWorker>(dbSettings); });
     if (!rpcServer.listen()) {
-        std::fprintf(stderr, "lalur-server: não foi possível escutar em %s:%u: %s\n", qPrintable(s.listen.toString()),
+        std::fprintf(stderr, "lalur-server: não foi possível iniciar em %s:%u: %s\n", qPrintable(s.listen.toString()),
                      unsigned(s.port), qPrintable(rpcServer.errorString()));
         return 2;
     }
@@ -275,7 +275,19 @@ int main(int argc, char** argv)
         if (s.audit) {
             return printAudit(s);
         }
+        if (!s.backupFile.isEmpty()) {
+            return backupCommand(s);
+        }
+        if (!s.restoreFile.isEmpty()) {
+            return restoreCommand(s);
+        }
+        if (!s.copyTo.isEmpty()) {
+            return copyToCommand(s);
+        }
         return serve(app, s);
+    } catch (const InvalidUserName& e) {
+        std::fprintf(stderr, "lalur-server: %s Nada foi gravado.\n", e.what());
+        return 2;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "lalur-server: %s\n", e.what());
         return 1;

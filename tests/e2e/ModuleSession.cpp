@@ -16,18 +16,12 @@ void ModuleSession::SetUp()
 {
     if (office()) {
         ASSERT_NO_THROW(m_certificate = std::make_unique<testsupport::TestCertificate>());
-        m_server.setExtraArguments({QStringLiteral("--tls-cert"), m_certificate->certFile(),
+        server().setExtraArguments({QStringLiteral("--tls-cert"), m_certificate->certFile(),
                                     QStringLiteral("--tls-key"), m_certificate->keyFile()});
     }
-    ASSERT_NO_THROW(m_server.start(true));
-    HostSettings::reset();
-    HostSettings::setEmprProc(QStringLiteral("01"));
-    HostSettings::setWebURL(QStringLiteral("127.0.0.1"));
-    HostSettings::setWebPort(m_server.port());
-    HostSettings::setDatabase(m_server.databasePath());
-    ServerAccess::forgetLogin();
+    ASSERT_NO_THROW(m_session.start());
     if (office()) {
-        ASSERT_NO_THROW(m_server.addUser(QStringLiteral("ana"), QStringLiteral("senha-da-ana"), QStringLiteral("01")));
+        ASSERT_NO_THROW(server().addUser(QStringLiteral("ana"), QStringLiteral("senha-da-ana"), QStringLiteral("01")));
         HostSettings::setUser(QStringLiteral("ana"));
         HostSettings::setTlsFingerprint(m_certificate->fingerprint());
         ServerAccess::setLoginPrompt([](QString& user, QString& password, const QString&) {
@@ -36,7 +30,6 @@ void ModuleSession::SetUp()
             return true;
         });
     }
-    m_dialogs = std::make_unique<classlib::ScriptedDialogs>();
 
     m_loader = std::make_unique<PackageLoader>(QString::fromUtf8(testsupport::modulesDir()));
     ASSERT_NO_THROW(m_loader->load(QStringLiteral("fsc41500")));
@@ -49,29 +42,18 @@ void ModuleSession::SetUp()
         shown = shown || (w == frmLalurA && w->isVisible());
     }
     ASSERT_TRUE(shown) << "IniProc did not show the screen";
-    m_driver = std::make_unique<testsupport::ScreenDriver>(frmLalurA);
-    screen()->netLalurA->LogCalls = true;
-    screen()->netLalurA->clearCallLog();
-    QApplication::processEvents();
+    m_session.attach(frmLalurA, screen()->netLalurA);
 }
 
 void ModuleSession::TearDown()
 {
-    m_driver.reset();
+    m_session.detach();
     delete frmLalurA; // clears frmLalurA and boCriado
     QApplication::processEvents();
     if (m_loader) {
         m_loader->unload(); // Finalize; the handle only: the tests link the module too
     }
-    if (m_dialogs) {
-        EXPECT_TRUE(m_dialogs->unexpected().isEmpty()) << m_dialogs->unexpected().join(u'\n').toStdString();
-        EXPECT_TRUE(m_dialogs->pending().isEmpty()) << m_dialogs->pending().join(u'\n').toStdString();
-        m_dialogs.reset();
-    }
-    HostSettings::reset();
-    ServerAccess::setLoginPrompt({});
-    ServerAccess::forgetLogin();
-    m_server.stop();
+    m_session.finish();
 }
 
 TfrmLalurA* ModuleSession::screen() const
@@ -81,28 +63,18 @@ TfrmLalurA* ModuleSession::screen() const
 
 void ModuleSession::load()
 {
-    ASSERT_TRUE(m_driver->focus(screen()->dbgPadrao)) << "the focus did not leave the header";
+    ASSERT_TRUE(driver().focus(screen()->dbgPadrao)) << "the focus did not leave the header";
 }
 
 void ModuleSession::expectConsistent(const QString& stage)
 {
-    const QStringList problems = Invariants::all(screen(), m_server.databasePath(), m_server.port());
+    const QStringList problems = Invariants::all(screen(), server().databasePath(), server().port());
     EXPECT_TRUE(problems.isEmpty()) << stage.toStdString() << ":\n" << problems.join(u'\n').toStdString();
-}
-
-QStringList ModuleSession::calls() const
-{
-    return screen()->netLalurA->calledMethods().mid(m_mark);
-}
-
-void ModuleSession::markCalls()
-{
-    m_mark = screen()->netLalurA->calledMethods().size();
 }
 
 QVariant ModuleSession::scalar(const QString& sql, const QVariantList& values) const
 {
-    return m_server.query(sql, values).value(0).value(0);
+    return m_session.server().query(sql, values).value(0).value(0);
 }
 
 QDate ModuleSession::firstItemDate(const QString& account, const QDate& from) const

@@ -5,11 +5,10 @@
 // (Initialize, then IniProc opens the screen), scripted dialogs, and the user's hands
 // (ScreenDriver) on the screen found through the exported unit variable.
 
+#include "AdjustmentSteps.h"
 #include "PackageLoader.h"
-#include "ScreenDriver.h"
-#include "ScriptedDialogs.h"
+#include "ScreenSession.h"
 #include "TestCertificate.h"
-#include "TestServer.h"
 
 #include <QDate>
 #include <QStringList>
@@ -30,17 +29,19 @@ protected:
     virtual bool office() const { return false; }
 
     TfrmLalurA* screen() const;
-    testsupport::ScreenDriver& driver() { return *m_driver; }
-    classlib::ScriptedDialogs& dlg() { return *m_dialogs; }
-    testsupport::TestServer& server() { return m_server; }
+    testsupport::ScreenDriver& driver() { return m_session.driver(); }
+    // The steps shared with the screen tests, done by the same hands.
+    testsupport::AdjustmentSteps steps() { return {driver(), dlg()}; }
+    classlib::ScriptedDialogs& dlg() { return m_session.dialogs(); }
+    testsupport::TestServer& server() { return m_session.server(); }
 
     // The user leaves the header: the selection loads.
     void load();
     // Checks every invariant; the stage names the point of the session in the failure text.
     void expectConsistent(const QString& stage);
     // Methods called since the last markCalls().
-    QStringList calls() const;
-    void markCalls();
+    QStringList calls() const { return m_session.calls(); }
+    void markCalls() { m_session.markCalls(); }
 
     // Reads of the server's database file (bound values only).
     QVariant scalar(const QString& sql, const QVariantList& values = {}) const;
@@ -51,11 +52,8 @@ protected:
 
 private:
     std::unique_ptr<testsupport::TestCertificate> m_certificate;
-    testsupport::TestServer m_server;
-    std::unique_ptr<classlib::ScriptedDialogs> m_dialogs;
-    std::unique_ptr<testsupport::ScreenDriver> m_driver;
+    testsupport::ScreenSession m_session;
     std::unique_ptr<PackageLoader> m_loader;
-    qsizetype m_mark = 0;
 };
 
 } // namespace e2e

@@ -75,26 +75,24 @@ void WorkingDay::confirm()
 void WorkingDay::openDetail()
 {
     TfrmLalurA* s = screen();
-    EXPECT_TRUE(s->pgcPadrao->SelectTab(s->tshFormulario->PageIndex()));
-    EXPECT_EQ(s->pgcPadrao->ActivePage(), s->tshFormulario);
+    EXPECT_TRUE(driver().clickTab(s->pgcPadrao, s->tshFormulario));
 }
 
 void WorkingDay::backToList()
 {
     TfrmLalurA* s = screen();
-    EXPECT_TRUE(s->pgcPadrao->SelectTab(s->tshFolhaDados->PageIndex()));
+    EXPECT_TRUE(driver().clickTab(s->pgcPadrao, s->tshFolhaDados));
 }
 
 bool WorkingDay::onAdjustment(double nrSeqLalurA)
 {
-    return screen()->cdsLancParteA->Locate(QStringLiteral("NRSEQLALURA"), nrSeqLalurA);
+    return driver().selectRowWhere(screen()->dbgPadrao, QStringLiteral("NRSEQLALURA"), nrSeqLalurA);
 }
 
 void WorkingDay::lineWithEntryByHand(const QString& account)
 {
     TfrmLalurA* f = screen();
-    f->cdsContasLancParteA->Insert();
-    f->cdsContasLancParteACDCONTCTBL->SetAsString(account);
+    steps().newLine(account);
     linkEntryByHand(firstItemDate(account));
     EXPECT_EQ(f->cdsContasLancParteA->ChangeCount(), 0) << "the line went with the entry";
     EXPECT_EQ(f->cdsLancCont->ChangeCount(), 0);
@@ -102,32 +100,18 @@ void WorkingDay::lineWithEntryByHand(const QString& account)
 
 void WorkingDay::linkEntryByHand(const QDate& date)
 {
-    TfrmLalurA* f = screen();
-    f->cdsLancCont->Insert();
-    f->cdsLancContDTLANCCONT->SetAsQDate(date);
-    ASSERT_TRUE(f->dbgLancContas->SetSelectedField(f->cdsLancContNRLANCCONT));
-    dlg().expectLookup([](classlib::TDataSource*) { return 0; });
-    f->dbgLancContasEditButtonClick(f->dbgLancContas);
-    f->cdsLancCont->Post();
+    steps().linkEntryByHand(date);
 }
 
 void WorkingDay::lineWithAutomaticLinking(const QString& account, const QDate& from, const QDate& to,
                                           bool errorExpected)
 {
-    TfrmLalurA* f = screen();
-    f->cdsContasLancParteA->Insert();
-    f->cdsContasLancParteACDCONTCTBL->SetAsString(account);
-    dlg().expectMessage(mrYes, QStringLiteral("Deseja cadastrar os Lançamentos Contábeis automaticamente?"));
-    dlg().expectModal([from, to](QWidget*) {
-        frmLancamentos->depDataIni->SetQDate(from);
-        frmLancamentos->depDataFin->SetQDate(to);
-        frmLancamentos->sbtConfirmaClick(frmLancamentos->sbtConfirma);
-        return mrOk;
-    });
+    steps().newLine(account);
+    steps().answerAutomaticLinking(from, to);
     if (errorExpected) {
         dlg().expectError();
     }
-    f->cdsContasLancParteA->Post();
+    confirm();
 }
 
 void WorkingDay::deleteFocused(QWidget* level)

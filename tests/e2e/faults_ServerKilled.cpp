@@ -128,8 +128,9 @@ INSTANTIATE_TEST_SUITE_P(Points, ChosenKillTest,
 
 // The automatic linking of the first half year of one account, the server killed when a chosen
 // call of it reaches the server: in the line's own save before the walk, or in the saving of
-// the first or the third entry of the walk. Each record set keeps what was not accepted in its
-// change log, and its mirror may already hold a posted entry the server never got (the entry's
+// the first or the third entry of the walk. The adjustment whose send failed goes back into
+// edit with its values; the lines and entries keep what was not accepted in their change logs,
+// and the entries' mirror may already hold a posted entry the server never got (the entry's
 // save copies it there before the line is saved); the next saves at each level send it all.
 struct WalkKill {
     std::string name;
@@ -149,7 +150,7 @@ void PrintTo(const WalkKill& c, std::ostream* os)
 std::vector<WalkKill> walkKills()
 {
     std::vector<WalkKill> out{
-        {"LineSave_setLancamento", QStringLiteral("setLancamento"), 1, 0, 1, 1, 0},
+        {"LineSave_setLancamento", QStringLiteral("setLancamento"), 1, 0, 0, 1, 0},
         {"LineSave_ApagaParteB", QStringLiteral("ApagaParteB"), 1, 0, 0, 1, 0},
         {"LineSave_setContasLancParteA", QStringLiteral("setContasLancParteA"), 1, 0, 0, 1, 0},
     };
@@ -158,7 +159,7 @@ std::vector<WalkKill> walkKills()
         // The line's own save made the first adjustment, Part B and line calls.
         out.push_back({n + "getProximoCodigoLanc", QStringLiteral("getProximoCodigoLanc"), k, k, 0, 0, 0});
         out.push_back({n + "ValidaLancCont", QStringLiteral("ValidaLancCont"), k, k, 0, 0, 0});
-        out.push_back({n + "setLancamento", QStringLiteral("setLancamento"), k + 1, k, 1, 1, 1});
+        out.push_back({n + "setLancamento", QStringLiteral("setLancamento"), k + 1, k, 0, 1, 1});
         out.push_back({n + "ApagaParteB", QStringLiteral("ApagaParteB"), k + 1, k, 0, 1, 1});
         out.push_back({n + "setContasLancParteA", QStringLiteral("setContasLancParteA"), k + 1, k, 0, 1, 1});
         out.push_back({n + "setLancConta", QStringLiteral("setLancConta"), k, k, 0, 0, 1});

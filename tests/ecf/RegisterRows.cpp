@@ -8,8 +8,11 @@ double g_nr = 0;
 
 RegisterRows::RegisterRows(server::Database& db, const QString& company) : m_db(db), m_company(company)
 {
-    m_db.run(QStringLiteral("INSERT INTO EMPRESA (CDEMPRESA, NMEMPRESA) VALUES (?, ?)"),
-             {company, QStringLiteral("Empresa %1").arg(company)});
+    // A company whose books were imported is there already.
+    if (m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM EMPRESA WHERE CDEMPRESA = ?"), {company}).toInt() == 0) {
+        m_db.run(QStringLiteral("INSERT INTO EMPRESA (CDEMPRESA, NMEMPRESA) VALUES (?, ?)"),
+                 {company, QStringLiteral("Empresa %1").arg(company)});
+    }
 }
 
 void RegisterRows::standardTables(server::Database& db)
@@ -110,45 +113,29 @@ void RegisterRows::profit(const QString& period, const QString& tax, double amou
              {m_company, period, tax, amount});
 }
 
-void RegisterRows::partBTables()
+void RegisterRows::partBAccount(const QString& account, const QString& tax, double opening, const char* side,
+                                const QString& standardCode)
 {
-    // As the Part B register's schema creates them (version 5).
-    for (const char* sql : {
-             "CREATE TABLE IF NOT EXISTS CONTAPARTEB (CDEMPRESA VARCHAR(2) NOT NULL, CDCONTCTBLB VARCHAR(20) NOT NULL, "
-             "IDTRIBUTO VARCHAR(1) NOT NULL, DSCONTA VARCHAR(200) NOT NULL, DTCRIACAO DOUBLE PRECISION NOT NULL, "
-             "CDPADRAORFB VARCHAR(6), DTLIMITE DOUBLE PRECISION, NRCNPJ VARCHAR(14), "
-             "PRIMARY KEY (CDEMPRESA, CDCONTCTBLB, IDTRIBUTO))",
-             "CREATE TABLE IF NOT EXISTS SALDOINIPARTEB (CDEMPRESA VARCHAR(2) NOT NULL, CDCONTCTBLB VARCHAR(20) NOT "
-             "NULL, IDTRIBUTO VARCHAR(1) NOT NULL, NRANO INTEGER NOT NULL, VRSALDOINI DOUBLE PRECISION NOT NULL, "
-             "IDDCSALDOINI VARCHAR(1) NOT NULL, PRIMARY KEY (CDEMPRESA, CDCONTCTBLB, IDTRIBUTO, NRANO))",
-             "CREATE TABLE IF NOT EXISTS LANCPARTEB (NRSEQLANCPARTEB DOUBLE PRECISION NOT NULL PRIMARY KEY, "
-             "CDEMPRESA VARCHAR(2) NOT NULL, DTLANCAMENT DOUBLE PRECISION NOT NULL, CDCONTCTBLB VARCHAR(20), "
-             "IDTRIBUTO VARCHAR(1) NOT NULL, VRLANCAMENT DOUBLE PRECISION NOT NULL, IDINDICADOR VARCHAR(2) NOT NULL, "
-             "CDCONTCTBLBCTP VARCHAR(20), DSHISTORICO VARCHAR(500) NOT NULL, IDREALIZACAO VARCHAR(1))",
-         }) {
-        m_db.execDirect(QString::fromLatin1(sql));
-    }
+    m_db.run(QStringLiteral("INSERT INTO CONTAPARTEB (CDEMPRESA, CDCONTCTBLB, IDTRIBUTO, DSCONTA, DTCRIACAO, "
+                            "CDPADRAORFB) VALUES (?, ?, ?, ?, ?, ?)"),
+             {m_company, account, tax, QStringLiteral("Conta da Parte B"), server::values::daysOf(QDate(2020, 12, 31)),
+              standardCode.isEmpty() ? QVariant() : QVariant(standardCode)});
+    partBOpening(account, tax, 2025, opening, side);
 }
 
-void RegisterRows::partBAccount(const QString& account, const QString& tax, double opening, const char* side)
+void RegisterRows::partBOpening(const QString& account, const QString& tax, int year, double amount, const char* side)
 {
-    partBTables();
-    m_db.run(QStringLiteral("INSERT INTO CONTAPARTEB (CDEMPRESA, CDCONTCTBLB, IDTRIBUTO, DSCONTA, DTCRIACAO) "
-                            "VALUES (?, ?, ?, ?, ?)"),
-             {m_company, account, tax, QStringLiteral("Prejuízos a compensar"),
-              server::values::daysOf(QDate(2024, 12, 31))});
     m_db.run(QStringLiteral("INSERT INTO SALDOINIPARTEB (CDEMPRESA, CDCONTCTBLB, IDTRIBUTO, NRANO, VRSALDOINI, "
-                            "IDDCSALDOINI) VALUES (?, ?, ?, 2025, ?, ?)"),
-             {m_company, account, tax, opening, QString::fromLatin1(side)});
+                            "IDDCSALDOINI) VALUES (?, ?, ?, ?, ?, ?)"),
+             {m_company, account, tax, year, amount, QString::fromLatin1(side)});
 }
 
-void RegisterRows::partBEntry(const QDate& date, const QString& account, const QString& tax, double amount,
-                              const char* indicator)
+void RegisterRows::partBEntry(const QString& account, const QString& tax, const char* indicator, double amount,
+                              const QDate& date, const QString& counterpart)
 {
-    partBTables();
-    m_db.run(
-        QStringLiteral("INSERT INTO LANCPARTEB (NRSEQLANCPARTEB, CDEMPRESA, DTLANCAMENT, CDCONTCTBLB, IDTRIBUTO, "
-                       "VRLANCAMENT, IDINDICADOR, DSHISTORICO, IDREALIZACAO) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 'N')"),
-        {++g_nr, m_company, server::values::daysOf(date), account, tax, amount, QString::fromLatin1(indicator),
-         QStringLiteral("Movimento")});
+    m_db.run(QStringLiteral("INSERT INTO LANCPARTEB (NRSEQLANCPARTEB, CDEMPRESA, DTLANCAMENT, CDCONTCTBLB, IDTRIBUTO, "
+                            "VRLANCAMENT, IDINDICADOR, CDCONTCTBLBCTP, DSHISTORICO, IDREALIZACAO) "
+                            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 'N')"),
+             {++g_nr, m_company, server::values::daysOf(date), account, tax, amount, QString::fromLatin1(indicator),
+              counterpart.isEmpty() ? QVariant() : QVariant(counterpart), QStringLiteral("Lançamento da Parte B")});
 }

@@ -36,15 +36,15 @@ public:
 
     // The accounting profit typed for a period of 2025.
     void profit(const QString& period, const QString& tax, double amount);
-    // The Part B register (its tables as the Part B branch names them, made here when the
-    // schema has none yet): an account with its opening balance of 2025 (D a loss to offset),
-    // and a movement (M410).
-    void partBAccount(const QString& account, const QString& tax, double opening, const char* side = "D");
-    void partBEntry(const QDate& date, const QString& account, const QString& tax, double amount,
-                    const char* indicator);
+    // Part B's register: an account (with its opening of 2025 when side is given), an opening
+    // of another year, and a movement without Part A.
+    void partBAccount(const QString& account, const QString& tax, double opening = 0, const char* side = "D",
+                      const QString& standardCode = QStringLiteral("PB0001"));
+    void partBOpening(const QString& account, const QString& tax, int year, double amount, const char* side);
+    void partBEntry(const QString& account, const QString& tax, const char* indicator, double amount,
+                    const QDate& date = QDate(2025, 6, 30), const QString& counterpart = {});
 
 private:
-    void partBTables();
     server::Database& m_db;
     QString m_company;
 };

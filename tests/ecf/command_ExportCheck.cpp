@@ -54,7 +54,11 @@ TEST_P(ExportCheckCommandTest, CheckOfTheFindingsCompanyReportsEveryRuleAndEndsW
         const QJsonObject f = v.toObject();
         fired.insert(f.value(QStringLiteral("rule")).toString());
         EXPECT_FALSE(f.value(QStringLiteral("message")).toString().isEmpty());
-        EXPECT_GT(f.value(QStringLiteral("adjustment")).toDouble(), 0);
+        // A Part A line opens its adjustment; a Part B account's or movement's finding has none.
+        if (f.value(QStringLiteral("record")).toString().startsWith(QLatin1String("M3"))) {
+            EXPECT_GT(f.value(QStringLiteral("adjustment")).toDouble(), 0)
+                << f.value(QStringLiteral("rule")).toString().toStdString();
+        }
     }
     QSet<QString> all;
     for (const ecf::Rule& r : ecf::rules::all()) {
@@ -67,10 +71,10 @@ TEST_P(ExportCheckCommandTest, CheckOfTheFindingsCompanyReportsEveryRuleAndEndsW
     // the ECD gives company 02's year its profit (rules_Fixtures has a compensation without one).
     all.remove(QStringLiteral("FORMULA_INVALIDA"));
     all.remove(QStringLiteral("LUCRO_NAO_INFORMADO"));
-    // These compare with the Part B register's own accounts and movements (rules_Fixtures).
-    for (const char* rule : {"SALDO_DISPONIVEL_PARTE_B", "PREJUIZO_FISCAL", "BC_NEGATIVA"}) {
-        all.remove(QString::fromLatin1(rule));
-    }
+    // The loss of a period against its PF/BC movements (rules_Fixtures).
+    all.remove(QStringLiteral("PREJUIZO_FISCAL"));
+    // Only an accepted re-import of the books makes this one (tests/ecf/books_ImportedChart).
+    all.remove(QStringLiteral("LANCAMENTO_ALTERADO_NA_ECD"));
     for (const QString& rule : all) {
         EXPECT_TRUE(fired.contains(rule)) << rule.toStdString();
     }

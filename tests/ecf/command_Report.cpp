@@ -1,4 +1,6 @@
 // lalur-ecf report: the register of a year and tax written as PDF and XLSX, read back.
+#include "BlockMExport.h"
+#include "DataPacket.h"
 #include "DemonstrationTable.h"
 #include "EcfCommand.h"
 #include "EcfFixture.h"
@@ -123,6 +125,76 @@ TEST_P(ReportCommandTest, TheDemonstrationIsPrintedListedAndASheet)
     EXPECT_TRUE(books.contains(QStringLiteral("name=\"Demonstração\""))) << books.toStdString();
 }
 
+// Lista Parte B: each account's opening, Part A, Part B and closing with their sides, as block
+// M's M500 of the same database has them, and its movements; the spreadsheet the same.
+TEST_P(ReportCommandTest, ListaParteBAgreesWithTheBlockMBalanceControl)
+{
+    db->run(QStringLiteral("INSERT INTO LANCPARTEB (NRSEQLANCPARTEB, CDEMPRESA, DTLANCAMENT, CDCONTCTBLB, IDTRIBUTO, "
+                           "VRLANCAMENT, IDINDICADOR, CDCONTCTBLBCTP, DSHISTORICO, IDREALIZACAO) "
+                           "VALUES (1, '01', ?, '2.3.1.01.0003', 'C', 1000.0, 'BC', NULL, 'Base negativa do período', "
+                           "'N')"),
+            {classlib::dateToDays(QDate(kYear, 12, 31))});
+    const ecf::BlockMExport block(selection(), ecf::PeriodKind::Annual, ecf::AccountNatures::usualChart());
+    for (const char* tax : {"IRPJ", "CSLL"}) {
+        SCOPED_TRACE(tax);
+        const QString letter = QString::fromLatin1(tax).left(1);
+        QStringList balances; // M500 of the year as the report should show them
+        for (const ecf::PeriodBlock& pb : block.block().periods) {
+            for (const ecf::PartBBalance& b : pb.balances) {
+                if (b.tax == letter) {
+                    balances << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9")
+                                    .arg(b.account, ecf::money::displayText(b.absolute(b.opening)),
+                                         QString(b.sideOf(b.opening)), ecf::money::displayText(b.absolute(b.partA)),
+                                         QString(b.sideOf(b.partA)), ecf::money::displayText(b.absolute(b.partB)),
+                                         QString(b.sideOf(b.partB)), ecf::money::displayText(b.absolute(b.closing())),
+                                         QString(b.sideOf(b.closing())));
+                }
+            }
+        }
+        ASSERT_GE(balances.size(), 3);
+        QStringList a = args(tax, false, "--pdf", out.filePath(QStringLiteral("partb.pdf")));
+        a << QStringLiteral("--partb");
+        const EcfRun r = runEcf(a);
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        const QString text =
+            output(QStringLiteral("pdftotext"),
+                   {QStringLiteral("-layout"), out.filePath(QStringLiteral("partb.pdf")), QStringLiteral("-")});
+        EXPECT_TRUE(text.contains(QStringLiteral("Lista Parte B"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("Tributo: ") + QString::fromLatin1(tax)));
+        for (const QString& expected : balances) {
+            const QStringList parts = expected.split(QLatin1Char(' '));
+            // The account's line: its code, then (after the description) the four amounts in order.
+            QString pattern = QRegularExpression::escape(parts.first()) + QStringLiteral("\\s.*");
+            for (int i = 1; i < parts.size(); ++i) {
+                pattern += QRegularExpression::escape(parts.at(i)) + QStringLiteral("\\s+");
+            }
+            EXPECT_TRUE(text.contains(QRegularExpression(pattern))) << expected.toStdString();
+        }
+        if (letter == QLatin1String("C")) {
+            EXPECT_TRUE(text.contains(QRegularExpression(
+                QStringLiteral("31/12/%1\\s+Parte B\\s+BC\\s+Base negativa do período\\s+1.000,00\\s+D").arg(kYear))))
+                << text.toStdString();
+            EXPECT_TRUE(text.contains(QStringLiteral("45.000,00"))); // the typed opening of the loss
+        }
+    }
+    QStringList x = args("CSLL", false, "--xlsx", out.filePath(QStringLiteral("partb.xlsx")));
+    x << QStringLiteral("--partb");
+    ASSERT_EQ(runEcf(x).exitCode, 0);
+    const QString xlsx = out.filePath(QStringLiteral("partb.xlsx"));
+    const QString books =
+        output(QStringLiteral("unzip"), {QStringLiteral("-p"), xlsx, QStringLiteral("xl/workbook.xml")});
+    EXPECT_TRUE(books.contains(QStringLiteral("name=\"Contas da Parte B\"")));
+    EXPECT_TRUE(books.contains(QStringLiteral("name=\"Lançamentos da Parte B\"")));
+    const QString accounts =
+        output(QStringLiteral("unzip"), {QStringLiteral("-p"), xlsx, QStringLiteral("xl/worksheets/sheet1.xml")});
+    EXPECT_TRUE(accounts.contains(QStringLiteral("2.3.1.01.0003")));
+    EXPECT_TRUE(accounts.contains(QStringLiteral("<v>37000</v>")))
+        << accounts.toStdString(); // 45,000 D - 9,000 + 1,000
+    const QString movements =
+        output(QStringLiteral("unzip"), {QStringLiteral("-p"), xlsx, QStringLiteral("xl/worksheets/sheet2.xml")});
+    EXPECT_TRUE(movements.contains(QStringLiteral("Base negativa do período")));
+}
+
 TEST_P(ReportCommandTest, ArgumentsItCannotUseAreRefused)
 {
     const QString pdf = out.filePath(QStringLiteral("x.pdf"));
@@ -139,6 +211,7 @@ TEST_P(ReportCommandTest, ArgumentsItCannotUseAreRefused)
         {neither, "informe --pdf ARQUIVO ou --xlsx ARQUIVO (um dos dois), ou --demonstracao"},
         {both, "informe --pdf ARQUIVO ou --xlsx ARQUIVO"},
         {args("both", false, "--pdf", pdf), "o relatório é de um tributo"},
+        {args("IRPJ", true, "--pdf", pdf) << QStringLiteral("--partb"), "--partb e --detail"},
         {args("IRPJ", false, "--pdf", QStringLiteral("/nonexistent-dir/x.pdf")), "não foi possível gravar"},
     };
     for (const Case& c : cases) {

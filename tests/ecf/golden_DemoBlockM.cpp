@@ -42,7 +42,23 @@ QStringList row(std::initializer_list<const char*> fields)
 Records expectedBlock()
 {
     Records r;
-    r << row({"M001", "0"}) << row({"M030", "01012025", "31122025", "A00"});
+    r << row({"M001", "0"});
+    // The Part B accounts used in the year or with a balance: IRPJ, then CSLL, by code.
+    r << row({"M010", "1.2.1.01.0004", "Depreciação acelerada incentivada a adicionar", "31122023", "DEMO04", "", "I",
+              "9500,00", "C", ""})
+      << row({"M010", "2.1.1.02.0003", "Provisões para contingências trabalhistas a excluir", "31122024", "DEMO02", "",
+              "I", "6000,00", "D", ""})
+      << row({"M010", "2.3.1.01.0003", "Prejuízos fiscais de períodos anteriores", "31122022", "DEMO01", "", "I",
+              "50000,00", "D", ""})
+      << row({"M010", "4.1.1.01.0005", "Multas indedutíveis (controle)", "31122025", "DEMO03", "", "I", "0,00", "D",
+              ""})
+      << row({"M010", "2.1.1.02.0003", "Provisões para contingências trabalhistas a excluir", "31122024", "DEMO12", "",
+              "C", "6000,00", "D", ""})
+      << row({"M010", "2.3.1.01.0003", "Base de cálculo negativa da CSLL de períodos anteriores", "31122022", "DEMO11",
+              "", "C", "45000,00", "D", ""})
+      << row({"M010", "4.1.1.01.0005", "Multas indedutíveis (controle)", "31122025", "DEMO13", "", "C", "0,00", "D",
+              ""});
+    r << row({"M030", "01012025", "31122025", "A00"});
     r << row({"M300", "2.02", "Brindes", "A", "2", "16208,98", "Brindes distribuídos no primeiro trimestre"})
       << row({"M310", "4.1.1.01.0004", "", "16208,98", "D"});
     numbers(r, "M312", kBrindes);
@@ -91,7 +107,17 @@ Records expectedBlock()
       << row({"M350", "5.01", "Compensação de base de cálculo negativa de períodos anteriores", "P", "1", "9000,00",
               "Compensação limitada a 30% do lucro ajustado"})
       << row({"M355", "2.3.1.01.0003", "9000,00", "C"});
-    r << row({"M990", "205"});
+    // The balance control, worked out by hand: opening + Part A (17,500 - 4,200 on the
+    // provisions; the compensation credits the loss) + Part B (none); a zero takes the
+    // account's side.
+    r << row({"M500", "1.2.1.01.0004", "I", "9500,00", "C", "0,00", "C", "0,00", "C", "9500,00", "C"})
+      << row({"M500", "2.1.1.02.0003", "I", "6000,00", "D", "13300,00", "D", "0,00", "D", "19300,00", "D"})
+      << row({"M500", "2.3.1.01.0003", "I", "50000,00", "D", "12000,00", "C", "0,00", "D", "38000,00", "D"})
+      << row({"M500", "4.1.1.01.0005", "I", "0,00", "D", "41363,69", "D", "0,00", "D", "41363,69", "D"})
+      << row({"M500", "2.1.1.02.0003", "C", "6000,00", "D", "13300,00", "D", "0,00", "D", "19300,00", "D"})
+      << row({"M500", "2.3.1.01.0003", "C", "45000,00", "D", "9000,00", "C", "0,00", "D", "36000,00", "D"})
+      << row({"M500", "4.1.1.01.0005", "C", "0,00", "D", "41363,69", "D", "0,00", "D", "41363,69", "D"});
+    r << row({"M990", "219"});
     return r;
 }
 
@@ -109,35 +135,27 @@ ParsedFile parseFile(const QByteArray& bytes)
         p.faults << QStringLiteral("the file does not end with CR LF");
     }
     const QList<QByteArray> lines = bytes.split('\n');
-    // What may come right after each record.
+    // What may come right after each record; a period ends with its M410s and M500s.
+    const QStringList afterIrpj{QStringLiteral("M300"), QStringLiteral("M350"), QStringLiteral("M410"),
+                                QStringLiteral("M500"), QStringLiteral("M030"), QStringLiteral("M990")};
+    const QStringList afterCsll{QStringLiteral("M350"), QStringLiteral("M410"), QStringLiteral("M500"),
+                                QStringLiteral("M030"), QStringLiteral("M990")};
+    const auto with = [](QStringList first, const QStringList& rest) { return first << rest; };
     const QHash<QString, QStringList> follows{
-        {QStringLiteral("M001"), {QStringLiteral("M030"), QStringLiteral("M990")}},
-        {QStringLiteral("M030"),
-         {QStringLiteral("M300"), QStringLiteral("M350"), QStringLiteral("M030"), QStringLiteral("M990")}},
-        {QStringLiteral("M300"),
-         {QStringLiteral("M305"), QStringLiteral("M310"), QStringLiteral("M300"), QStringLiteral("M350"),
-          QStringLiteral("M030"), QStringLiteral("M990")}},
-        {QStringLiteral("M305"),
-         {QStringLiteral("M305"), QStringLiteral("M310"), QStringLiteral("M300"), QStringLiteral("M350"),
-          QStringLiteral("M030"), QStringLiteral("M990")}},
-        {QStringLiteral("M310"),
-         {QStringLiteral("M312"), QStringLiteral("M310"), QStringLiteral("M300"), QStringLiteral("M350"),
-          QStringLiteral("M030"), QStringLiteral("M990")}},
-        {QStringLiteral("M312"),
-         {QStringLiteral("M312"), QStringLiteral("M310"), QStringLiteral("M300"), QStringLiteral("M350"),
-          QStringLiteral("M030"), QStringLiteral("M990")}},
-        {QStringLiteral("M350"),
-         {QStringLiteral("M355"), QStringLiteral("M360"), QStringLiteral("M350"), QStringLiteral("M030"),
-          QStringLiteral("M990")}},
-        {QStringLiteral("M355"),
-         {QStringLiteral("M355"), QStringLiteral("M360"), QStringLiteral("M350"), QStringLiteral("M030"),
-          QStringLiteral("M990")}},
-        {QStringLiteral("M360"),
-         {QStringLiteral("M362"), QStringLiteral("M360"), QStringLiteral("M350"), QStringLiteral("M030"),
-          QStringLiteral("M990")}},
-        {QStringLiteral("M362"),
-         {QStringLiteral("M362"), QStringLiteral("M360"), QStringLiteral("M350"), QStringLiteral("M030"),
-          QStringLiteral("M990")}},
+        {QStringLiteral("M001"), {QStringLiteral("M010"), QStringLiteral("M030"), QStringLiteral("M990")}},
+        {QStringLiteral("M010"), {QStringLiteral("M010"), QStringLiteral("M030"), QStringLiteral("M990")}},
+        {QStringLiteral("M030"), with({QStringLiteral("M030")}, afterIrpj)},
+        {QStringLiteral("M300"), with({QStringLiteral("M305"), QStringLiteral("M310")}, afterIrpj)},
+        {QStringLiteral("M305"), with({QStringLiteral("M305"), QStringLiteral("M310")}, afterIrpj)},
+        {QStringLiteral("M310"), with({QStringLiteral("M312"), QStringLiteral("M310")}, afterIrpj)},
+        {QStringLiteral("M312"), with({QStringLiteral("M312"), QStringLiteral("M310")}, afterIrpj)},
+        {QStringLiteral("M350"), with({QStringLiteral("M355"), QStringLiteral("M360")}, afterCsll)},
+        {QStringLiteral("M355"), with({QStringLiteral("M355"), QStringLiteral("M360")}, afterCsll)},
+        {QStringLiteral("M360"), with({QStringLiteral("M362"), QStringLiteral("M360")}, afterCsll)},
+        {QStringLiteral("M362"), with({QStringLiteral("M362"), QStringLiteral("M360")}, afterCsll)},
+        {QStringLiteral("M410"),
+         {QStringLiteral("M410"), QStringLiteral("M500"), QStringLiteral("M030"), QStringLiteral("M990")}},
+        {QStringLiteral("M500"), {QStringLiteral("M500"), QStringLiteral("M030"), QStringLiteral("M990")}},
     };
     QString previous;
     for (int i = 0; i < lines.size(); ++i) {

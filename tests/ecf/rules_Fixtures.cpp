@@ -1,6 +1,7 @@
 // Each rule of the check on a small register of its own: a case where it fires and one where
 // it does not, on both databases.
 #include "BlockMExport.h"
+#include "ConsistencyCheck.h"
 #include "EcfFixture.h"
 #include "QtPrinters.h"
 #include "RegisterRows.h"
@@ -265,20 +266,72 @@ const RuleCase kCases[] = {
      [](RegisterRows& r) {
          r.profit(QStringLiteral("A00"), QStringLiteral("I"), -1000.0);
          r.partBAccount(QStringLiteral("PF-01"), QStringLiteral("I"), 0.0);
-         r.partBEntry(QDate(2025, 12, 31), QStringLiteral("PF-01"), QStringLiteral("I"), 1000.0, "PF");
+         r.partBEntry(QStringLiteral("PF-01"), QStringLiteral("I"), "PF", 1000.0, QDate(2025, 12, 31));
      }},
-    {"negative CSLL base a cent off in Part B", "BC_NEGATIVA", true,
+    {"negative CSLL base a cent off in Part B", "PREJUIZO_FISCAL", true,
      [](RegisterRows& r) {
          r.profit(QStringLiteral("A00"), QStringLiteral("C"), -500.0);
          r.partBAccount(QStringLiteral("BC-01"), QStringLiteral("C"), 0.0);
-         r.partBEntry(QDate(2025, 12, 31), QStringLiteral("BC-01"), QStringLiteral("C"), 499.99, "BC");
+         r.partBEntry(QStringLiteral("BC-01"), QStringLiteral("C"), "BC", 499.99, QDate(2025, 12, 31));
      }},
-    {"negative CSLL base recorded as BC", "BC_NEGATIVA", false,
+    {"negative CSLL base recorded as BC", "PREJUIZO_FISCAL", false,
      [](RegisterRows& r) {
          r.profit(QStringLiteral("A00"), QStringLiteral("C"), -500.0);
          r.partBAccount(QStringLiteral("BC-01"), QStringLiteral("C"), 0.0);
-         r.partBEntry(QDate(2025, 12, 31), QStringLiteral("BC-01"), QStringLiteral("C"), 500.0, "BC");
+         r.partBEntry(QStringLiteral("BC-01"), QStringLiteral("C"), "BC", 500.0, QDate(2025, 12, 31));
      }},
+    // Part B.
+    {"Part B account without its data", "EXISTENCIA_M010", true,
+     [](RegisterRows& r) { withPartB(r, adj("2.06", "A", "1", 100.0, kPartB)); }},
+    {"Part B account registered for the other tax only", "EXISTENCIA_M010", true,
+     [](RegisterRows& r) {
+         r.partBAccount(kPartB, QStringLiteral("I"));
+         Adj a = adj("2.06", "A", "1", 100.0, kPartB);
+         a.tax = QStringLiteral("C");
+         withPartB(r, a);
+     }},
+    {"Part B account registered for its tax", "EXISTENCIA_M010", false,
+     [](RegisterRows& r) {
+         r.partBAccount(kPartB, QStringLiteral("I"));
+         withPartB(r, adj("2.06", "A", "1", 100.0, kPartB));
+     }},
+    {"compensation beyond the loss carried forward", "SALDO_DISPONIVEL_PARTE_B", true,
+     [](RegisterRows& r) {
+         r.partBAccount(kPartB, QStringLiteral("I"), 100.0, "D");
+         withPartB(r, adj("5.01", "P", "1", 150.0, kPartB));
+     }},
+    {"compensation within the opening and the period's debits", "SALDO_DISPONIVEL_PARTE_B", false,
+     [](RegisterRows& r) {
+         r.partBAccount(kPartB, QStringLiteral("I"), 100.0, "D");
+         r.partBEntry(kPartB, QStringLiteral("I"), "PF", 30.0);
+         withPartB(r, adj("2.06", "A", "1", 20.0, kPartB));
+         withPartB(r, adj("5.01", "P", "1", 150.0, kPartB));
+     }},
+    {"an addition on a code the table has as an exclusion", "PEA", true,
+     [](RegisterRows& r) {
+         r.partBAccount(kPartB, QStringLiteral("I"));
+         withPartB(r, adj("3.02", "A", "1", 100.0, kPartB));
+     }},
+    {"an exclusion on an exclusion code", "PEA", false,
+     [](RegisterRows& r) {
+         r.partBAccount(kPartB, QStringLiteral("I"), 500.0, "D");
+         withPartB(r, adj("3.02", "E", "1", 100.0, kPartB));
+     }},
+    {"opening other than last year's closing", "SALDO_INICIAL_DIVERGENTE", true,
+     [](RegisterRows& r) {
+         r.partBAccount(kPartB, QStringLiteral("I"), 90.0, "D");
+         r.partBOpening(kPartB, QStringLiteral("I"), 2024, 100.0, "D");
+     }},
+    {"opening equal to last year's closing with its movements", "SALDO_INICIAL_DIVERGENTE", false,
+     [](RegisterRows& r) {
+         r.partBAccount(kPartB, QStringLiteral("I"), 80.0, "C");
+         r.partBOpening(kPartB, QStringLiteral("I"), 2024, 100.0, "D");
+         r.partBEntry(kPartB, QStringLiteral("I"), "CR", 180.0, QDate(2024, 8, 1));
+     }},
+    {"account without its standard code", "CODIGO_PADRAO_AUSENTE", true,
+     [](RegisterRows& r) { r.partBAccount(kPartB, QStringLiteral("I"), 10.0, "D", QString()); }},
+    {"account with its standard code", "CODIGO_PADRAO_AUSENTE", false,
+     [](RegisterRows& r) { r.partBAccount(kPartB, QStringLiteral("I"), 10.0, "D"); }},
     {"amount beyond the return's field", "VALOR_INVALIDO", true,
      [](RegisterRows& r) { r.adjustment(adj("2.02", "A", "4", 1e18)); }},
     {"amount whose cents a double no longer holds", "VALOR_INVALIDO", true,
@@ -321,6 +374,33 @@ TEST_P(RuleFixtureTest, EachRuleFiresOnItsCaseAndOnlyThere)
             fired.filter(QRegularExpression(QStringLiteral("^%1:").arg(QLatin1String(c.rule)))).size() > 0;
         EXPECT_EQ(found, c.fires) << c.name << ": " << c.rule << "\n" << fired.join(QLatin1Char('\n')).toStdString();
     }
+}
+
+// The PF/BC total of a period against its loss, once the register knows the loss.
+TEST_P(RuleFixtureTest, LossOfThePeriodIsCheckedAgainstThePFMovements)
+{
+    RegisterRows::standardTables(*db);
+    RegisterRows rows(*db, QStringLiteral("01"));
+    rows.partBAccount(kPartB, QStringLiteral("I"));
+    rows.partBEntry(kPartB, QStringLiteral("I"), "PF", 700.0);
+    ecf::Register reg = ecf::RegisterReader::read(selection());
+    const auto rulesWith = [&](std::optional<ecf::Cents> loss) {
+        reg.periodLosses.clear();
+        if (loss) {
+            reg.periodLosses.insert(QStringLiteral("A00/I"), *loss);
+        }
+        QStringList out;
+        for (const ecf::Finding& f :
+             ecf::BlockMExport(reg, ecf::PeriodKind::Annual, ecf::AccountNatures::usualChart()).findings()) {
+            out << f.rule + QLatin1Char(' ') + f.message;
+        }
+        return out;
+    };
+    EXPECT_EQ(rulesWith(std::nullopt), QStringList());
+    EXPECT_EQ(rulesWith(70000), QStringList());
+    EXPECT_EQ(rulesWith(90000), QStringList{QStringLiteral("PREJUIZO_FISCAL O total dos lançamentos PF da Parte B no "
+                                                           "período (700,00) difere do prejuízo fiscal do período "
+                                                           "(900,00).")});
 }
 
 // The message and figures of the value rule say which sums were compared.

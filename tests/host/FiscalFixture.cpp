@@ -1,5 +1,7 @@
 #include "FiscalFixture.h"
 
+#include "HostSetUp.h"
+
 #include "Database.h"
 #include "DemoData.h"
 #include "DemoDataFindings.h"
@@ -32,10 +34,7 @@ void FiscalFixture::SetUp()
         server::DemoDataFindings::fill(db, year);
     }
     server.start(false, path);
-    HostSettings::reset();
-    HostSettings::setWebURL(QStringLiteral("127.0.0.1"));
-    HostSettings::setWebPort(server.port());
-    HostSettings::setDatabase(server.databasePath());
+    testsupport::pointHostAt(server);
     HostSettings::setEmprProc(QStringLiteral("02"));
     dialogs = std::make_unique<classlib::ScriptedDialogs>();
     window = std::make_unique<QMainWindow>();

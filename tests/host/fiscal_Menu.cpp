@@ -30,10 +30,11 @@ TModalResult resultOf(QWidget* form)
     return dialog && dialog->result() == QDialog::Accepted ? classlib::mrOk : classlib::mrCancel;
 }
 
-ecf::RegisterSelection demoSelection(const QString& company)
+// What the server's block M must equal: the register read from its database here.
+ecf::RegisterSelection demoSelection(const QString& database, const QString& company)
 {
     ecf::RegisterSelection s;
-    s.database = HostSettings::Database();
+    s.database = database;
     s.company = company;
     s.year = QDate::currentDate().year();
     return s;
@@ -65,8 +66,8 @@ TEST_F(FiscalMenuTest, CheckShowsTheFindingsSortableAndADoubleClickOpensTheAdjus
     chooseMenu(menu->checkAction());
     EcfFindingsWindow* findings = findingsWindow();
     ASSERT_NE(findings, nullptr);
-    const ecf::BlockMExport expected(demoSelection(QStringLiteral("02")), ecf::PeriodKind::Annual,
-                                     ecf::AccountNatures::usualChart());
+    const ecf::BlockMExport expected(demoSelection(server.databasePath(), QStringLiteral("02")),
+                                     ecf::PeriodKind::Annual, ecf::AccountNatures::usualChart());
     QTableView* table = findings->table();
     ASSERT_EQ(table->model()->rowCount(), expected.findings().size());
     EXPECT_EQ(findings->findChild<QLabel*>(QStringLiteral("lblResumo"))->text(),
@@ -180,8 +181,8 @@ TEST_F(FiscalMenuTest, ExportShowsTheFindingsBeforeWritingTheFile)
     chooseMenu(menu->exportAction());
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), ecf::BlockMExport(demoSelection(QStringLiteral("02")), ecf::PeriodKind::Annual,
-                                             ecf::AccountNatures::usualChart())
+    EXPECT_EQ(f.readAll(), ecf::BlockMExport(demoSelection(server.databasePath(), QStringLiteral("02")),
+                                             ecf::PeriodKind::Annual, ecf::AccountNatures::usualChart())
                                .file());
 }
 
@@ -203,8 +204,8 @@ TEST_F(FiscalMenuTest, ExportOfACleanRegisterWritesAtOnceAndCancelWritesNothing)
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray bytes = f.readAll();
-    EXPECT_EQ(bytes, ecf::BlockMExport(demoSelection(QStringLiteral("01")), ecf::PeriodKind::Quarterly,
-                                       ecf::AccountNatures::usualChart())
+    EXPECT_EQ(bytes, ecf::BlockMExport(demoSelection(server.databasePath(), QStringLiteral("01")),
+                                       ecf::PeriodKind::Quarterly, ecf::AccountNatures::usualChart())
                          .file());
     EXPECT_TRUE(bytes.contains("|M030|"));
     EXPECT_TRUE(bytes.contains("|T04|"));

@@ -4,6 +4,7 @@
 #include "DemoDataFindings.h"
 #include "Schema.h"
 #include "TestPaths.h"
+#include "TestServer.h"
 
 #include <QDate>
 #include <QFile>
@@ -22,9 +23,12 @@ TEST(FiscalScreenshot, RendersTheFindingsOfTheDemosCompanyWithFindings)
         server::DemoData::fill(db, QDate::currentDate().year());
         server::DemoDataFindings::fill(db, QDate::currentDate().year());
     }
+    // The desk reaches the register only through the server.
+    testsupport::TestServer server;
+    server.start(false, database);
     QFile ini(dir.filePath(QStringLiteral("host.ini")));
     ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-    ini.write("[General]\nEmprProc=01\nDatabase=lalur.db\n");
+    ini.write(QStringLiteral("[General]\nEmprProc=01\nWebURL=127.0.0.1\nWebPort=%1\n").arg(server.port()).toUtf8());
     ini.close();
     const QString png = dir.filePath(QStringLiteral("ecf.png"));
     QProcess host;

@@ -54,6 +54,7 @@ void LoadClient::run()
                 contend(k);
             }
             ++m_stats.sessions;
+            ++m_sessionsDone;
         }
     } catch (const rpc::RpcError& e) {
         fail(QStringLiteral("code %1: %2").arg(e.code()).arg(e.Message()));
@@ -61,6 +62,7 @@ void LoadClient::run()
         fail(QString::fromUtf8(e.what()));
     }
     m_net.reset(); // on the thread that made it
+    m_ended = true;
 }
 
 QVector<TRow> LoadClient::ledgerItems(const QString& account)

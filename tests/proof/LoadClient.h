@@ -33,6 +33,9 @@ public:
     // After run(): what a fresh load returns must match what this client kept (own rows only).
     void verify();
     const Stats& stats() const { return m_stats; }
+    // Whole sessions made so far; readable while run() goes on.
+    qint64 sessionsDone() const { return m_sessionsDone.load(); }
+    bool ended() const { return m_ended.load(); }
 
 private:
     struct Kept {
@@ -53,4 +56,6 @@ private:
     std::unique_ptr<rpc::TNetConnection> m_net;
     QHash<double, Kept> m_kept;
     Stats m_stats;
+    std::atomic<qint64> m_sessionsDone{0};
+    std::atomic<bool> m_ended{false};
 };

@@ -33,38 +33,9 @@ double day(int month, int dayOfMonth)
     return classlib::dateToDays(QDate(QDate::currentDate().year(), month, dayOfMonth));
 }
 
-static QVariant textOrNull(const QString& s)
-{
-    return s.isNull() ? QVariant() : QVariant(s);
-}
-
-TRow adjustmentRow(double nr, const QString& relation, const QString& kind, const QString& tax, double date,
-                   const QString& history, double amount, const QString& partB)
-{
-    return {QStringLiteral("01"),
-            date,
-            QStringLiteral("2.12"),
-            QStringLiteral("Outras adições"),
-            kind,
-            relation,
-            history,
-            amount,
-            textOrNull(partB),
-            tax,
-            nr};
-}
-
 TRow lineRow(double nrLalurA, double nrConta, double date, const QString& account, double amount)
 {
-    return {QStringLiteral("01"),
-            date,
-            QStringLiteral("2.12"),
-            account,
-            QStringLiteral("Conta do ajuste"),
-            amount,
-            amount < 0 ? QStringLiteral("D") : QStringLiteral("C"),
-            nrLalurA,
-            nrConta};
+    return testsupport::lineRow(nrLalurA, nrConta, date, account, QStringLiteral("Conta do ajuste"), amount);
 }
 
 TRow entryRow(const TRow& item, double nrConta, double nrLanc)
@@ -73,29 +44,6 @@ TRow entryRow(const TRow& item, double nrConta, double nrLanc)
     TRow row = item;
     row << nrConta << nrLanc;
     return row;
-}
-
-TDelta insertDelta(const classlib::TFieldDefs& fields, const QVector<TRow>& rows)
-{
-    QVector<TDeltaRow> out;
-    for (const TRow& r : rows) {
-        out.append(TDeltaRow{TDeltaRow::Op::Insert, {}, r});
-    }
-    return TDelta(fields, out);
-}
-
-TDelta updateDelta(const classlib::TFieldDefs& fields, const TRow& oldRow, const TRow& newRow)
-{
-    return TDelta(fields, {TDeltaRow{TDeltaRow::Op::Update, oldRow, newRow}});
-}
-
-TDelta deleteDelta(const classlib::TFieldDefs& fields, const QVector<TRow>& rows)
-{
-    QVector<TDeltaRow> out;
-    for (const TRow& r : rows) {
-        out.append(TDeltaRow{TDeltaRow::Op::Delete, r, {}});
-    }
-    return TDelta(fields, out);
 }
 
 namespace {

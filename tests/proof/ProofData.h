@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ChangeSetRows.h"
 #include "DataPacket.h"
 
 #include <QString>
@@ -21,16 +22,15 @@ double day(int month, int dayOfMonth); // of the current year, as a day count
 QDate yearStart();
 QDate yearEnd();
 
-classlib::TRow adjustmentRow(double nr, const QString& relation, const QString& kind, const QString& tax, double date,
-                             const QString& history, double amount, const QString& partB);
+using testsupport::adjustmentRow;
+// A line named "Conta do ajuste".
 classlib::TRow lineRow(double nrLalurA, double nrConta, double date, const QString& account, double amount);
 // An entry row copied from a ledger item of getLancContAut (fields of cdsReplicacao).
 classlib::TRow entryRow(const classlib::TRow& ledgerItem, double nrConta, double nrLanc);
 
-classlib::TDelta insertDelta(const classlib::TFieldDefs& fields, const QVector<classlib::TRow>& rows);
-classlib::TDelta updateDelta(const classlib::TFieldDefs& fields, const classlib::TRow& oldRow,
-                             const classlib::TRow& newRow);
-classlib::TDelta deleteDelta(const classlib::TFieldDefs& fields, const QVector<classlib::TRow>& rows);
+using testsupport::deleteDelta;
+using testsupport::insertDelta;
+using testsupport::updateDelta;
 
 // How openClient's connections log in and trust the server (default: no user, plain TCP).
 struct ClientAccess {

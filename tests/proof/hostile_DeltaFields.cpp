@@ -1,5 +1,6 @@
 // Hostile texts and numbers in every field of the three change sets: each is refused with a
 // clear text or stored as the plain value it is, and nothing else changes.
+#include "ChangeSetRows.h"
 #include "DataPacket.h"
 #include "HostileCall.h"
 #include "HostileFixture.h"
@@ -31,16 +32,7 @@ protected:
         if (table == QLatin1String("CONTASLANCPARTEA")) {
             return proof::lineRow(parentAdjustment, newLine, date, QStringLiteral("4.1.1.01.0004"), -1.0);
         }
-        return {QStringLiteral("01"),
-                QStringLiteral("4.1.1.01.0004"),
-                date,
-                QStringLiteral("900123"),
-                QStringLiteral("1"),
-                QStringLiteral("Brindes"),
-                1.0,
-                QStringLiteral("DB"),
-                parentLine,
-                newEntry};
+        return testsupport::entryRow(parentLine, newEntry, date, QStringLiteral("4.1.1.01.0004"), 1.0);
     }
 
     // Inserts the row; when accepted, the column must read back as sent and the row must

@@ -1,4 +1,6 @@
-// Sixteen scripted users against one server process for a bounded time.
+// Scripted users against one server process for a bounded time: sixteen on each database and
+// set-up, and five hundred on a PostgreSQL that admits a hundred connections, so the server's
+// workers, not its clients, hold the database connections.
 #include "DataPacket.h"
 #include "Layouts.h"
 #include "LoadClient.h"
@@ -10,14 +12,24 @@
 
 #include <QElapsedTimer>
 #include <QUuid>
+#include <algorithm>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <thread>
 
 namespace {
 
-constexpr int kClients = 16;
 constexpr int kContenders = 8;
+
+struct LoadCase {
+    const char* name;
+    int clients;
+};
+
+void PrintTo(const LoadCase& c, std::ostream* os)
+{
+    *os << c.name << " (" << c.clients << " clients)";
+}
 
 double loadSeconds()
 {
@@ -29,11 +41,11 @@ double loadSeconds()
     return qEnvironmentVariable("LALUR_LONG") == QLatin1String("1") ? 30.0 : 3.0;
 }
 
-class LoadTest : public ::testing::TestWithParam<const char*> {
+class LoadTest : public ::testing::TestWithParam<LoadCase> {
 protected:
     void SetUp() override
     {
-        const QString param = QString::fromLatin1(GetParam());
+        const QString param = QString::fromLatin1(GetParam().name);
         if (param.startsWith(QLatin1String("postgresql"))) {
             database = PrivatePostgres::freshDatabase(
                 QStringLiteral("load_%1").arg(QUuid::createUuid().toString(QUuid::Id128).left(12)));
@@ -82,6 +94,7 @@ protected:
 
 TEST_P(LoadTest, SessionsKeepTheDataConsistentAndOnlyConflictsAreRefused)
 {
+    const int kClients = GetParam().clients;
     const QVector<double> contested = contestedRows();
     std::atomic<bool> stop{false};
     std::vector<std::unique_ptr<LoadClient>> clients;
@@ -97,6 +110,12 @@ TEST_P(LoadTest, SessionsKeepTheDataConsistentAndOnlyConflictsAreRefused)
         threads.emplace_back([&c] { c->run(); });
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(qint64(seconds * 1000)));
+    // Every client makes one whole session at least, however many there are.
+    while (clock.elapsed() < 240000 && std::any_of(clients.begin(), clients.end(), [](const auto& c) {
+               return c->sessionsDone() == 0 && !c->ended();
+           })) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
     stop = true;
     for (auto& t : threads) {
         t.join();
@@ -112,11 +131,11 @@ TEST_P(LoadTest, SessionsKeepTheDataConsistentAndOnlyConflictsAreRefused)
     }
     std::printf("[load] driver=%s clients=%d seconds=%.1f calls=%lld sessions=%lld conflicts=%lld "
                 "calls_per_s=%.0f sessions_per_s=%.1f\n",
-                GetParam(), kClients, elapsed, total.calls, total.sessions, total.conflicts, total.calls / elapsed,
+                GetParam().name, kClients, elapsed, total.calls, total.sessions, total.conflicts, total.calls / elapsed,
                 total.sessions / elapsed);
     std::fflush(stdout);
     EXPECT_TRUE(total.errors.isEmpty()) << total.errors.join(QLatin1Char('\n')).toStdString();
-    EXPECT_GT(total.sessions, kClients);
+    EXPECT_GE(total.sessions, kClients);
     EXPECT_GT(total.conflicts, 0) << "the contenders never met the conflict refusal";
 
     for (auto& c : clients) {
@@ -130,7 +149,9 @@ TEST_P(LoadTest, SessionsKeepTheDataConsistentAndOnlyConflictsAreRefused)
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, LoadTest,
-                         ::testing::Values("sqlite", "postgresql", "sqlite_users_tls", "postgresql_users_tls"),
-                         [](const auto& info) { return std::string(info.param); });
+                         ::testing::Values(LoadCase{"sqlite", 16}, LoadCase{"postgresql", 16},
+                                           LoadCase{"sqlite_users_tls", 16}, LoadCase{"postgresql_users_tls", 16},
+                                           LoadCase{"postgresql_500_clients", 500}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

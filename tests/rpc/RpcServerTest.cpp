@@ -238,7 +238,7 @@ TEST_F(RpcServerTest, UnendedOversizedInputClosesTheConnection)
     EXPECT_TRUE(big.closedByServer());
 }
 
-TEST_F(RpcServerTest, SessionLivesAndDiesOnItsConnectionThread)
+TEST_F(RpcServerTest, SessionsEndWithTheirConnections)
 {
     {
         RawClient a(server->port());
@@ -252,7 +252,38 @@ TEST_F(RpcServerTest, SessionLivesAndDiesOnItsConnectionThread)
         EXPECT_EQ(stats.created.load(), 2);
     }
     EXPECT_TRUE(eventually([this] { return stats.destroyed.load() == 2; }));
-    EXPECT_EQ(stats.wrongThread.load(), 0);
+}
+
+// Two workers, three connections with a slow call each: the third waits for a free worker and
+// is answered once one is; no call fails for the lack of one, and a connection's own calls
+// never overlap even when it sends the next before the answer to the first.
+TEST_F(RpcServerTest, CallsWaitForAFreeWorkerAndRunOneAtATimePerConnection)
+{
+    server.reset();
+    start(0, 64ll << 20, 2);
+    std::vector<std::unique_ptr<RawClient>> clients;
+    for (int i = 0; i < 3; ++i) {
+        clients.push_back(std::make_unique<RawClient>(server->port()));
+        clients.back()->open();
+    }
+    const QByteArray slow = R"({"jsonrpc":"2.0","id":7,"method":"slow","params":[]})";
+    const QByteArray echo = R"({"jsonrpc":"2.0","id":8,"method":"echo","params":["depois"]})";
+    for (auto& c : clients) {
+        c->sendLine(slow);
+        c->sendLine(echo);
+    }
+    ASSERT_TRUE(gate.waitForWaiters(2, std::chrono::seconds(10)));
+    EXPECT_FALSE(gate.waitForWaiters(3, std::chrono::milliseconds(300))) << "more calls ran than workers exist";
+    gate.open();
+    for (auto& c : clients) {
+        const QJsonObject first = c->readAnswer();
+        EXPECT_EQ(first.value("id").toInt(), 7);
+        EXPECT_EQ(first.value("result"), QJsonValue(true));
+        const QJsonObject second = c->readAnswer();
+        EXPECT_EQ(second.value("id").toInt(), 8);
+        EXPECT_EQ(second.value("result").toString(), "depois");
+    }
+    EXPECT_EQ(stats.overlapping.load(), 0);
 }
 
 // A client may write many requests before it reads any answer; each one is answered without

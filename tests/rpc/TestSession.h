@@ -15,11 +15,11 @@
 
 namespace rpctest {
 
-// Counts sessions and whether each lived and died on one thread.
+// Counts sessions, and calls of one session that overlapped (a connection's calls run one at a time).
 struct SessionStats {
     std::atomic<int> created{0};
     std::atomic<int> destroyed{0};
-    std::atomic<int> wrongThread{0};
+    std::atomic<int> overlapping{0};
 };
 
 // A gate the "slow" method waits on, so tests decide when it returns.
@@ -60,23 +60,18 @@ private:
 
 class TestSession : public rpc::ServerSession {
 public:
-    TestSession(SessionStats& stats, Gate& gate) : m_stats(stats), m_gate(gate), m_thread(QThread::currentThread())
-    {
-        m_stats.created++;
-    }
-    ~TestSession() override
-    {
-        if (QThread::currentThread() != m_thread) {
-            m_stats.wrongThread++;
-        }
-        m_stats.destroyed++;
-    }
+    TestSession(SessionStats& stats, Gate& gate) : m_stats(stats), m_gate(gate) { m_stats.created++; }
+    ~TestSession() override { m_stats.destroyed++; }
 
-    QVariant invoke(const QString& method, QVariantList& args, QList<int>& byRefOut) override
+    QVariant invoke(rpc::ServerWorker&, const QString& method, QVariantList& args, QList<int>& byRefOut) override
     {
-        if (QThread::currentThread() != m_thread) {
-            m_stats.wrongThread++;
+        if (m_running.exchange(true)) {
+            m_stats.overlapping++;
         }
+        struct Done {
+            std::atomic<bool>& running;
+            ~Done() { running = false; }
+        } done{m_running};
         if (method == QLatin1String("echo")) {
             return args.size() == 1 ? args[0] : QVariant(args);
         }
@@ -104,7 +99,7 @@ public:
 private:
     SessionStats& m_stats;
     Gate& m_gate;
-    QThread* m_thread;
+    std::atomic<bool> m_running{false};
 };
 
 // A port that nothing listens on right now.
@@ -140,11 +135,12 @@ protected:
         server.reset();
     }
 
-    void start(quint16 port, qint64 maxMessageBytes = 64ll << 20)
+    void start(quint16 port, qint64 maxMessageBytes = 64ll << 20, int workers = 4)
     {
         rpc::ServerOptions options;
         options.port = port;
         options.maxMessageBytes = maxMessageBytes;
+        options.workers = workers;
         server =
             std::make_unique<rpc::RpcServer>(options, [this] { return std::make_unique<TestSession>(stats, gate); });
         ASSERT_TRUE(server->listen()) << server->errorString().toStdString();

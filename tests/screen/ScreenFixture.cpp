@@ -1,21 +1,13 @@
 #include "ScreenFixture.h"
 
-#include "HostSettings.h"
 #include "TDBGrid.h"
 #include "TForm.h"
-#include "TPanel.h"
 
 #include <QApplication>
 
 void ScreenFixture::SetUp()
 {
-    ASSERT_NO_THROW(m_server.start(true));
-    HostSettings::reset();
-    HostSettings::setEmprProc(QStringLiteral("01"));
-    HostSettings::setWebURL(QStringLiteral("127.0.0.1"));
-    HostSettings::setWebPort(m_server.port());
-    HostSettings::setDatabase(m_server.databasePath());
-    m_dialogs = std::make_unique<classlib::ScriptedDialogs>();
+    ASSERT_NO_THROW(m_session.start());
     Cli_fsc41500_Initialization();
     if (createScreenInSetUp()) {
         openScreen();
@@ -26,52 +18,34 @@ void ScreenFixture::TearDown()
 {
     destroyScreen();
     Cli_fsc41500_Finalization();
-    EXPECT_TRUE(m_dialogs->unexpected().isEmpty()) << m_dialogs->unexpected().join(u'\n').toStdString();
-    EXPECT_TRUE(m_dialogs->pending().isEmpty()) << m_dialogs->pending().join(u'\n').toStdString();
-    m_dialogs.reset();
-    HostSettings::reset();
-    m_server.stop();
+    m_session.finish();
 }
 
 void ScreenFixture::openScreen()
 {
     CriaLalurA();
     ASSERT_NE(frmLalurA, nullptr);
-    m_driver = std::make_unique<testsupport::ScreenDriver>(frmLalurA);
-    frmLalurA->netLalurA->LogCalls = true;
-    frmLalurA->netLalurA->clearCallLog();
-    m_mark = 0;
-    QApplication::processEvents();
+    m_session.attach(frmLalurA, frmLalurA->netLalurA);
 }
 
 void ScreenFixture::destroyScreen()
 {
-    m_driver.reset();
+    m_session.detach();
     delete frmLalurA; // its destructor clears frmLalurA and boCriado
     QApplication::processEvents();
 }
 
 bool ScreenFixture::focus(QWidget* control)
 {
-    return m_driver->focus(control);
+    return driver().focus(control);
 }
 
 QWidget* ScreenFixture::focused() const
 {
-    return m_driver->focused();
+    return frmLalurA ? frmLalurA->ActiveControl() : nullptr;
 }
 
 void ScreenFixture::load()
 {
     ASSERT_TRUE(focus(screen()->dbgPadrao)) << "the focus did not leave the header";
-}
-
-QStringList ScreenFixture::calls() const
-{
-    return screen()->netLalurA->calledMethods().mid(m_mark);
-}
-
-void ScreenFixture::markCalls()
-{
-    m_mark = screen()->netLalurA->calledMethods().size();
 }

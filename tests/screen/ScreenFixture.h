@@ -3,10 +3,9 @@
 // The fixture of every screen test: a fresh demo server, the host settings pointed at it,
 // scripted dialogs, and the screen created the way the host opens it (CriaLalurA).
 
+#include "AdjustmentSteps.h"
 #include "Cli_fsc41500.h"
-#include "ScreenDriver.h"
-#include "ScriptedDialogs.h"
-#include "TestServer.h"
+#include "ScreenSession.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -25,10 +24,12 @@ protected:
     void destroyScreen();
 
     TfrmLalurA* screen() const { return frmLalurA; }
-    classlib::ScriptedDialogs& dlg() { return *m_dialogs; }
-    testsupport::TestServer& server() { return m_server; }
+    classlib::ScriptedDialogs& dlg() { return m_session.dialogs(); }
+    testsupport::TestServer& server() { return m_session.server(); }
     // The user's hands on the current screen (made by openScreen).
-    testsupport::ScreenDriver& driver() { return *m_driver; }
+    testsupport::ScreenDriver& driver() { return m_session.driver(); }
+    // The steps shared with the end-to-end tests, done by the same hands.
+    testsupport::AdjustmentSteps steps() { return {driver(), dlg()}; }
 
     // Moves the focus from the header to the list, as a user leaving the header does: the
     // adjustments of the header's selection (by default company "01", current year, IRPJ) load.
@@ -39,15 +40,12 @@ protected:
     QWidget* focused() const;
 
     // Server methods called since the last markCalls() (or since the screen was created).
-    QStringList calls() const;
-    void markCalls();
+    QStringList calls() const { return m_session.calls(); }
+    void markCalls() { m_session.markCalls(); }
 
     // Texts of the dialogs shown since the last clear.
-    QStringList shownTexts() const { return m_dialogs->shownTexts(); }
+    QStringList shownTexts() { return dlg().shownTexts(); }
 
 private:
-    testsupport::TestServer m_server;
-    std::unique_ptr<classlib::ScriptedDialogs> m_dialogs;
-    std::unique_ptr<testsupport::ScreenDriver> m_driver;
-    qsizetype m_mark = 0;
+    testsupport::ScreenSession m_session;
 };

@@ -20,21 +20,11 @@ namespace {
 
 class AutoLinkTest : public AccountsFixture {
 protected:
-    // Answers yes and confirms the range in the dialog (or closes it when from is invalid).
-    void answerRange(const QDate& from, const QDate& to)
-    {
-        dlg().expectMessage(mrYes, QStringLiteral("Deseja cadastrar os Lançamentos Contábeis automaticamente?"));
-        dlg().expectModal([from, to](QWidget*) {
-            if (!from.isValid()) {
-                return classlib::mrCancel;
-            }
-            frmLancamentos->depDataIni->SetQDate(from);
-            frmLancamentos->depDataFin->SetQDate(to);
-            frmLancamentos->sbtConfirmaClick(frmLancamentos->sbtConfirma);
-            return mrOk;
-        });
-    }
-    void postLine() { screen()->cdsContasLancParteA->Post(); }
+    // Answers yes and types the range into the dialog and confirms it (or closes it when from
+    // is invalid).
+    void answerRange(const QDate& from, const QDate& to) { steps().answerAutomaticLinking(from, to); }
+    // The toolbar's Confirmar with the new line focused saves it.
+    void confirmLine() { driver().click(screen()->sbtConfirmar); }
 };
 
 TEST_F(AutoLinkTest, DecliningLeavesTheLineUnsavedAndGoesToTheEntries)
@@ -43,7 +33,7 @@ TEST_F(AutoLinkTest, DecliningLeavesTheLineUnsavedAndGoesToTheEntries)
     newLine(kContaC);
     dlg().expectMessage(mrNo, QStringLiteral("automaticamente"));
     dlg().expectMessage(mrOk, QStringLiteral("Lançamentos Contábeis devem ser informados."));
-    EXPECT_THROW(postLine(), classlib::EAbort);
+    confirmLine();
     EXPECT_EQ(screen()->cdsContasLancParteA->State(), TDataSetState::Insert);
     EXPECT_EQ(focused(), screen()->dbgLancContas);
     EXPECT_EQ(screen()->dbgLancContas->SelectedField(), screen()->cdsLancContDTLANCCONT);
@@ -57,7 +47,7 @@ TEST_F(AutoLinkTest, ClosingTheDialogCancelsTheLinking)
     answerRange({}, {});
     dlg().expectError(QStringLiteral("As Datas informadas são inválidas. O relacionamento automático dos "
                                      "lançamentos será cancelada."));
-    EXPECT_THROW(postLine(), classlib::EAbort);
+    confirmLine();
     EXPECT_EQ(screen()->cdsContasLancParteA->State(), TDataSetState::Insert);
     EXPECT_FALSE(calls().contains(QStringLiteral("getLancContAut")));
 }
@@ -69,7 +59,9 @@ TEST_F(AutoLinkTest, ARangeWithoutItemsSavesTheLineEmpty)
     answerRange(day(2, 1), day(2, 28));
     dlg().expectMessage(mrOk, QStringLiteral("Não existe lançamentos contábeis, no período informado, a serem "
                                              "cadastrados automaticamente."));
-    postLine();
+    // Saved empty, the line still wants its entries: Confirmar says so after the save.
+    dlg().expectError(QStringLiteral("Lançamentos Contábeis devem ser informados."));
+    confirmLine();
     TfrmLalurA* f = screen();
     EXPECT_EQ(f->cdsContasLancParteA->State(), TDataSetState::Browse);
     EXPECT_DOUBLE_EQ(f->cdsContasLancParteAVRCDCONTCTBL->AsFloat(), 0);
@@ -93,7 +85,7 @@ TEST_F(AutoLinkTest, ARangeWithItemsLinksEachOnceAfterTheLineIsSaved)
     openAdjustment();
     newLine(kContaC);
     answerRange(day(4, 1), day(4, 30));
-    postLine();
+    confirmLine();
     TfrmLalurA* f = screen();
     EXPECT_EQ(f->cdsLancCont->RecordCount(), 3);
     EXPECT_EQ(f->cdsLancCont->ChangeCount(), 0);
@@ -119,7 +111,8 @@ TEST_F(AutoLinkTest, ARangeWithItemsLinksEachOnceAfterTheLineIsSaved)
     EXPECT_EQ(f->nedExclusao->text(), exclusions);
 }
 
-// Rows handed to the walk: one already linked, a duplicate, and one the server refuses.
+// Rows handed to the walk: one already linked, a duplicate, and one the server refuses. A rule of
+// the walk itself: the rows are set directly, as no range the server answers holds them all.
 TEST_F(AutoLinkTest, WalkSkipsLinkedRowsAndStopsAtARefusedOne)
 {
     openAdjustment();

@@ -1,9 +1,5 @@
 #include "accounts_Fixture.h"
 
-#include "TDBGrid.h"
-#include "TPageControl.h"
-#include "TTabSheet.h"
-
 const QString AccountsFixture::kContaA = QStringLiteral("9.9.9.99.0001");
 const QString AccountsFixture::kContaB = QStringLiteral("9.9.9.99.0002");
 const QString AccountsFixture::kContaC = QStringLiteral("9.9.9.99.0003");
@@ -56,36 +52,19 @@ void AccountsFixture::SetUp()
 
 void AccountsFixture::openAdjustment(bool edit)
 {
-    TfrmLalurA* f = screen();
-    ASSERT_TRUE(f->cdsLancParteA->Locate(QStringLiteral("NRSEQLALURA"), kAjuste));
-    ASSERT_TRUE(f->pgcPadrao->SelectTab(f->tshFormulario->PageIndex()));
-    if (edit) {
-        f->cdsLancParteA->Edit();
-    }
+    steps().openAdjustment(kAjuste, edit);
     markCalls();
 }
 
 void AccountsFixture::newLine(const QString& account)
 {
-    screen()->cdsContasLancParteA->Insert();
-    screen()->cdsContasLancParteACDCONTCTBL->SetAsString(account);
-}
-
-void AccountsFixture::addEntryByHand(const QDate& date)
-{
-    TfrmLalurA* f = screen();
-    f->cdsLancCont->Insert();
-    f->cdsLancContDTLANCCONT->SetAsQDate(date);
-    ASSERT_TRUE(f->dbgLancContas->SetSelectedField(f->cdsLancContNRLANCCONT));
-    dlg().expectLookup([](classlib::TDataSource*) { return 0; });
-    f->dbgLancContasEditButtonClick(f->dbgLancContas);
-    f->cdsLancCont->Post();
+    steps().newLine(account);
 }
 
 void AccountsFixture::lineWithEntry(const QString& account, const QDate& date)
 {
     newLine(account);
-    addEntryByHand(date);
+    steps().linkEntryByHand(date);
 }
 
 double AccountsFixture::adjustmentAmount() const

@@ -21,13 +21,10 @@ protected:
     // Runs SQL on the server's database file (bound values).
     void exec(const QString& sql, const QVariantList& values = {});
 
-    // The seeded adjustment current, on the detail page; in edit when asked.
+    // The seeded adjustment current (its row clicked), on the detail page; in edit when asked.
     void openAdjustment(bool edit = true);
-    // Inserts a line for the account (not posted).
+    // A new line with the account typed (not saved).
     void newLine(const QString& account);
-    // Adds an entry through the search as a user does: new row, date, search on the number
-    // column picking the first posting of that date, post.
-    void addEntryByHand(const QDate& date);
     // Saves a new line for the account with the first posting of that date linked by hand.
     void lineWithEntry(const QString& account, const QDate& date);
 

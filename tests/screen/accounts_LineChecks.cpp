@@ -1,9 +1,13 @@
 // Account lines: the account checks, the account lookup, the editing column and the focus flags.
+// The save's and the code column's checks are reached by setting the code on an inserted line
+// (typed, a code is checked on leaving its cell before any save); lines with entries, the focus
+// and the picture's letters go through the driver.
 #include "accounts_Fixture.h"
 
 #include "Exceptions.h"
 #include "HostSettings.h"
 #include "TADOIBQuery.h"
+#include "TDBEdit.h"
 #include "TDBGrid.h"
 #include "TMaskEdit.h"
 
@@ -105,6 +109,10 @@ TEST_F(LineChecksTest, AnAccountIsUsedOnceByNewLinesOnly)
              "INSERT INTO LANCCONTABIL (CDEMPRESA, NRLANCCONT, NRSEQLANC, DTLANCCONT, CDCONTCTBL, DSHISTLANC, "
              "VRLANCAMENT, ID) VALUES ('01', 'Z1', '1', ?, ?, 'Partida Z1', 25, 'CR')"),
          {classlib::dateToDays(day(3, 10)), upper});
+    // The screen takes the picture when it opens: open it again, so its cells take letters.
+    destroyScreen();
+    openScreen();
+    load();
     openAdjustment();
     TfrmLalurA* f = screen();
     lineWithEntry(kContaA, day(3, 10));
@@ -114,9 +122,11 @@ TEST_F(LineChecksTest, AnAccountIsUsedOnceByNewLinesOnly)
         const char* name;
         QString account;
     } refused[] = {{"same code", kContaA}, {"code in other case", lower}};
+    // The codes are set rather than typed: these cases are about the comparison (a rule of the save).
     for (const auto& c : refused) {
         SCOPED_TRACE(c.name);
-        newLine(c.account);
+        f->cdsContasLancParteA->Insert();
+        code()->SetAsString(c.account);
         dlg().expectError(QStringLiteral("Conta Contábil já cadastrada."));
         EXPECT_THROW(f->cdsContasLancParteA->Post(), classlib::EAbort);
         EXPECT_EQ(f->cdsContasLancParteA->State(), TDataSetState::Insert);
@@ -236,7 +246,7 @@ TEST_F(LineChecksTest, FocusFlagsFollowThePanels)
     } steps[] = {
         {"account lines", f->dbgContasLancParteA, true, false},
         {"entries", f->dbgLancContas, false, true},
-        {"outside", f->medCdEmpresa, false, false},
+        {"outside", f->pgcPadrao->tabBar(), false, false},
     };
     for (const auto& s : steps) {
         SCOPED_TRACE(s.name);

@@ -1,4 +1,5 @@
-// The date-range dialog of the automatic linking: its checks, its results and its reuse.
+// The date-range dialog of the automatic linking: its checks, its results and its reuse. It is
+// opened as the screen opens it (CriaLancamentos); in it the user types the dates and clicks.
 #include "accounts_Fixture.h"
 
 #include "Cli_fsc41520.h"
@@ -23,10 +24,17 @@ protected:
         CriaLancamentos();
         ASSERT_NE(frmLancamentos, nullptr);
     }
-    static void setDates(const QDate& from, const QDate& to)
+    // Types the dates into the dialog's fields (an invalid date: the field emptied).
+    static void typeDates(testsupport::ScreenDriver& keys, const QDate& from, const QDate& to)
     {
-        frmLancamentos->depDataIni->SetDate(from.isValid() ? classlib::dateToDays(from) : 0);
-        frmLancamentos->depDataFin->SetDate(to.isValid() ? classlib::dateToDays(to) : 0);
+        const std::pair<QWidget*, QDate> fields[] = {{frmLancamentos->depDataIni, from},
+                                                     {frmLancamentos->depDataFin, to}};
+        for (const auto& [field, date] : fields) {
+            keys.clearText(field);
+            if (date.isValid()) {
+                keys.typeText(testsupport::AdjustmentSteps::typed(date));
+            }
+        }
     }
 };
 
@@ -48,12 +56,14 @@ TEST_F(RangeDialogTest, ConfirmChecksTheDatesInOrder)
     newLine(kContaA);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        show([&](TfrmLancamentos* d) {
-            setDates(c.from, c.to);
+        show([&](TfrmLancamentos* d) -> classlib::TModalResult {
+            testsupport::ScreenDriver keys(d);
+            typeDates(keys, c.from, c.to);
             // Start the focus on the other date, so the check has to move it.
-            (c.focusOnStart ? d->depDataFin : d->depDataIni)->SetFocus();
+            EXPECT_TRUE(keys.focus(c.focusOnStart ? d->depDataFin : d->depDataIni));
             dlg().expectError(c.error);
-            EXPECT_THROW(d->sbtConfirmaClick(d->sbtConfirma), classlib::EAbort);
+            keys.click(d->sbtConfirma);
+            EXPECT_NE(d->ModalResult(), mrOk) << "the dialog stays";
             EXPECT_EQ(d->ActiveControl(),
                       c.focusOnStart ? static_cast<QWidget*>(d->depDataIni) : static_cast<QWidget*>(d->depDataFin));
             EXPECT_EQ(d->dtDataIni, 0);
@@ -76,10 +86,12 @@ TEST_F(RangeDialogTest, ConfirmedDatesAreWholeDaysAndLastOnlyUntilTheNextShow)
     newLine(kContaA);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        show([&](TfrmLancamentos* d) {
-            setDates(c.from, c.to);
-            d->sbtConfirmaClick(d->sbtConfirma);
-            return mrOk;
+        show([&](TfrmLancamentos* d) -> classlib::TModalResult {
+            testsupport::ScreenDriver keys(d);
+            typeDates(keys, c.from, c.to);
+            keys.click(d->sbtConfirma);
+            EXPECT_EQ(d->ModalResult(), mrOk);
+            return d->ModalResult();
         });
         EXPECT_DOUBLE_EQ(frmLancamentos->dtDataIni, classlib::dateToDays(c.from));
         EXPECT_DOUBLE_EQ(frmLancamentos->dtDataFin, classlib::dateToDays(c.to));
@@ -97,19 +109,20 @@ TEST_F(RangeDialogTest, ASecondUseKeepsTheDatesAndShowsTheLineOfTheMoment)
 {
     openAdjustment();
     TfrmLalurA* f = screen();
-    newLine(kContaA);
-    f->cdsContasLancParteANMCONTCTBL->SetAsString(QStringLiteral("Conta A"));
+    newLine(kContaA); // leaving the code cell brings the account's name
     show([&](TfrmLancamentos* d) {
         EXPECT_EQ(d->medCdEmpresa->Text().trimmed(), QStringLiteral("01"));
         EXPECT_EQ(d->medNmEmpresa->Text().trimmed(), f->medNmEmpresa->text().trimmed());
         EXPECT_EQ(d->medConta->Text(), kContaA);
         EXPECT_EQ(d->medNomeConta->Text(), QStringLiteral("Conta A"));
-        setDates(day(4, 1), day(4, 30));
+        testsupport::ScreenDriver keys(d);
+        typeDates(keys, day(4, 1), day(4, 30));
         return mrCancel;
     });
 
-    f->cdsContasLancParteACDCONTCTBL->SetAsString(kContaB);
-    f->cdsContasLancParteANMCONTCTBL->SetAsString(QStringLiteral("Conta B"));
+    // The line's account typed again.
+    driver().typeIntoCell(f->dbgContasLancParteA, QStringLiteral("CDCONTCTBL"), QString(kContaB).remove(u'.'));
+    driver().pressTab();
     show([&](TfrmLancamentos* d) {
         EXPECT_EQ(d->depDataIni->Date(), day(4, 1));
         EXPECT_EQ(d->depDataFin->Date(), day(4, 30));
@@ -136,7 +149,7 @@ TEST_F(RangeDialogTest, EnterConfirmsAndEscClosesFromTheKeyboard)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        show([&](TfrmLancamentos* d) {
+        show([&](TfrmLancamentos* d) -> classlib::TModalResult {
             testsupport::ScreenDriver keys(d);
             if (keys.focused() != d->depDataIni) {
                 keys.pressBacktab(); // a second showing keeps the focus where it was left

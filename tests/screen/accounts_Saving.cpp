@@ -1,7 +1,11 @@
-// The adjustment's amount following its account lines, and the total of a line's entries.
+// The adjustment's amount following its account lines, and the total of a line's entries. Lines
+// are typed and their entries linked through the driver; a line is deleted on its record set
+// (the amount's rule on delete), and the entries' total is its own rule.
 #include "accounts_Fixture.h"
 
+#include "TDBGrid.h"
 #include "TMaskEdit.h"
+#include "TSpeedButton.h"
 
 #include <QDate>
 
@@ -82,12 +86,17 @@ TEST_F(SavingTest, LineShowsItsAmountWithoutSignAndItsSide)
 TEST_F(SavingTest, CancellingTheOnlyNewLinePutsTheAdjustmentIntoEdit)
 {
     openAdjustment(false);
-    screen()->cdsContasLancParteA->Insert();
-    screen()->cdsContasLancParteA->Cancel();
-    EXPECT_EQ(screen()->cdsLancParteA->State(), classlib::TDataSetState::Edit);
+    TfrmLalurA* f = screen();
+    ASSERT_TRUE(driver().focus(f->dbgContasLancParteA));
+    driver().click(f->sbtIncluir);
+    ASSERT_EQ(f->cdsContasLancParteA->State(), classlib::TDataSetState::Insert);
+    driver().pressKey(Qt::Key_Escape);
+    EXPECT_EQ(f->cdsContasLancParteA->State(), classlib::TDataSetState::Browse);
+    EXPECT_EQ(f->cdsLancParteA->State(), classlib::TDataSetState::Edit);
 }
 
-// The total under the entries grid, from the entries of the current line only.
+// The total under the entries grid, from the entries of the current line only: a rule of the
+// total, over entries set directly (no demo line holds all these cases).
 TEST_F(SavingTest, EntriesTotalHasTheSideOfTheLargerSum)
 {
     using classlib::TFieldType;

@@ -1,4 +1,6 @@
-// The checks before an adjustment is saved, the date bounds and the values stored.
+// The checks before an adjustment is saved, the date bounds and the values stored. Rows are typed
+// and saved with the toolbar; the refusal table is a rule of the save: each case breaks one field
+// of the typed row directly, and the display texts are the fields' own rule.
 #include "adjustments_AdjustmentTestBase.h"
 
 #include "ScreenDriver.h"
@@ -100,7 +102,9 @@ TEST_F(AdjustmentTest, FirstAndLastDayOfThePeriodAreAccepted)
     TfrmLalurA* s = screen();
     for (const double when : {dtInicial, dtFinal}) {
         newRow(QStringLiteral("2.08"), QStringLiteral("4"), 10.0);
-        s->cdsLancParteADTLANCAMENT->SetAsDateTime(when);
+        driver().typeIntoCell(s->dbgPadrao, QStringLiteral("DTLANCAMENT"),
+                              classlib::daysToDate(when).toString(QStringLiteral("ddMMyyyy")));
+        ASSERT_TRUE(driver().selectColumn(s->dbgPadrao, QStringLiteral("DSHISTLANC")));
         markCalls();
         EXPECT_FALSE(postRefused());
         EXPECT_EQ(calls(), (QStringList{"setLancamento", "ExcluiLancLalur", "ApagaParteB"}));
@@ -125,7 +129,7 @@ TEST_F(AdjustmentTest, NewRowDefaults)
     load();
     TfrmLalurA* s = screen();
     markCalls();
-    s->cdsLancParteA->Insert();
+    driver().click(s->sbtIncluir);
     EXPECT_EQ(calls(), QStringList{QStringLiteral("getProximoCodigo")});
     EXPECT_EQ(s->cdsLancParteACDEMPRESA->AsString(), QStringLiteral("01"));
     EXPECT_EQ(s->cdsLancParteADTLANCAMENT->AsDateTime(), day(12, 31));

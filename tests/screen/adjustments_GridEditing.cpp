@@ -30,7 +30,7 @@ TEST_F(GridEditingTest, TypedCodeTakesTheTablesSpellingOrKeepsTheColumn)
 {
     loadWithLetterCodes();
     TfrmLalurA* s = screen();
-    s->cdsLancParteA->Insert();
+    driver().click(s->sbtIncluir);
     driver().typeIntoCell(s->dbgPadrao, QStringLiteral("CDLANCAMENT"), QStringLiteral("ad.01"));
     ASSERT_TRUE(driver().selectColumn(s->dbgPadrao, QStringLiteral("IDRELACAO")));
     EXPECT_EQ(s->cdsLancParteACDLANCAMENT->AsString(), QStringLiteral("AD.01"));
@@ -90,15 +90,16 @@ TEST_F(GridEditingTest, NewType4ChangedTo2KeepsItsAmount)
     load();
     TfrmLalurA* s = screen();
     newRow(QStringLiteral("2.12"), QStringLiteral("4"), 55);
-    s->cdsLancParteAIDRELACAO->SetAsString(QStringLiteral("2"));
+    driver().typeIntoCell(s->dbgPadrao, QStringLiteral("IDRELACAO"), QStringLiteral("2"));
+    ASSERT_TRUE(driver().selectColumn(s->dbgPadrao, QStringLiteral("DSHISTLANC")));
     EXPECT_EQ(s->cdsLancParteAVRLANCAMENT->AsFloat(), 55.0);
 }
 
 TEST_F(GridEditingTest, LookupOnAnEmptyListInsertsWithDefaults)
 {
     TfrmLalurA* s = screen();
-    ASSERT_TRUE(focus(s->medCdEmpresa));
-    s->medCdEmpresa->SetText(QStringLiteral("02"));
+    driver().clearText(s->medCdEmpresa);
+    driver().typeText(QStringLiteral("02"));
     load();
     ASSERT_TRUE(s->cdsLancParteA->IsEmpty()) << "the demo has no adjustments for company 02";
     ASSERT_TRUE(driver().selectColumn(s->dbgPadrao, QStringLiteral("CDLANCAMENT")));

@@ -44,11 +44,14 @@ protected:
         return path;
     }
 
-    // Presses the confirm button with that path; returns the texts shown.
+    // Types the path, clicks the table's kind and the confirm button; returns the texts shown.
     QStringList confirm(const QString& path, const QString& expected, int tipo = 0)
     {
-        m_dialog->medCaminho->SetText(path);
-        m_dialog->rdgTipo->SetItemIndex(tipo);
+        testsupport::ScreenDriver keys(m_dialog);
+        keys.clearText(m_dialog->medCaminho);
+        keys.typeText(path);
+        EXPECT_TRUE(keys.clickRadio(m_dialog->rdgTipo, tipo));
+        EXPECT_EQ(m_dialog->rdgTipo->ItemIndex(), tipo);
         if (expected == kSucesso) {
             dlg().expectMessage(classlib::mrOk, expected);
         } else {
@@ -56,8 +59,7 @@ protected:
         }
         mark();
         const qsizetype before = dlg().shown().size();
-        m_dialog->show();
-        QTest::mouseClick(m_dialog->sbtConfirma, Qt::LeftButton);
+        keys.click(m_dialog->sbtConfirma);
         EXPECT_TRUE(dlg().unexpected().isEmpty()) << dlg().unexpected().join(QStringLiteral("; ")).toStdString();
         EXPECT_TRUE(dlg().pending().isEmpty()) << dlg().pending().join(QStringLiteral("; ")).toStdString();
         return dlg().shownTexts().mid(before);
@@ -215,12 +217,13 @@ TEST_F(ImportTest, PathErrorsAndNonTextFilesSendNothing)
 
 TEST_F(ImportTest, FileChooserFillsThePathAndCancelKeepsIt)
 {
-    m_dialog->medCaminho->SetText(QStringLiteral("typed.txt"));
+    testsupport::ScreenDriver keys(m_dialog);
+    keys.typeText(m_dialog->medCaminho, QStringLiteral("typed.txt"));
     dlg().expectFile(QString());
-    m_dialog->btpArquivo->Click();
+    keys.click(m_dialog->btpArquivo);
     EXPECT_EQ(m_dialog->medCaminho->Text(), QStringLiteral("typed.txt"));
     dlg().expectFile(QStringLiteral("pasta/M300A.txt"));
-    m_dialog->btpArquivo->Click();
+    keys.click(m_dialog->btpArquivo);
     EXPECT_EQ(m_dialog->medCaminho->Text(), QStringLiteral("pasta/M300A.txt"));
     ASSERT_FALSE(dlg().shown().isEmpty());
     EXPECT_EQ(dlg().shown().last().title, QStringLiteral("Selecione o arquivo do registro M300A"));
@@ -236,15 +239,16 @@ TEST_F(ImportTest, TheButtonOpensANewDialogAndTheNextLoadOffersTheImportedCodes)
             EXPECT_EQ(d->Caption(), QStringLiteral("Importação dos Lançamentos da Parte A do LALUR"));
             EXPECT_EQ(d->rdgTipo->ItemIndex(), 0);
             EXPECT_TRUE(d->cdsM300->IsEmpty());
-            d->medCaminho->SetText(sample);
-            d->sbtConfirma->Click();
+            testsupport::ScreenDriver keys(d);
+            keys.typeText(d->medCaminho, sample);
+            keys.click(d->sbtConfirma);
         }
         return classlib::mrCancel;
     });
     dlg().expectMessage(classlib::mrOk, kSucesso);
     load();
     ASSERT_TRUE(screen()->btnImportar->isEnabled());
-    screen()->btnImportar->Click();
+    driver().click(screen()->btnImportar);
     EXPECT_TRUE(dlg().pending().isEmpty()) << dlg().pending().join(QStringLiteral("; ")).toStdString();
     EXPECT_TRUE(dlg().unexpected().isEmpty()) << dlg().unexpected().join(QStringLiteral("; ")).toStdString();
 

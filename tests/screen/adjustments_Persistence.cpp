@@ -59,23 +59,25 @@ TEST_F(PersistenceTest, SaveAndDeleteFollowTheMirrorAndTotals)
     newRow(QStringLiteral("2.08"), QStringLiteral("4"), 100);
     const double nr = s->cdsLancParteANRSEQLALURA->AsFloat();
     EXPECT_EQ(mirrorAmount(nr), -1) << "not in the mirror before it is saved";
-    s->cdsLancParteAIDTIPOLANC->SetAsString(QStringLiteral("A"));
     ASSERT_FALSE(postRefused());
     EXPECT_EQ(s->cdsLancParteA->ChangeCount(), 0);
     EXPECT_EQ(mirrorAmount(nr), 100.0);
     EXPECT_DOUBLE_EQ(s->nedAdicao->Number(), adicoes + 100);
 
-    ASSERT_TRUE(s->cdsLancParteA->Locate(QStringLiteral("NRSEQLALURA"), nr));
+    ASSERT_TRUE(driver().selectRowWhere(s->dbgPadrao, QStringLiteral("NRSEQLALURA"), nr));
     mark();
-    s->cdsLancParteA->Delete();
-    EXPECT_EQ(calls(), (QStringList{"setLancamento"}));
+    dlg().expectMessage(classlib::mrYes);
+    driver().click(s->sbtExcluir);
+    EXPECT_EQ(calls(), (QStringList{"setLancamento", "ExcluiLancLalur"}));
     EXPECT_EQ(mirrorAmount(nr), -1);
     EXPECT_DOUBLE_EQ(s->nedAdicao->Number(), adicoes);
     EXPECT_DOUBLE_EQ(s->nedExclusao->Number(), exclusoes);
     EXPECT_EQ(s->cdsLancParteAEspelho->RecordCount(), s->cdsLancParteA->RecordCount());
 }
 
-TEST_F(PersistenceTest, ARefusedSendStaysInTheChangeLogAndGoesWithTheNextSave)
+// A send the server refuses leaves the row in edit with what was typed and nothing of it in
+// the change log; the next save, once the other user's change is undone, sends it alone.
+TEST_F(PersistenceTest, ARefusedSendLeavesTheRowInEditAndTheNextSaveSendsIt)
 {
     load();
     TfrmLalurA* s = screen();
@@ -84,40 +86,62 @@ TEST_F(PersistenceTest, ARefusedSendStaysInTheChangeLogAndGoesWithTheNextSave)
     const double before = s->nedAdicao->Number();
     changeFromSecondClient(nr, QStringLiteral("Alterado por outro usuário"));
 
-    s->cdsLancParteAVRLANCAMENT->SetAsFloat(2000);
+    driver().typeIntoCell(s->dbgPadrao, QStringLiteral("VRLANCAMENT"), QStringLiteral("2000"));
     dlg().expectError();
     mark();
-    classlib::guard([&] { s->cdsLancParteA->Post(); });
+    driver().click(s->sbtConfirmar);
     EXPECT_TRUE(dlg().pending().isEmpty()) << "the server's refusal is shown";
     EXPECT_EQ(calls(), (QStringList{"setLancamento"})) << "the account lines stay while the save is refused";
-    EXPECT_EQ(s->cdsLancParteA->ChangeCount(), 1) << "kept for the next send";
+    EXPECT_EQ(s->cdsLancParteA->State(), classlib::TDataSetState::Edit);
+    EXPECT_DOUBLE_EQ(s->cdsLancParteAVRLANCAMENT->AsFloat(), 2000) << "what was typed stays";
+    EXPECT_EQ(s->cdsLancParteANRSEQLALURA->AsFloat(), nr);
+    EXPECT_EQ(s->cdsLancParteA->ChangeCount(), 0) << "nothing refused waits in the change log";
     EXPECT_DOUBLE_EQ(mirrorAmount(nr), 1234.56) << "the mirror keeps what the server has";
     EXPECT_DOUBLE_EQ(s->nedAdicao->Number(), before);
 
-    // The other user's change is undone; the next save carries both rows.
     changeFromSecondClient(nr, QStringLiteral("Ajuste de exercícios anteriores"));
-    newRow(QStringLiteral("2.02"), QStringLiteral("4"), 10);
-    s->cdsLancParteAIDTIPOLANC->SetAsString(QStringLiteral("A"));
     mark();
     ASSERT_FALSE(postRefused());
     const auto log = s->netLalurA->callLog();
     const auto sent =
         std::find_if(log.crbegin(), log.crend(), [](const auto& c) { return c.method == "setLancamento"; });
     ASSERT_NE(sent, log.crend());
-    const auto delta = sent->args.value(0).value<classlib::TDelta>();
-    EXPECT_EQ(delta.rows().size(), 2);
+    EXPECT_EQ(sent->args.value(0).value<classlib::TDelta>().rows().size(), 1);
     EXPECT_EQ(s->cdsLancParteA->ChangeCount(), 0);
     EXPECT_DOUBLE_EQ(mirrorAmount(nr), 2000);
-    EXPECT_DOUBLE_EQ(s->nedAdicao->Number(), before - 1234.56 + 2000 + 10);
+    EXPECT_DOUBLE_EQ(s->nedAdicao->Number(), before - 1234.56 + 2000);
+}
+
+// A new row the server refuses comes back as the same new row (its number kept, no new one
+// drawn), still to be saved.
+TEST_F(PersistenceTest, ARefusedNewRowStaysANewRow)
+{
+    load();
+    TfrmLalurA* s = screen();
+    newRow(QStringLiteral("2.02"), QStringLiteral("4"), 1e18); // beyond what the server accepts
+    const double nr = s->cdsLancParteANRSEQLALURA->AsFloat();
+    dlg().expectError();
+    mark();
+    classlib::guard([&] { s->cdsLancParteA->Post(); });
+    EXPECT_TRUE(dlg().pending().isEmpty()) << dlg().shownTexts().join(u'\n').toStdString();
+    EXPECT_EQ(calls(), (QStringList{"setLancamento"})) << "no new number drawn";
+    EXPECT_EQ(s->cdsLancParteA->State(), classlib::TDataSetState::Insert);
+    EXPECT_EQ(s->cdsLancParteANRSEQLALURA->AsFloat(), nr);
+    EXPECT_EQ(s->cdsLancParteACDLANCAMENT->AsString(), QStringLiteral("2.02"));
+    EXPECT_EQ(s->cdsLancParteA->ChangeCount(), 0);
+    s->cdsLancParteAVRLANCAMENT->SetAsFloat(10);
+    ASSERT_FALSE(postRefused());
+    EXPECT_EQ(mirrorAmount(nr), 10.0);
 }
 
 TEST_F(PersistenceTest, WithNothingInTheChangeLogNothingIsSent)
 {
     load();
     TfrmLalurA* s = screen();
+    // A rule of the save: the change log is turned off directly, as no user path empties it.
     s->cdsLancParteA->LogChanges = false;
     editRow(QStringLiteral("2.06"));
-    s->cdsLancParteADSHISTLANC->SetAsString(QStringLiteral("Só na tela"));
+    driver().typeIntoCell(s->dbgPadrao, QStringLiteral("DSHISTLANC"), QStringLiteral("Só na tela"));
     mark();
     ASSERT_FALSE(postRefused());
     EXPECT_EQ(calls(), (QStringList{"ExcluiLancLalur", "AtualizaParteB"}));
@@ -131,14 +155,18 @@ TEST_F(PersistenceTest, CancellingAnEditThatBeganAsType4RemovesTheAccountLines)
     load();
     TfrmLalurA* s = screen();
     editRow(QStringLiteral("3.02"));
-    s->cdsLancParteAIDRELACAO->SetAsString(QStringLiteral("2"));
+    dlg().expectMessage(classlib::mrOk, QStringLiteral("o valor será buscado"));
+    driver().typeIntoCell(s->dbgPadrao, QStringLiteral("IDRELACAO"), QStringLiteral("2"));
+    ASSERT_TRUE(driver().selectColumn(s->dbgPadrao, QStringLiteral("DSHISTLANC")));
     mark();
-    s->cdsLancParteA->Cancel();
+    dlg().expectMessage(classlib::mrYes, QStringLiteral("Confirma o cancelamento"));
+    driver().click(s->sbtCancelar);
     EXPECT_EQ(calls(), (QStringList{"ExcluiLancLalur"}));
 
     newRow(QStringLiteral("2.08"), QStringLiteral("4"), 1);
     mark();
-    s->cdsLancParteA->Cancel();
+    dlg().expectMessage(classlib::mrYes, QStringLiteral("Confirma o cancelamento"));
+    driver().click(s->sbtCancelar);
     EXPECT_EQ(calls(), QStringList()) << "a new row has nothing on the server";
 }
 

@@ -1,4 +1,5 @@
-// The line format and the character set of the standard-table import files.
+// The line format and the character set of the standard-table import files. A rule of the file:
+// the reader is called directly; adjustments_ImportDialog imports through the dialog.
 #include "ImportFile.h"
 #include "ImportLineReader.h"
 

@@ -18,7 +18,8 @@ TEST_F(EntriesTest, LineAmountAndSideFollowEachEntry)
     EXPECT_DOUBLE_EQ(f->cdsContasLancParteAVRCDCONTCTBL->AsFloat(), -100);
     EXPECT_EQ(f->cdsContasLancParteAID->AsString(), QStringLiteral("D"));
 
-    addEntryByHand(day(3, 11)); // CR 100
+    // CR 100: the adjustment's amount comes to zero, which Confirmar reports once the entry is saved.
+    steps().linkEntryByHand(day(3, 11), QStringLiteral("devem ser informados"));
     EXPECT_DOUBLE_EQ(f->cdsContasLancParteAVRCDCONTCTBL->AsFloat(), 0);
     EXPECT_EQ(f->cdsContasLancParteAID->AsString(), QStringLiteral("C"));
     EXPECT_EQ(f->cdsLancCont->ChangeCount(), 0);
@@ -30,7 +31,7 @@ TEST_F(EntriesTest, ServerCallsForOneEntryAddedAndOneDeleted)
     TfrmLalurA* f = screen();
     lineWithEntry(kContaA, day(3, 10));
     markCalls();
-    addEntryByHand(day(3, 11));
+    steps().linkEntryByHand(day(3, 11), QStringLiteral("devem ser informados")); // the amount comes to zero
     const QStringList added = calls();
     ASSERT_GE(added.size(), 6);
     EXPECT_EQ(added.mid(0, 4), (QStringList{QStringLiteral("getProximoCodigoLanc"), QStringLiteral("getPesqLancCont"),
@@ -38,6 +39,8 @@ TEST_F(EntriesTest, ServerCallsForOneEntryAddedAndOneDeleted)
     EXPECT_EQ(added.mid(added.size() - 2),
               (QStringList{QStringLiteral("setContasLancParteA"), QStringLiteral("setLancConta")}));
 
+    // The deletes are the record set's own: with the amount at zero the adjustment is left in
+    // edit, where the toolbar's Excluir is off.
     markCalls();
     f->cdsLancCont->Delete(); // CR 100 goes: the line is back at -100
     const QStringList deleted = calls();
@@ -53,7 +56,8 @@ TEST_F(EntriesTest, ServerCallsForOneEntryAddedAndOneDeleted)
 }
 
 // The saved entry posted again unchanged, and a second row for the same posting, whether the
-// saved entry's account code is null (made here) or empty (as a packet may bring it).
+// saved entry's account code is null (made here) or empty (as a packet may bring it). A rule of
+// the entry's save: the packet and the posts are set up directly, as no user edits a saved entry.
 TEST_F(EntriesTest, AnEntryAlreadyLinkedToTheLineIsRefused)
 {
     const QString jaRelacionado = QStringLiteral("Lançamento contábil já relacionado para conta informada.");
@@ -101,22 +105,26 @@ TEST_F(EntriesTest, OnlyDigitsAreRefusedInTheNumberColumn)
     openAdjustment();
     TfrmLalurA* f = screen();
     newLine(kContaA);
-    f->cdsLancCont->Insert();
-    ASSERT_TRUE(f->dbgLancContas->SetSelectedField(f->cdsLancContNRLANCCONT));
+    ASSERT_TRUE(driver().focus(f->dbgLancContas));
+    driver().click(f->sbtIncluir);
+    ASSERT_EQ(f->cdsLancCont->State(), TDataSetState::Insert);
     const struct {
         QChar key;
         bool refused;
     } cases[] = {{u'5', true}, {u'0', true}, {u'a', false}, {u'-', false}};
     for (const auto& c : cases) {
-        QChar key = c.key;
+        SCOPED_TRACE(QString(c.key).toStdString());
+        const qsizetype shown = dlg().shown().size();
         if (c.refused) {
             dlg().expectError(QStringLiteral("É preciso pesquisar o lançamento contábil."));
-            EXPECT_THROW(f->dbgLancContasKeyPress(f->dbgLancContas, key), classlib::EAbort);
-            EXPECT_TRUE(key.isNull());
-        } else {
-            f->dbgLancContasKeyPress(f->dbgLancContas, key);
-            EXPECT_EQ(key, c.key);
         }
+        ASSERT_TRUE(driver().selectColumn(f->dbgLancContas, QStringLiteral("NRLANCCONT")));
+        driver().typeText(QString(c.key));
+        EXPECT_EQ(dlg().shown().size(), shown + (c.refused ? 1 : 0));
+        if (c.refused) {
+            EXPECT_FALSE(f->dbgLancContas->EditorText().contains(c.key)) << "the digit is not typed";
+        }
+        driver().pressKey(Qt::Key_Escape); // the cell as it was
     }
 }
 
@@ -125,11 +133,14 @@ TEST_F(EntriesTest, SearchNeedsADateAndAmountsShowTheirSide)
     openAdjustment();
     TfrmLalurA* f = screen();
     newLine(kContaA);
-    f->cdsLancCont->Insert();
-    ASSERT_TRUE(f->dbgLancContas->SetSelectedField(f->cdsLancContNRLANCCONT));
+    ASSERT_TRUE(driver().focus(f->dbgLancContas));
+    driver().click(f->sbtIncluir);
+    ASSERT_TRUE(driver().selectColumn(f->dbgLancContas, QStringLiteral("NRLANCCONT")));
     dlg().expectError(QStringLiteral("Data do lançamento deve ser informada."));
-    EXPECT_THROW(f->dbgLancContasEditButtonClick(f->dbgLancContas), classlib::EAbort);
+    driver().pressEllipsis(f->dbgLancContas);
     EXPECT_EQ(f->dbgLancContas->SelectedField(), f->cdsLancContDTLANCCONT);
+
+    // The amount's text: the field's own rule, over values set directly.
 
     f->cdsLancContVRLANCAMENT->SetAsFloat(0);
     EXPECT_EQ(f->cdsLancContVRLANCAMENT->DisplayText(), QString());

@@ -1,4 +1,5 @@
-// The Part B calls around saving and deleting an adjustment, and the balances on the server.
+// The Part B calls around saving and deleting an adjustment, and the balances on the server. The
+// Part B account is set as the lookup sets it (see newRow); the rest is typed and clicked.
 #include "adjustments_AdjustmentTestBase.h"
 
 #include "TestServer.h"
@@ -52,71 +53,78 @@ TEST_P(PartBSequencesTest, CallsInOrderAndBalances)
 using P = PartBTest;
 using F = TfrmLalurA;
 
-// Posts after marking the calls, so the list holds only what the save did.
-void post(P* t, F* s)
+// Clicks Confirmar after marking the calls, so the list holds only what the save did.
+void post(P* t, F*)
 {
     t->mark();
-    s->cdsLancParteA->Post();
+    EXPECT_FALSE(t->postRefused());
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, PartBSequencesTest,
-                         ::testing::Values(Sequence{"NewType1",
-                                                    [](P* t, F* s) {
-                                                        t->newRow(QStringLiteral("2.06"), QStringLiteral("1"), 1000,
-                                                                  QStringLiteral("Nova provisão"), kProvisoes);
-                                                        post(t, s);
-                                                    },
-                                                    {"setLancamento", "ExcluiLancLalur", "AtualizaParteB"},
-                                                    14300.0,
-                                                    -12000.0},
-                                           Sequence{"AccountChanged",
-                                                    [](P* t, F* s) {
-                                                        t->editRow(QStringLiteral("2.06"));
-                                                        s->cdsLancParteACDCONTCTBLB->SetAsString(kPrejuizos);
-                                                        post(t, s);
-                                                    },
-                                                    {"AtualizaSaldoParteB", "setLancamento", "ExcluiLancLalur",
-                                                     "AtualizaParteB"},
-                                                    -4200.0,
-                                                    5500.0},
-                                           Sequence{"AccountUnchanged",
-                                                    [](P* t, F* s) {
-                                                        t->editRow(QStringLiteral("2.06"));
-                                                        s->cdsLancParteAVRLANCAMENT->SetAsFloat(17000);
-                                                        post(t, s);
-                                                    },
-                                                    {"setLancamento", "ExcluiLancLalur", "AtualizaParteB"},
-                                                    12800.0,
-                                                    -12000.0},
-                                           Sequence{"Type1To2",
-                                                    [](P* t, F* s) {
-                                                        t->editRow(QStringLiteral("2.06"));
-                                                        s->cdsLancParteAIDRELACAO->SetAsString(QStringLiteral("2"));
-                                                        post(t, s);
-                                                    },
-                                                    {"setLancamento", "ApagaParteB"},
-                                                    -4200.0,
-                                                    -12000.0},
-                                           Sequence{"AccountAndTypeChanged",
-                                                    [](P* t, F* s) {
-                                                        t->editRow(QStringLiteral("2.06"));
-                                                        s->cdsLancParteACDCONTCTBLB->SetAsString(kPrejuizos);
-                                                        s->cdsLancParteAIDRELACAO->SetAsString(QStringLiteral("2"));
-                                                        post(t, s);
-                                                    },
-                                                    {"setLancamento", "ApagaParteB"},
-                                                    -4200.0,
-                                                    -12000.0},
-                                           Sequence{"Type1Deleted",
-                                                    [](P* t, F* s) {
-                                                        ASSERT_TRUE(s->cdsLancParteA->Locate(
-                                                            QStringLiteral("CDLANCAMENT"), QStringLiteral("3.01")));
-                                                        t->mark();
-                                                        s->cdsLancParteA->Delete();
-                                                    },
-                                                    {"ApagaParteB", "setLancamento"},
-                                                    17500.0,
-                                                    -12000.0}),
-                         [](const ::testing::TestParamInfo<Sequence>& info) { return std::string(info.param.name); });
+void typeCell(P* t, F* s, const char* field, const char* text)
+{
+    t->driver().typeIntoCell(s->dbgPadrao, QString::fromLatin1(field), QString::fromLatin1(text));
+    ASSERT_TRUE(t->driver().selectColumn(s->dbgPadrao, QStringLiteral("DSHISTLANC"))); // leaves the cell
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PartBSequencesTest,
+    ::testing::Values(Sequence{"NewType1",
+                               [](P* t, F* s) {
+                                   t->newRow(QStringLiteral("2.06"), QStringLiteral("1"), 1000,
+                                             QStringLiteral("Nova provisão"), kProvisoes);
+                                   post(t, s);
+                               },
+                               {"setLancamento", "ExcluiLancLalur", "AtualizaParteB"},
+                               14300.0,
+                               -12000.0},
+                      Sequence{"AccountChanged",
+                               [](P* t, F* s) {
+                                   t->editRow(QStringLiteral("2.06"));
+                                   s->cdsLancParteACDCONTCTBLB->SetAsString(kPrejuizos);
+                                   post(t, s);
+                               },
+                               {"AtualizaSaldoParteB", "setLancamento", "ExcluiLancLalur", "AtualizaParteB"},
+                               -4200.0,
+                               5500.0},
+                      Sequence{"AccountUnchanged",
+                               [](P* t, F* s) {
+                                   t->editRow(QStringLiteral("2.06"));
+                                   typeCell(t, s, "VRLANCAMENT", "17000");
+                                   post(t, s);
+                               },
+                               {"setLancamento", "ExcluiLancLalur", "AtualizaParteB"},
+                               12800.0,
+                               -12000.0},
+                      Sequence{"Type1To2",
+                               [](P* t, F* s) {
+                                   t->editRow(QStringLiteral("2.06"));
+                                   typeCell(t, s, "IDRELACAO", "2");
+                                   post(t, s);
+                               },
+                               {"setLancamento", "ApagaParteB"},
+                               -4200.0,
+                               -12000.0},
+                      Sequence{"AccountAndTypeChanged",
+                               [](P* t, F* s) {
+                                   t->editRow(QStringLiteral("2.06"));
+                                   s->cdsLancParteACDCONTCTBLB->SetAsString(kPrejuizos);
+                                   s->cdsLancParteAIDRELACAO->SetAsString(QStringLiteral("2"));
+                                   post(t, s);
+                               },
+                               {"setLancamento", "ApagaParteB"},
+                               -4200.0,
+                               -12000.0},
+                      Sequence{"Type1Deleted",
+                               [](P* t, F* s) {
+                                   ASSERT_TRUE(t->driver().selectRowWhere(s->dbgPadrao, QStringLiteral("CDLANCAMENT"),
+                                                                          QStringLiteral("3.01")));
+                                   t->mark();
+                                   t->dlg().expectMessage(classlib::mrYes);
+                                   t->driver().click(s->sbtExcluir);
+                               },
+                               {"ApagaParteB", "setLancamento", "ExcluiLancLalur"},
+                               17500.0,
+                               -12000.0}),
+    [](const ::testing::TestParamInfo<Sequence>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,4 +1,6 @@
-// The command bar's enabled states and the detail page's availability.
+// The command bar's enabled states and the detail page's availability. The tables of the rules
+// (HabilitaAbaFormulario, HabilitaBotoes) are walked over packets made for each case, which no
+// demo selection holds all of; the list page's states are reached as a user reaches them.
 #include "ScreenFixture.h"
 
 #include "DataPacket.h"
@@ -109,18 +111,20 @@ TEST_F(CommandBarTest, ListPageStates)
     EXPECT_TRUE(s->actListaA->Enabled());
     EXPECT_TRUE(s->actLocalizar->Enabled());
 
-    s->actAlterar->Execute();
+    driver().click(s->sbtAlterar);
     ASSERT_EQ(s->cdsLancParteA->State(), classlib::TDataSetState::Edit);
     expectBar({false, false, false, false, true}, "adjustment in edit");
     EXPECT_FALSE(s->actListaA->Enabled());
     EXPECT_FALSE(s->actLocalizar->Enabled());
-    s->cdsLancParteA->Cancel();
+    dlg().expectMessage(classlib::mrYes, QStringLiteral("Confirma o cancelamento"));
+    driver().click(s->sbtCancelar);
     expectBar({true, true, true, true, false}, "after cancel");
 
     // A year without adjustments.
-    ASSERT_TRUE(focus(s->depInicial));
-    s->depInicial->SetQDate(QDate(2001, 1, 1));
-    s->depFinal->SetQDate(QDate(2001, 12, 31));
+    for (QWidget* date : {static_cast<QWidget*>(s->depInicial), static_cast<QWidget*>(s->depFinal)}) {
+        driver().clearText(date);
+        driver().typeText(date == s->depInicial ? QStringLiteral("01012001") : QStringLiteral("31122001"));
+    }
     load();
     ASSERT_TRUE(s->cdsLancParteA->IsEmpty());
     expectBar({true, true, false, false, false}, "list empty");

@@ -24,18 +24,17 @@ protected:
             load();
         }
     }
-    // Makes current the first adjustment of that relationship that has account lines when asked.
+    // Clicks the first adjustment of that relationship in the list.
     void goTo(const QString& relacao)
     {
-        ASSERT_TRUE(screen()->cdsLancParteA->Locate(QStringLiteral("IDRELACAO"), relacao))
+        ASSERT_TRUE(driver().selectRowWhere(screen()->dbgPadrao, QStringLiteral("IDRELACAO"), relacao))
             << "the demo has an adjustment of relationship " << relacao.toStdString();
     }
-    // Chooses the detail tab as the user does.
+    // Clicks the detail tab.
     void openDetail()
     {
         markCalls();
-        ASSERT_TRUE(screen()->pgcPadrao->SelectTab(screen()->tshFormulario->PageIndex()));
-        ASSERT_EQ(screen()->pgcPadrao->ActivePage(), screen()->tshFormulario);
+        ASSERT_TRUE(driver().clickTab(screen()->pgcPadrao, screen()->tshFormulario));
     }
     void focusLines()
     {
@@ -73,7 +72,7 @@ TEST_F(DetailPageTest, DetailLoadPerRelationship)
             EXPECT_EQ(s->cdsContasEspelho->RecordCount(), s->cdsContasLancParteA->Data().rows().size());
             EXPECT_EQ(s->cdsLancContEspelho->Data().rows().size(), s->cdsLancCont->Data().rows().size());
         }
-        ASSERT_TRUE(s->pgcPadrao->SelectTab(s->tshFolhaDados->PageIndex()));
+        ASSERT_TRUE(driver().clickTab(s->pgcPadrao, s->tshFolhaDados));
         EXPECT_TRUE(s->medNmContCtbl->Text().isEmpty());
     }
 }
@@ -81,14 +80,14 @@ TEST_F(DetailPageTest, DetailLoadPerRelationship)
 TEST_F(DetailPageTest, CancelAnsweredNoChangesNothing)
 {
     TfrmLalurA* s = screen();
-    s->actAlterar->Execute();
+    driver().click(s->sbtAlterar);
     ASSERT_EQ(s->cdsLancParteA->State(), TDataSetState::Edit);
     dlg().expectMessage(mrNo);
-    s->actCancelar->Execute();
+    driver().click(s->sbtCancelar);
     EXPECT_EQ(s->cdsLancParteA->State(), TDataSetState::Edit);
 
     dlg().expectMessage(mrYes);
-    s->actCancelar->Execute();
+    driver().click(s->sbtCancelar);
     EXPECT_EQ(s->cdsLancParteA->State(), TDataSetState::Browse);
     EXPECT_TRUE(s->medCdEmpresa->isEnabled());
     EXPECT_FALSE(s->actConfirmar->Enabled());
@@ -98,15 +97,15 @@ TEST_F(DetailPageTest, ConfirmWithZeroAmountOfAccountSumReturnsToEdit)
 {
     TfrmLalurA* s = screen();
     goTo(QStringLiteral("2"));
-    s->actAlterar->Execute();
-    s->cdsLancParteAVRLANCAMENT->SetAsFloat(0);
+    driver().click(s->sbtAlterar);
+    driver().typeIntoCell(s->dbgPadrao, QStringLiteral("VRLANCAMENT"), QStringLiteral("0"));
     const QString text = s->msgPadrao->Msg(QStringLiteral("VALOR_INF"));
     dlg().expectError(text);
-    s->actConfirmar->Execute();
+    driver().click(s->sbtConfirmar);
     EXPECT_EQ(shownTexts().value(0), text);
     EXPECT_NE(s->cdsLancParteA->State(), TDataSetState::Browse);
     dlg().expectMessage(mrYes);
-    s->actCancelar->Execute();
+    driver().click(s->sbtCancelar);
 }
 
 TEST_F(DetailPageTest, LeavingThePagesDiscardsAnInsertedLine)
@@ -115,8 +114,10 @@ TEST_F(DetailPageTest, LeavingThePagesDiscardsAnInsertedLine)
     goTo(QStringLiteral("2"));
     openDetail();
     focusLines();
-    s->cdsContasLancParteA->Insert();
-    // The header is disabled while a line is inserted, so run the page control's exit itself.
+    driver().click(s->sbtIncluir);
+    ASSERT_EQ(s->cdsContasLancParteA->State(), TDataSetState::Insert);
+    // The header is disabled while a line is inserted and nothing else outside the pages takes
+    // the focus, so no user can leave them: the page control's exit is run itself.
     s->pgcPadraoExit(s->pgcPadrao);
     EXPECT_TRUE(dlg().shown().isEmpty()) << "no question is asked";
     EXPECT_EQ(s->cdsContasLancParteA->State(), TDataSetState::Browse);
@@ -129,7 +130,7 @@ TEST_F(DetailPageTest, DeleteAnsweredNoTouchesNothing)
     const int rows = s->cdsLancParteA->RecordCount();
     markCalls();
     dlg().expectMessage(mrNo);
-    s->actExcluir->Execute();
+    driver().click(s->sbtExcluir);
     EXPECT_EQ(s->cdsLancParteA->RecordCount(), rows);
     EXPECT_TRUE(calls().isEmpty());
 }
@@ -141,7 +142,7 @@ TEST_F(DetailPageTest, DeleteAnAdjustmentRemovesItsDependantsOnceAccepted)
     const int rows = s->cdsLancParteA->RecordCount();
     markCalls();
     dlg().expectMessage(mrYes);
-    s->actExcluir->Execute();
+    driver().click(s->sbtExcluir);
     const QStringList made = calls();
     ASSERT_FALSE(made.isEmpty());
     EXPECT_EQ(made.last(), QStringLiteral("ExcluiLancLalur")) << "once the deletion was accepted";
@@ -160,7 +161,7 @@ TEST_F(DetailPageTest, DeleteAnAccountLineReloadsTheEntriesThenDeletes)
     const double line = s->cdsContasLancParteANRSEQCONTLALURA->AsFloat();
     markCalls();
     dlg().expectMessage(mrYes);
-    s->actExcluir->Execute();
+    driver().click(s->sbtExcluir);
     const QStringList made = calls();
     ASSERT_GE(made.size(), 3);
     EXPECT_EQ(made.mid(0, 2),
@@ -179,7 +180,7 @@ TEST_F(DetailPageTest, DeleteWithoutAFocusedGridDeletesNothing)
     ASSERT_FALSE(boLancamentosFocado);
     const int rows = s->cdsLancParteA->RecordCount();
     dlg().expectMessage(mrYes);
-    s->actExcluir->Execute();
+    driver().click(s->sbtExcluir);
     EXPECT_TRUE(calls().isEmpty());
     EXPECT_EQ(s->cdsLancParteA->RecordCount(), rows);
 }

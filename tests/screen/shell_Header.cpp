@@ -23,6 +23,16 @@ class HeaderTest : public ScreenFixture {
 protected:
     QVariantList lastArgs() const { return screen()->netLalurA->callLog().last().args; }
     int year() const { return QDate::currentDate().year(); }
+    // Empties the field and types the text, as a user replaces what a field holds.
+    void retype(QWidget* field, const QString& text)
+    {
+        driver().clearText(field);
+        driver().typeText(text);
+    }
+    void retype(QWidget* field, const QDate& date)
+    {
+        retype(field, date.isValid() ? date.toString(QStringLiteral("ddMMyyyy")) : QString());
+    }
 };
 
 TEST_F(HeaderTest, CreationDefaults)
@@ -114,9 +124,10 @@ TEST_P(HeaderRefusalTest, RefusesWithTextAndFocus)
 {
     const Refusal& r = GetParam();
     TfrmLalurA* s = screen();
-    s->medCdEmpresa->SetText(QString::fromLatin1(r.company));
-    s->depInicial->SetQDate(r.start);
-    s->depFinal->SetQDate(r.end);
+    // The dates first: leaving the code field checks the company.
+    retype(s->depInicial, r.start);
+    retype(s->depFinal, r.end);
+    retype(s->medCdEmpresa, QString::fromLatin1(r.company));
     markCalls();
 
     dlg().expectError(QString::fromUtf8(r.text));
@@ -145,8 +156,8 @@ INSTANTIATE_TEST_SUITE_P(Header, HeaderRefusalTest,
 
 TEST_F(HeaderTest, EqualDatesLoad)
 {
-    screen()->depInicial->SetQDate(QDate(kYear, 3, 31));
-    screen()->depFinal->SetQDate(QDate(kYear, 3, 31));
+    retype(screen()->depInicial, QDate(kYear, 3, 31));
+    retype(screen()->depFinal, QDate(kYear, 3, 31));
     load();
     EXPECT_EQ(calls(), QStringList{QStringLiteral("GetLancParteA")});
 }
@@ -179,17 +190,24 @@ TEST_F(HeaderTest, VerifyReplacesTheRowsByTheServers)
     TfrmLalurA* s = screen();
     load();
     const int rows = s->cdsLancParteA->RecordCount();
-    s->cdsLancParteA->EmptyDataSet();
+    // Another desk saves an adjustment meanwhile.
+    testsupport::query(server().databasePath(),
+                       QStringLiteral("INSERT INTO LANCPARTEA (CDEMPRESA, DTLANCAMENT, CDLANCAMENT, DSLANCAMENT, "
+                                      "IDTIPOLANC, IDRELACAO, DSHISTLANC, VRLANCAMENT, CDCONTCTBLB, IDTRIBUTO, "
+                                      "NRSEQLALURA) VALUES ('01', ?, '2.08', 'Brindes', 'A', '4', 'De outra mesa', 5, "
+                                      "NULL, 'I', 900002)"),
+                       {dateToDays(QDate(year(), 2, 1))}, testsupport::Access::Write);
     markCalls();
-    s->sbtVerificar->Click();
+    driver().click(s->sbtVerificar);
     EXPECT_EQ(calls(), QStringList{QStringLiteral("GetLancParteA")});
-    EXPECT_EQ(s->cdsLancParteA->RecordCount(), rows);
+    EXPECT_EQ(s->cdsLancParteA->RecordCount(), rows + 1);
+    EXPECT_TRUE(s->cdsLancParteA->Locate(QStringLiteral("NRSEQLALURA"), 900002.0));
 }
 
 TEST_F(HeaderTest, OneDigitCompanyIsNormalisedBeforeLookupAndLoad)
 {
     TfrmLalurA* s = screen();
-    s->medCdEmpresa->SetText(QStringLiteral("1"));
+    retype(s->medCdEmpresa, QStringLiteral("1"));
     load();
     EXPECT_EQ(s->medCdEmpresa->displayText(), QStringLiteral("01"));
     EXPECT_FALSE(s->medNmEmpresa->Text().isEmpty());
@@ -204,7 +222,11 @@ TEST_F(HeaderTest, TaxLetterSent)
     } cases[] = {{0, "I"}, {1, "C"}};
     for (const auto& c : cases) {
         ASSERT_TRUE(focus(screen()->cboTributo));
-        screen()->cboTributo->SetItemIndex(c.item);
+        driver().pressKey(Qt::Key_Home);
+        for (int i = 0; i < c.item; ++i) {
+            driver().pressKey(Qt::Key_Down);
+        }
+        ASSERT_EQ(screen()->cboTributo->currentIndex(), c.item);
         load();
         EXPECT_EQ(lastArgs().value(3).toString(), QString::fromLatin1(c.letter)) << c.letter;
         for (screen()->cdsLancParteA->First(); !screen()->cdsLancParteA->Eof(); screen()->cdsLancParteA->Next()) {
@@ -220,13 +242,15 @@ TEST_F(HeaderTest, ErrorTextOfTheServerKeepsTheList)
     const int rows = s->cdsLancParteA->RecordCount();
     const double inicial = dtInicial;
 
-    // A tax the server does not know answers with an error text in element 0.
+    // A tax the server does not know answers with an error text in element 0. A rule of the load:
+    // no user can choose such a tax, and entering the header empties the list, so the selection
+    // is set directly to reach an error answer over a full list.
     s->cboTributo->addItem(QStringLiteral("XPTO"));
     s->cboTributo->SetItemIndex(2);
     s->depInicial->SetQDate(QDate(kYear, 2, 1));
     dlg().expectError();
     markCalls();
-    s->sbtVerificar->Click();
+    driver().click(s->sbtVerificar);
     EXPECT_EQ(calls(), QStringList{QStringLiteral("GetLancParteA")});
     EXPECT_EQ(dlg().shown().size(), 1);
     EXPECT_EQ(s->cdsLancParteA->RecordCount(), rows);

@@ -38,24 +38,10 @@ protected:
     // Makes the adjustment with that sequence number current by clicking its row.
     void clickRow(double nrseq)
     {
-        TfrmLalurA* s = screen();
-        for (int row = 0; row < testsupport::ScreenDriver::rowCount(s->dbgPadrao); ++row) {
-            ASSERT_TRUE(driver().selectCell(s->dbgPadrao, row, QStringLiteral("CDLANCAMENT")));
-            if (s->cdsLancParteANRSEQLALURA->AsFloat() == nrseq) {
-                return;
-            }
-        }
-        FAIL() << "no adjustment " << nrseq;
+        ASSERT_TRUE(driver().selectRowWhere(screen()->dbgPadrao, QStringLiteral("NRSEQLALURA"), nrseq))
+            << "no adjustment " << nrseq;
     }
-    // Chooses the detail tab with the mouse.
-    void clickDetailTab()
-    {
-        TfrmLalurA* s = screen();
-        QTabBar* tabs = s->pgcPadrao->tabBar();
-        QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(s->tshFormulario->PageIndex()).center());
-        testsupport::ScreenDriver::processEvents();
-        ASSERT_EQ(s->pgcPadrao->ActivePage(), s->tshFormulario);
-    }
+    void clickDetailTab() { ASSERT_TRUE(driver().clickTab(screen()->pgcPadrao, screen()->tshFormulario)); }
     QString focusedName() const
     {
         QWidget* w = focused();
@@ -150,7 +136,7 @@ TEST_F(KeyboardTest, TypingIntoTheDetailGridsMaskedCells)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(s->pgcPadrao->SelectTab(s->tshFolhaDados->PageIndex()));
+        ASSERT_TRUE(driver().clickTab(s->pgcPadrao, s->tshFolhaDados));
         clickRow(4);
         clickDetailTab();
         ASSERT_TRUE(driver().selectCell(c.grid, 0, QString::fromLatin1(c.clicked)));
@@ -225,7 +211,7 @@ TEST_F(KeyboardTest, HidingTheFocusedControlNeitherEntersTheHeaderNorReloads)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(s->pgcPadrao->SelectTab(s->tshFolhaDados->PageIndex()));
+        ASSERT_TRUE(driver().clickTab(s->pgcPadrao, s->tshFolhaDados));
         clickRow(c.current);
         clickDetailTab();
         c.focusIt();

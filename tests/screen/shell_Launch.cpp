@@ -1,4 +1,5 @@
-// How the host's launch creates, shows and re-creates the screen.
+// How the host's launch creates, shows and re-creates the screen. The host's own calls (IniProc,
+// Initialize, Finalize, the package table) are what is tested, so they are made as the host makes them.
 #include "ScreenFixture.h"
 
 #include "TComboBox.h"

@@ -26,7 +26,6 @@ protected:
         ASSERT_NO_THROW(server().start(true));
         ASSERT_NO_THROW(server().addUser(QStringLiteral("ana"), QStringLiteral("senha-da-ana"), QStringLiteral("01")));
         HostSettings::setWebPort(server().port());
-        HostSettings::setDatabase(server().databasePath());
         HostSettings::setUser(QStringLiteral("ana"));
         HostSettings::setTlsFingerprint(certificate.fingerprint());
         ServerAccess::forgetLogin();
@@ -80,7 +79,8 @@ TEST_F(LoginTest, TheUserTypesThePasswordAndTheScreenLoads)
     load();
     EXPECT_EQ(screen()->cdsLancParteA->RecordCount(), 8);
 
-    // A new connection of the same session logs in again without asking.
+    // A new connection of the same session logs in again without asking: the connection's own rule,
+    // reached by closing it directly.
     screen()->netLalurA->Close();
     EXPECT_NO_THROW(screen()->netLalurA->call(QStringLiteral("getProximoCodigo"), {}));
     EXPECT_EQ(reasons.size(), 2);

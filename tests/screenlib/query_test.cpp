@@ -1,68 +1,43 @@
+// The screens' lookups on the host's shared connection: answered by a real server, whose users
+// see only their companies.
+#include "HostServer.h"
 #include "HostSettings.h"
+#include "NetConnection.h"
+#include "ServerAccess.h"
 #include "TADOIBQuery.h"
+#include "TestServer.h"
 
-#include <QSqlDatabase>
-#include <QSqlQuery>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using classlib::TFieldType;
 
 namespace {
 
-// The two lookups of the screen, as the screen writes them.
-const QStringList kEmpresaSql{
-    "SELECT CDEMPRESA, NMEMPRESA",
-    "  FROM EMPRESA",
-    " WHERE ((CDEMPRESA = :P_CDEMPRESA) OR ('T' = :P_TCDEMPRESA))",
-    " ORDER BY 1",
-};
-const QStringList kContCtblSql{
-    "SELECT CDCONTCTBL, NMCONTCTBL,",
-    "       CDNVCONTCTBL, IDTIPOCONT,",
-    "       IDCONTCCUS,   IDTIPOCOME, IDTIPOCOME IDLANCCOME",
-    "FROM CONTCTBL",
-    "WHERE",
-    "     (CDCONTCTBL = :P_CDCONTCTBL OR :P_TCDCONTCTBL = 'T') AND",
-    "     (IDTIPOCONT = 'A')",
-    "ORDER BY CDCONTCTBL,",
-    "         CDNVCONTCTBL",
-    " ",
-    " ",
-    " ",
-};
-
 class QueryTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        const QString path = dir.filePath("geral.db");
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "querytest-setup");
-            db.setDatabaseName(path);
-            ASSERT_TRUE(db.open());
-            QSqlQuery q(db);
-            for (const char* sql : {
-                     "CREATE TABLE EMPRESA (CDEMPRESA VARCHAR(2) PRIMARY KEY, NMEMPRESA VARCHAR(40))",
-                     "INSERT INTO EMPRESA VALUES ('02', 'Comércio Exemplo S.A.')",
-                     "INSERT INTO EMPRESA VALUES ('01', 'Empresa Demonstração Ltda.')",
-                     "CREATE TABLE CONTCTBL (CDCONTCTBL VARCHAR(18) PRIMARY KEY, NMCONTCTBL VARCHAR(40),"
-                     " CDNVCONTCTBL CHAR(1), IDTIPOCONT CHAR(1), IDCONTCCUS CHAR(1), IDTIPOCOME CHAR(1))",
-                     "INSERT INTO CONTCTBL VALUES ('1', 'Ativo', '1', 'S', 'N', 'N')",
-                     "INSERT INTO CONTCTBL VALUES ('1.1.1.01.0001', 'Caixa Geral', '5', 'A', 'N', 'N')",
-                     "INSERT INTO CONTCTBL VALUES ('1.1.1.01.0002', 'Bancos Conta Movimento', '5', 'A', 'N', 'N')",
-                 }) {
-                ASSERT_TRUE(q.exec(sql)) << sql;
-            }
-        }
-        QSqlDatabase::removeDatabase("querytest-setup");
+        server.start();
         HostSettings::reset();
-        HostSettings::setDatabase(path);
+        HostSettings::setWebPort(server.port());
     }
-    void TearDown() override { HostSettings::reset(); }
+    void TearDown() override
+    {
+        ServerAccess::setLoginPrompt({});
+        ServerAccess::forgetLogin();
+        HostSettings::reset();
+    }
 
-    QTemporaryDir dir;
+    static void lookUp(TADOIBQuery& qry, const QStringList& values)
+    {
+        qry.Close();
+        for (int i = 0; i < values.size(); ++i) {
+            qry.ParamByName(qry.ServerParams.at(i))->SetAsString(values.at(i));
+        }
+        qry.Open();
+    }
+
+    testsupport::TestServer server;
 };
 
 QStringList column(classlib::TClientDataSet& ds, const QString& name)
@@ -74,14 +49,21 @@ QStringList column(classlib::TClientDataSet& ds, const QString& name)
     return out;
 }
 
+TADOIBQuery* companyLookup()
+{
+    auto* qry = new TADOIBQuery(nullptr, "qryEmpresa");
+    qry->ServerMethod = "getEmpresas";
+    qry->ServerParams = QStringList{"P_CDEMPRESA", "P_TCDEMPRESA"};
+    return qry;
+}
+
 } // namespace
 
 TEST_F(QueryTest, CompanyLookupByCodeOrAll)
 {
-    TADOIBQuery qry(nullptr, "qryEmpresa");
-    qry.SQL = kEmpresaSql;
-    classlib::TField* cd = qry.AddField("CDEMPRESA", TFieldType::String, 2);
-    qry.AddField("NMEMPRESA", TFieldType::String, 40);
+    std::unique_ptr<TADOIBQuery> qry(companyLookup());
+    classlib::TField* cd = qry->AddField("CDEMPRESA", TFieldType::String, 2);
+    qry->AddField("NMEMPRESA", TFieldType::String, 40);
     cd->DisplayLabel = "Código";
 
     struct Case {
@@ -92,66 +74,83 @@ TEST_F(QueryTest, CompanyLookupByCodeOrAll)
         {"01", "", {"01"}},
         {"", "T", {"01", "02"}},
         {"03", "", {}},
-        {"01' OR '1'='1", "", {}}, // a value is never part of the text
+        {"01' OR '1'='1", "", {}}, // a value is never part of a statement
     };
     for (const auto& c : cases) {
-        qry.Close();
-        qry.ParamByName("P_CDEMPRESA")->SetAsString(c.code);
-        qry.ParamByName("P_TCDEMPRESA")->SetAsString(c.all);
-        qry.Open();
-        EXPECT_EQ(qry.IsEmpty(), c.codes.isEmpty()) << c.code;
-        EXPECT_EQ(column(qry, "CDEMPRESA"), c.codes) << c.code;
+        lookUp(*qry, {c.code, c.all});
+        EXPECT_EQ(qry->IsEmpty(), c.codes.isEmpty()) << c.code;
+        EXPECT_EQ(column(*qry, "CDEMPRESA"), c.codes) << c.code;
     }
-    qry.ParamByName("P_CDEMPRESA")->SetAsString("01");
-    qry.ParamByName("P_TCDEMPRESA")->SetAsString("");
-    qry.Open();
-    EXPECT_EQ(qry.RecNo(), 1);
-    EXPECT_EQ(qry.FieldByName("NMEMPRESA")->AsString(), "Empresa Demonstração Ltda.");
-    EXPECT_EQ(qry.FieldByName("CDEMPRESA"), cd) << "persistent fields stay bound";
+    lookUp(*qry, {"01", ""});
+    EXPECT_EQ(qry->RecNo(), 1);
+    EXPECT_EQ(qry->FieldByName("NMEMPRESA")->AsString(), "Empresa Demonstração Ltda.");
+    EXPECT_EQ(qry->FieldByName("CDEMPRESA"), cd) << "persistent fields stay bound";
     EXPECT_EQ(cd->DisplayLabel, "Código");
 }
 
-TEST_F(QueryTest, AccountLookupCreatesFieldsFromTheResult)
+TEST_F(QueryTest, AccountLookupOffersTheAnalyticAccountsOnly)
 {
     TADOIBQuery qry(nullptr, "qryContCtbl");
-    qry.SQL = kContCtblSql;
-    qry.ParamByName("P_CDCONTCTBL")->SetAsString("1.1.1.01.0002");
-    qry.ParamByName("P_TCDCONTCTBL")->SetAsString("");
-    qry.Open();
+    qry.ServerMethod = "getContasContabeis";
+    qry.ServerParams = QStringList{"P_CDEMPRESA", "P_CDCONTCTBL", "P_TCDCONTCTBL"};
+    lookUp(qry, {"01", "1.1.1.01.0002", ""});
     ASSERT_FALSE(qry.IsEmpty());
-    EXPECT_EQ(qry.FieldByName("NMCONTCTBL")->AsString(), "Bancos Conta Movimento");
+    EXPECT_EQ(qry.FieldByName("NMCONTCTBL")->AsString(),
+              server.query("SELECT NMCONTCTBL FROM CONTCTBL WHERE CDEMPRESA = '01' AND CDCONTCTBL = '1.1.1.01.0002'")
+                  .value(0)
+                  .value(0))
+        << "the packet's fields when none were declared";
     EXPECT_EQ(qry.FieldByName("IDLANCCOME")->AsString(), "N");
 
-    qry.Close();
-    qry.ParamByName("P_CDCONTCTBL")->SetAsString("");
-    qry.ParamByName("P_TCDCONTCTBL")->SetAsString("T");
-    qry.Open();
-    EXPECT_EQ(column(qry, "CDCONTCTBL"), (QStringList{"1.1.1.01.0001", "1.1.1.01.0002"})) << "analytic accounts only";
+    lookUp(qry, {"01", "", "T"});
+    QStringList analytic;
+    for (const QVariantList& row : server.query(
+             "SELECT CDCONTCTBL FROM CONTCTBL WHERE CDEMPRESA = '01' AND IDTIPOCONT = 'A' ORDER BY CDCONTCTBL")) {
+        analytic << row.value(0).toString();
+    }
+    ASSERT_FALSE(analytic.isEmpty());
+    EXPECT_EQ(column(qry, "CDCONTCTBL").join(' ').toStdString(), analytic.join(' ').toStdString())
+        << "the company's own analytic accounts";
 
-    qry.Close();
-    qry.ParamByName("P_CDCONTCTBL")->SetAsString("1");
-    qry.ParamByName("P_TCDCONTCTBL")->SetAsString("");
-    qry.Open();
+    lookUp(qry, {"01", "1", ""});
     EXPECT_TRUE(qry.IsEmpty()) << "a synthetic account is not offered";
 }
 
-TEST_F(QueryTest, DatabaseErrorRaisesTheDriversText)
+TEST_F(QueryTest, AUserSeesOnlyTheCompaniesGranted)
 {
-    TADOIBQuery qry;
-    qry.SQL = QStringList{"SELECT NADA FROM TABELA_INEXISTENTE"};
+    server.addUser("bia", "senha-da-bia", "02");
+    ServerAccess::setLoginPrompt([](QString& user, QString& password, const QString&) {
+        user = "bia";
+        password = "senha-da-bia";
+        return true;
+    });
+    std::unique_ptr<TADOIBQuery> qry(companyLookup());
+    lookUp(*qry, {"", "T"});
+    EXPECT_EQ(column(*qry, "CDEMPRESA"), QStringList{"02"});
+    lookUp(*qry, {"01", ""});
+    EXPECT_TRUE(qry->IsEmpty()) << "a company not granted is as one not stored";
+
+    TADOIBQuery accounts;
+    accounts.ServerMethod = "getContasContabeis";
+    accounts.ServerParams = QStringList{"P_CDEMPRESA", "P_CDCONTCTBL", "P_TCDCONTCTBL"};
     try {
-        qry.Open();
-        FAIL() << "opened";
+        lookUp(accounts, {"01", "", "T"});
+        FAIL() << "the accounts of a company not granted were listed";
     } catch (const classlib::Exception& e) {
-        EXPECT_TRUE(e.Message().contains("TABELA_INEXISTENTE", Qt::CaseInsensitive)) << e.what();
+        EXPECT_EQ(e.Message(), "O usuário bia não tem acesso à empresa 01. Nada foi gravado.");
     }
-    EXPECT_FALSE(qry.Active());
+    EXPECT_FALSE(accounts.Active());
 }
 
-TEST_F(QueryTest, NoDatabaseConfiguredIsAClearError)
+TEST_F(QueryTest, AnUnreachableServerIsAClearError)
 {
-    HostSettings::reset();
-    TADOIBQuery qry;
-    qry.SQL = kEmpresaSql;
-    EXPECT_THROW(qry.Open(), classlib::Exception);
+    server.stop();
+    std::unique_ptr<TADOIBQuery> qry(companyLookup());
+    try {
+        lookUp(*qry, {"", "T"});
+        FAIL() << "opened";
+    } catch (const classlib::Exception& e) {
+        EXPECT_TRUE(e.Message().startsWith("Não foi possível conectar ao servidor de aplicação")) << e.what();
+    }
+    EXPECT_FALSE(qry->Active());
 }

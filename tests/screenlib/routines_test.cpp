@@ -185,16 +185,12 @@ TEST(HostSettingsTest, DefaultsAndIniValues)
     const QString ini = dir.filePath("host.ini");
     QFile f(ini);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("[General]\nEmprProc=02\nWebURL=10.0.0.5\nWebPort=4000\nDatabase=lalur.db\n");
+    f.write("[General]\nEmprProc=02\nWebURL=10.0.0.5\nWebPort=4000\n");
     f.close();
     HostSettings::load(ini);
     EXPECT_EQ(EmprProc(), "02");
     EXPECT_EQ(WebURL(), "10.0.0.5");
     EXPECT_EQ(WebPort(), 4000);
     EXPECT_EQ(DateMask(), "!99/99/9999;1;_");
-    EXPECT_EQ(HostSettings::Database(), dir.filePath("lalur.db")) << "relative to the settings file";
-    // A missing database file is refused instead of being created empty.
-    EXPECT_THROW(dtmDBGeral(), classlib::Exception);
-    EXPECT_FALSE(QFile::exists(dir.filePath("lalur.db")));
     HostSettings::reset();
 }

@@ -116,6 +116,69 @@ QList<Method> methods()
              const QString piece = QString::fromLatin1(ecdFile(spec).toBase64());
              return QVariantList{p01, QStringLiteral("ecd.txt"), QString(), piece, 1.0, 0.0};
          }},
+        // Part B's own register, in the table's order; each call has something to do
+        // (the demo's incentive account has no movements, so it may go).
+        {"GetParteB", false, Other::Refused, -1,
+         [=] {
+             return QVariantList{p01, double(day(1, 1).year()), QStringLiteral("I")};
+         }},
+        {"getControleParteB", false, Other::Refused, -1,
+         [=] {
+             return QVariantList{p01, double(day(1, 1).year()), QStringLiteral("I"), QStringLiteral("T")};
+         }},
+        {"setContaParteB", true, Other::Refused, -1,
+         [=] {
+             return QVariantList{p01,
+                                 QStringLiteral("I"),
+                                 QStringLiteral("4.1.1.01.0009"),
+                                 QStringLiteral("Provisão em teste"),
+                                 day(1, 1),
+                                 QString(),
+                                 QVariant(),
+                                 QString(),
+                                 double(day(1, 1).year()),
+                                 100.0,
+                                 QStringLiteral("D")};
+         }},
+        {"ExcluiContaParteB", true, Other::Refused, -1,
+         [=] {
+             return QVariantList{p01, QStringLiteral("I"), QStringLiteral("1.2.1.01.0004")};
+         }},
+        {"setLancParteB", true, Other::Refused, -1,
+         [=] {
+             return QVariantList{p01,
+                                 0.0,
+                                 day(2, 1),
+                                 QStringLiteral("I"),
+                                 QStringLiteral("4.1.1.01.0009"),
+                                 10.0,
+                                 QStringLiteral("DB"),
+                                 QString(),
+                                 QStringLiteral("Teste"),
+                                 QStringLiteral("N")};
+         }},
+        {"ExcluiLancParteB", true, Other::Refused, -1,
+         [=] {
+             return QVariantList{p01, 1.0};
+         }},
+        {"CopiaSaldosParteB", true, Other::Refused, -1,
+         [=] {
+             return QVariantList{p01, double(day(1, 1).year()), QStringLiteral("I"), QStringLiteral("S")};
+         }},
+        // Answered for every user, with only the granted companies (GrantedCompaniesOnly below).
+        {"getEmpresas", false, Other::Works, -1,
+         [] {
+             return QVariantList{QString(), QStringLiteral("T")};
+         }},
+        {"getContasContabeis", false, Other::Refused, -1,
+         [=] {
+             return QVariantList{p01, QString(), QStringLiteral("T")};
+         }},
+        {"getBlocoM", false, Other::Refused, -1,
+         [=] {
+             return QVariantList{p01, double(QDate::currentDate().year()), QStringLiteral("IC"), QStringLiteral("A"),
+                                 QString()};
+         }},
         {"setLucroContabil", true, Other::Refused, -1,
          [=] {
              return QVariantList{p01, double(day(1, 1).year()), QStringLiteral("T01"), QStringLiteral("I"), 1234.5};
@@ -183,6 +246,8 @@ protected:
                 GTEST_SKIP() << "PostgreSQL is not available";
             }
         }
+        // Enough workers on any machine for the parallel logins below to wait together.
+        server.setExtraArguments({QStringLiteral("--workers"), QStringLiteral("32")});
         server.start(true, database);
         server.addUser(QStringLiteral("ana"), QStringLiteral("senha-da-ana"), QStringLiteral("01"));
         server.addUser(QStringLiteral("bia"), QStringLiteral("senha-da-bia"), QStringLiteral("02"));
@@ -221,9 +286,9 @@ protected:
     QString state()
     {
         QString out;
-        for (const char* table :
-             {"LANCPARTEA", "CONTASLANCPARTEA", "LANCCONTLALUR", "MOVPARTEB", "SALDOPARTEB", "SEQUENCIA",
-              "TABELAPADRAO", "ESCRITURACAO", "LANCCONTABIL", "LUCROCONTABIL", "AUDITORIA"}) {
+        for (const char* table : {"LANCPARTEA", "CONTASLANCPARTEA", "LANCCONTLALUR", "MOVPARTEB", "SALDOPARTEB",
+                                  "SEQUENCIA", "TABELAPADRAO", "ESCRITURACAO", "LANCCONTABIL", "CONTAPARTEB",
+                                  "SALDOINIPARTEB", "LANCPARTEB", "LUCROCONTABIL", "AUDITORIA"}) {
             QSqlQuery& q = db->run(QStringLiteral("SELECT * FROM %1").arg(QLatin1String(table)));
             QStringList rows;
             while (q.next()) {
@@ -350,7 +415,45 @@ TEST(AccessTableList, NamesEveryRemoteMethod)
     for (const Method& m : methods()) {
         tried << QString::fromLatin1(m.name);
     }
-    EXPECT_EQ(tried, served) << "a method this test does not call as every kind of user";
+    EXPECT_EQ(tried.join(QLatin1Char(' ')).toStdString(), served.join(QLatin1Char(' ')).toStdString())
+        << "a method this test does not call as every kind of user";
+}
+
+// What a desk's lookups and block M show a user without company 01: nothing of it.
+TEST_P(AccessTable, LookupsAndBlockMShowOnlyTheGrantedCompanies)
+{
+    const auto companies = [&](const QString& user, const QString& password, const QVariantList& args) {
+        QVariantList sent = args;
+        const QVariant answer = client(user, password)->call(QStringLiteral("getEmpresas"), sent);
+        QStringList codes;
+        for (const classlib::TRow& row : answer.value<TDataPacket>().rows()) {
+            codes << row.at(0).toString();
+        }
+        return codes;
+    };
+    const QVariantList every{QString(), QStringLiteral("T")};
+    EXPECT_EQ(companies(QStringLiteral("bia"), QStringLiteral("senha-da-bia"), every), QStringList{"02"});
+    EXPECT_EQ(companies(QStringLiteral("ana"), QStringLiteral("senha-da-ana"), every), QStringList{"01"});
+    EXPECT_EQ(companies(QStringLiteral("caio"), QStringLiteral("senha-do-caio"), every), QStringList({"01", "02"}));
+    // Asked by its code, a company not granted is as one not stored.
+    EXPECT_EQ(companies(QStringLiteral("bia"), QStringLiteral("senha-da-bia"), {QStringLiteral("01"), QString()}),
+              QStringList());
+    EXPECT_EQ(companies(QStringLiteral("ana"), QStringLiteral("senha-da-ana"), {QStringLiteral("01"), QString()}),
+              QStringList{"01"});
+
+    auto bia = client(QStringLiteral("bia"), QStringLiteral("senha-da-bia"));
+    const double year = QDate::currentDate().year();
+    const QVariantList blockOf01{QStringLiteral("01"), year, QStringLiteral("IC"), QStringLiteral("A"), QString()};
+    EXPECT_EQ(errorOf(*bia, QStringLiteral("getBlocoM"), blockOf01), rpc::ServerRefusal);
+    EXPECT_EQ(
+        errorOf(*bia, QStringLiteral("getContasContabeis"), {QStringLiteral("01"), QString(), QStringLiteral("T")}),
+        rpc::ServerRefusal);
+    QVariant block;
+    ASSERT_EQ(errorOf(*client(QStringLiteral("ana"), QStringLiteral("senha-da-ana")), QStringLiteral("getBlocoM"),
+                      blockOf01, &block),
+              0);
+    EXPECT_TRUE(block.toList().value(0).toString().startsWith(QStringLiteral("|M001|")))
+        << block.toList().value(0).toString().left(80).toStdString();
 }
 
 TEST_P(AccessTable, RepeatedFailuresFromOneAddressAreAnsweredLate)

@@ -182,6 +182,8 @@ TEST_P(EcdImportTest, ABrokenFileIsRefusedAtItsLineAndStoresNothing)
         {"entry number too long", longNumber, lineOf(good, "I200", 2), "a ECF aceita até 50"},
         {"account code too long", longAccount, lineOf(good, "I050", 5), "a ECF aceita até 60"},
         {"LF file, bad side", withField(unixGood, "I250", 7, 4, "X"), lineOf(unixGood, "I250", 7), "deve ser D ou C"},
+        {"entry repeated", withField(withField(good, "I200", 2, 1, "L01-1"), "I200", 2, 2, "01012025"),
+         lineOf(good, "I250", 3), "está repetido no arquivo"},
         {"another CNPJ", withField(good, "0000", 1, 5, "99888777000166"), 1, "tem o CNPJ 11.222.333/0001-81"},
     };
     import(good); // company 03 holds this CNPJ and these books

@@ -3,6 +3,7 @@
 // account; and the checker that reports a database where one of these does not hold.
 #include "StoreFixture.h"
 
+#include "Audit.h"
 #include "Database.h"
 #include "InvariantChecker.h"
 #include "Layouts.h"
@@ -296,6 +297,18 @@ TEST_P(IntegrityTest, EntriesArePostingsOfTheirLinesAccount)
     freeMoved[3] = QStringLiteral("4.1.1.01.0006");
     EXPECT_TRUE(service->setContasLancParteA(
         TDelta(L::contasLancParteA(), {TDeltaRow{TDeltaRow::Op::Update, freeLine, freeMoved}})));
+    // A line moves only to an adjustment that is stored.
+    TRow orphan = freeMoved;
+    orphan[7] = 987654.0;
+    EXPECT_THROW(service->setContasLancParteA(
+                     TDelta(L::contasLancParteA(), {TDeltaRow{TDeltaRow::Op::Update, freeMoved, orphan}})),
+                 rpc::RpcError);
+    TRow rehomed = freeMoved;
+    rehomed[7] = 3.0;
+    EXPECT_TRUE(service->setContasLancParteA(
+        TDelta(L::contasLancParteA(), {TDeltaRow{TDeltaRow::Op::Update, freeMoved, rehomed}})));
+    EXPECT_EQ(count(QStringLiteral("SELECT NRSEQLALURA FROM CONTASLANCPARTEA WHERE NRSEQCONTLALURA = %1").arg(free)),
+              3);
 }
 
 // The posting an entry links is booked on its line's account in the ledger, whatever account
@@ -369,6 +382,58 @@ TEST_P(IntegrityTest, UpgradeFillsTheAccountOfEntriesStoredWithoutIt)
                                    "C.NRSEQCONTLALURA = E.NRSEQCONTLALURA WHERE E.CDCONTCTBL = C.CDCONTCTBL")),
               count(QStringLiteral("SELECT COUNT(*) FROM LANCCONTLALUR")));
     EXPECT_EQ(count(QStringLiteral("SELECT NRVERSAO FROM VERSAOESQUEMA")), server::Schema::currentVersion);
+}
+
+// The trail of an older database, brought to the form that writes fewer pages, keeps every row
+// under its number, and numbers new rows above them.
+TEST_P(IntegrityTest, UpgradeKeepsTheTrailUnderItsNumbers)
+{
+    const bool postgres = db->isPostgres();
+    server::Audit::recordUnaudited(*db, QStringLiteral("demonstração"));
+    if (postgres) {
+        db->execDirect(QStringLiteral("CREATE INDEX IX_AUDITORIA_EMPRESA ON AUDITORIA (CDEMPRESA, DTREGISTRO)"));
+    } else {
+        // The trail as version 3 made it.
+        db->execDirect(QStringLiteral("DROP INDEX IX_AUDITORIA_CHAVE"));
+        db->execDirect(QStringLiteral("ALTER TABLE AUDITORIA RENAME TO AUDITORIA_V3"));
+        for (const QString& sql : server::Audit::schema(false)) {
+            db->execDirect(sql);
+        }
+        db->execDirect(QStringLiteral("INSERT INTO AUDITORIA SELECT * FROM AUDITORIA_V3"));
+        db->execDirect(QStringLiteral("DROP TABLE AUDITORIA_V3"));
+    }
+    const auto trail = [this] {
+        QStringList rows;
+        QSqlQuery& q = db->run(QStringLiteral("SELECT NRSEQAUDITORIA, NMTABELA, DSCHAVE, DSVALORNOVO FROM AUDITORIA "
+                                              "ORDER BY NRSEQAUDITORIA"));
+        while (q.next()) {
+            rows << QStringLiteral("%1 %2 %3 %4")
+                        .arg(q.value(0).toLongLong())
+                        .arg(q.value(1).toString(), q.value(2).toString(), q.value(3).toString());
+        }
+        q.finish();
+        return rows;
+    };
+    const QStringList before = trail();
+    ASSERT_FALSE(before.isEmpty());
+    db->run(QStringLiteral("UPDATE VERSAOESQUEMA SET NRVERSAO = 3"));
+    server::Schema::upgrade(*db);
+    EXPECT_EQ(trail(), before);
+    EXPECT_EQ(count(postgres
+                        ? QStringLiteral("SELECT COUNT(*) FROM pg_indexes WHERE indexname = 'ix_auditoria_empresa'")
+                        : QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'IX_AUDITORIA_EMPRESA'")),
+              0);
+    if (!postgres) {
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'AUDITORIA' "
+                                       "AND sql LIKE '%AUTOINCREMENT%'")),
+                  0);
+    }
+    const int last = count(QStringLiteral("SELECT MAX(NRSEQAUDITORIA) FROM AUDITORIA"));
+    db->run(
+        QStringLiteral("INSERT INTO AUDITORIA (DTREGISTRO, NMUSUARIO, NMMETODO, NMTABELA, DSCHAVE, DSOPERACAO) "
+                       "VALUES ('2026-01-01T00:00:00.000', 'ana', 'setLancamento', 'LANCPARTEA', '1', 'inclusão')"));
+    EXPECT_EQ(count(QStringLiteral("SELECT MAX(NRSEQAUDITORIA) FROM AUDITORIA")), last + 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM AUDITORIA")), before.size() + 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, IntegrityTest, ::testing::Values("sqlite", "postgresql"),

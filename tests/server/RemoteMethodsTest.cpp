@@ -36,6 +36,9 @@ QString companyText(const CompanyRule& c)
     if (c.rowArgument >= 0) {
         parts << QStringLiteral("the %1 of argument %2").arg(rowName(c.row)).arg(c.rowArgument);
     }
+    if (c.grantedOnly) {
+        parts << QStringLiteral("the granted companies");
+    }
     if (c.changeSet != RowKind::None) {
         const QString name = rowName(c.changeSet);
         parts << QStringLiteral("the change set's %1")
@@ -64,6 +67,8 @@ QString auditText(const AuditRule& a)
         return QStringLiteral("Part B balance");
     case AuditRule::EcdImport:
         return QStringLiteral("imported book");
+    case AuditRule::PartBRegister:
+        return QStringLiteral("Part B register");
     case AuditRule::Draw:
         return QStringLiteral("draw of ") + a.sequence;
     case AuditRule::TypedProfit:
@@ -170,7 +175,7 @@ TEST(RemoteMethods, EveryRowIsCheckedAndEveryWriteAudited)
         if (m.args.contains(ArgKind::ChangeSet)) {
             EXPECT_NE(c.changeSet, RowKind::None);
         }
-        if (!m.args.isEmpty() && m.args.first() == ArgKind::Text) {
+        if (!m.args.isEmpty() && m.args.first() == ArgKind::Text && !c.grantedOnly) {
             EXPECT_EQ(c.argument, 0) << "a leading text is the company";
         }
         for (int i : m.byReference) {

@@ -1,5 +1,7 @@
 #include "StoreFixture.h"
 
+#include "ChangeSetRows.h"
+
 #include "DemoData.h"
 #include "Layouts.h"
 #include "PrivatePostgres.h"
@@ -36,57 +38,29 @@ void StoreFixture::TearDown()
     db.reset();
 }
 
+// The shared builders with the values these tests use: 15 May of this year, account
+// 4.1.1.01.0004 ("Brindes").
+namespace {
+double testDay()
+{
+    return server::values::daysOf(QDate(QDate::currentDate().year(), 5, 15));
+}
+} // namespace
+
 TRow adjustmentRow(double nr, const QString& relation, double amount, const QString& partB, const QString& kind,
                    const QString& tax)
 {
-    const double date = server::values::daysOf(QDate(QDate::currentDate().year(), 5, 15));
-    return {QStringLiteral("01"),
-            date,
-            QStringLiteral("2.12"),
-            QStringLiteral("Outras adições"),
-            kind,
-            relation,
-            QStringLiteral("Ajuste de teste"),
-            amount,
-            partB.isEmpty() ? QVariant() : QVariant(partB),
-            tax,
-            nr};
+    return testsupport::adjustmentRow(nr, relation, kind, tax, testDay(), QStringLiteral("Ajuste de teste"), amount,
+                                      partB.isEmpty() ? QString() : partB);
 }
 
 TRow lineRow(double nrLalurA, double nrConta, double amount)
 {
-    const double date = server::values::daysOf(QDate(QDate::currentDate().year(), 5, 15));
-    return {QStringLiteral("01"),
-            date,
-            QStringLiteral("2.12"),
-            QStringLiteral("4.1.1.01.0004"),
-            QStringLiteral("Brindes"),
-            amount,
-            amount < 0 ? QStringLiteral("D") : QStringLiteral("C"),
-            nrLalurA,
-            nrConta};
+    return testsupport::lineRow(nrLalurA, nrConta, testDay(), QStringLiteral("4.1.1.01.0004"),
+                                QStringLiteral("Brindes"), amount);
 }
 
 TRow entryRow(double nrConta, double nrLanc, double amount)
 {
-    const double date = server::values::daysOf(QDate(QDate::currentDate().year(), 5, 15));
-    return {QStringLiteral("01"),
-            QStringLiteral("4.1.1.01.0004"),
-            date,
-            QStringLiteral("900123"),
-            QStringLiteral("1"),
-            QStringLiteral("Brindes"),
-            amount,
-            QStringLiteral("DB"),
-            nrConta,
-            nrLanc};
-}
-
-TDelta insertDelta(const classlib::TFieldDefs& fields, const QVector<TRow>& rows)
-{
-    QVector<TDeltaRow> out;
-    for (const TRow& r : rows) {
-        out.append(TDeltaRow{TDeltaRow::Op::Insert, {}, r});
-    }
-    return TDelta(fields, out);
+    return testsupport::entryRow(nrConta, nrLanc, testDay(), QStringLiteral("4.1.1.01.0004"), amount);
 }

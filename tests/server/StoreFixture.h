@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ChangeSetRows.h"
 #include "Database.h"
 #include "LalurService.h"
 
@@ -27,4 +28,4 @@ classlib::TRow adjustmentRow(double nr, const QString& relation, double amount, 
                              const QString& kind = QStringLiteral("A"), const QString& tax = QStringLiteral("I"));
 classlib::TRow lineRow(double nrLalurA, double nrConta, double amount);
 classlib::TRow entryRow(double nrConta, double nrLanc, double amount);
-classlib::TDelta insertDelta(const classlib::TFieldDefs& fields, const QVector<classlib::TRow>& rows);
+using testsupport::insertDelta;

@@ -5,7 +5,9 @@
 #include "TestServer.h"
 
 #include <QDate>
+#include <QFile>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -121,4 +123,27 @@ TEST_F(UsersCommand, AnUpgradedDatabaseMarksWhatPredatesTheTrail)
                   .toInt(),
               16);
     EXPECT_EQ(scalar(QStringLiteral("SELECT NRVERSAO FROM VERSAOESQUEMA")).toInt(), server::Schema::currentVersion);
+}
+
+TEST_F(UsersCommand, ANameNoUserMayHaveIsRefusedWithStatus2AndNoServerStarts)
+{
+    for (const QString& name : {QString(), QStringLiteral(" ana"), QStringLiteral("ana\nbruno"), QString(41, 'a')}) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(tool({QStringLiteral("--add-user"), name}, "segredo\n"), 2);
+        EXPECT_TRUE(output.contains(QStringLiteral("Nome de usuário inválido"))) << output.toStdString();
+        EXPECT_FALSE(output.contains(QStringLiteral("listening"))) << output.toStdString();
+    }
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM USUARIO")).toInt(), 0);
+}
+
+TEST_F(UsersCommand, TheRegisterAndItsWalAndSharedMemoryAreTheOwnersOnly)
+{
+    // The server of the fixture created its database; it has it open, so the WAL files exist.
+    for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+        const QByteArray path = QFile::encodeName(server.databasePath() + suffix);
+        SCOPED_TRACE(path.toStdString());
+        struct stat st {};
+        ASSERT_EQ(::stat(path.constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+    }
 }

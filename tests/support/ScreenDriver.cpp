@@ -3,7 +3,9 @@
 #include "TDBGrid.h"
 #include "TForm.h"
 #include "TMaskEdit.h"
+#include "TPageControl.h"
 #include "TSpeedButton.h"
+#include "TTabSheet.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -11,7 +13,10 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRadioButton>
+#include <QTabBar>
 #include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 namespace testsupport {
@@ -87,11 +92,24 @@ void ScreenDriver::pressKey(int key, Qt::KeyboardModifiers modifiers)
     processEvents();
 }
 
-void ScreenDriver::typeText(QWidget* control, const QString& text)
+void ScreenDriver::takeKeys(QWidget* control)
 {
-    if (control && focused() != control && !control->hasFocus()) {
+    if (!control || control->hasFocus()) {
+        return;
+    }
+    if (focused() != control) {
         focus(control);
     }
+    if (!control->hasFocus() && focused() == control) {
+        // The form's active control without the keyboard (a tab was clicked): click into it.
+        QTest::mouseClick(control, Qt::LeftButton);
+        processEvents();
+    }
+}
+
+void ScreenDriver::typeText(QWidget* control, const QString& text)
+{
+    takeKeys(control);
     typeText(text);
 }
 
@@ -110,6 +128,14 @@ void ScreenDriver::typeText(const QString& text)
         }
         processEvents();
     }
+}
+
+void ScreenDriver::clearText(QWidget* control)
+{
+    takeKeys(control);
+    pressKey(Qt::Key_End);
+    pressKey(Qt::Key_Home, Qt::ShiftModifier);
+    pressKey(Qt::Key_Delete);
 }
 
 void ScreenDriver::click(classlib::TSpeedButton* button)
@@ -133,6 +159,29 @@ bool ScreenDriver::clickButton(const QString& objectName)
     }
     click(button);
     return true;
+}
+
+bool ScreenDriver::clickRadio(QWidget* group, int index)
+{
+    const QList<QRadioButton*> buttons = group ? group->findChildren<QRadioButton*>() : QList<QRadioButton*>();
+    if (index < 0 || index >= buttons.size()) {
+        return false;
+    }
+    QTest::mouseClick(buttons.at(index), Qt::LeftButton);
+    processEvents();
+    return buttons.at(index)->isChecked();
+}
+
+bool ScreenDriver::clickTab(classlib::TPageControl* pages, classlib::TTabSheet* page)
+{
+    if (!pages || !page) {
+        ADD_FAILURE() << "clickTab: no page";
+        return false;
+    }
+    QTabBar* tabs = pages->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(page->PageIndex()).center());
+    processEvents();
+    return pages->ActivePage() == page;
 }
 
 namespace {
@@ -176,6 +225,31 @@ bool ScreenDriver::selectColumn(classlib::TDBGrid* grid, const QString& fieldNam
     }
     processEvents();
     return grid->SelectedIndex() == col;
+}
+
+bool ScreenDriver::selectRowWhere(classlib::TDBGrid* grid, const QString& fieldName, const QVariant& value)
+{
+    classlib::TClientDataSet* data = grid ? grid->DataSet() : nullptr;
+    if (!data) {
+        return false;
+    }
+    // The field's own cell, or the first column's when the grid does not show the field.
+    QString clicked = fieldName;
+    if (columnIndex(grid, fieldName) < 0) {
+        if (grid->ColumnCount() == 0) {
+            return false;
+        }
+        clicked = grid->Column(0)->FieldName();
+    }
+    for (int row = 0; row < rowCount(grid); ++row) {
+        if (!selectCell(grid, row, clicked)) {
+            return false;
+        }
+        if (data->FieldByName(fieldName)->Value() == value) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void ScreenDriver::typeIntoCell(classlib::TDBGrid* grid, const QString& fieldName, const QString& text)
@@ -223,10 +297,19 @@ bool ScreenDriver::pickFromList(classlib::TDBGrid* grid, const QString& item)
 
 void ScreenDriver::pressEllipsis(classlib::TDBGrid* grid)
 {
-    if (grid) {
-        grid->EditButtonClick();
-        processEvents();
+    if (!grid) {
+        ADD_FAILURE() << "pressEllipsis: no grid";
+        return;
     }
+    auto* button = grid->findChild<QToolButton*>(grid->objectName() + QStringLiteral("Ellipsis"));
+    if (button && button->isVisible()) {
+        QTest::mouseClick(button, Qt::LeftButton);
+    } else {
+        // No row to show the button on: the keyboard's way to it.
+        QTest::keyClick(grid->Editor() ? grid->Editor() : static_cast<QWidget*>(grid), Qt::Key_Return,
+                        Qt::ControlModifier);
+    }
+    processEvents();
 }
 
 QString ScreenDriver::cellText(classlib::TDBGrid* grid, int row, const QString& fieldName)

@@ -12,7 +12,9 @@
 
 namespace classlib {
 class TDBGrid;
+class TPageControl;
 class TSpeedButton;
+class TTabSheet;
 } // namespace classlib
 
 namespace testsupport {
@@ -49,19 +51,31 @@ public:
     // Keys and text (to the focused widget; the cell editor when one is open).
     void typeText(QWidget* control, const QString& text); // focuses control first when needed
     void typeText(const QString& text);
+    // Focuses the control, selects all its text and deletes it, as a user empties a field.
+    void clearText(QWidget* control);
     void pressKey(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
     // Buttons.
     void click(classlib::TSpeedButton* button);  // a mouse click (nothing when disabled)
     bool clickButton(const QString& objectName); // false when there is no such button
+    // Clicks the radio button at that position of the group (in the order they were made);
+    // false when there is none.
+    bool clickRadio(QWidget* group, int index);
+    // Chooses the page by clicking its tab; false when it did not become the active page.
+    bool clickTab(classlib::TPageControl* pages, classlib::TTabSheet* page);
 
     // Grids. Rows are 0-based visible rows; columns are found by field name.
     bool selectCell(classlib::TDBGrid* grid, int row, const QString& fieldName); // with the mouse
     bool selectColumn(classlib::TDBGrid* grid, const QString& fieldName);        // on the current row
+    // Clicks the field's cell (the first column's when not shown) row after row until the
+    // current record's field holds the value;
+    // false when no row holds it.
+    bool selectRowWhere(classlib::TDBGrid* grid, const QString& fieldName, const QVariant& value);
     // Selects the column on the current row and types the text (typing opens the editor).
     void typeIntoCell(classlib::TDBGrid* grid, const QString& fieldName, const QString& text);
     // Chooses an item of the current cell's pick list; false when the item is not offered.
     bool pickFromList(classlib::TDBGrid* grid, const QString& item);
+    // Clicks the ellipsis button of the current cell; Ctrl+Enter where no row shows one.
     void pressEllipsis(classlib::TDBGrid* grid);
     static QString cellText(classlib::TDBGrid* grid, int row, const QString& fieldName);
     static int rowCount(classlib::TDBGrid* grid);
@@ -89,6 +103,7 @@ public:
 
 private:
     QWidget* keyTarget() const;
+    void takeKeys(QWidget* control); // the control focused and holding the keyboard
     QPointer<classlib::TForm> m_form;
 };
 

@@ -1,10 +1,15 @@
 #pragma once
 
+#include <cstdlib>
+
 // Where the built programs and the sources are, for tests that start them.
 namespace testsupport {
+// LALUR_SERVER_BIN in the environment runs another build's server (a benchmark beside an
+// earlier version).
 inline const char* serverBinary()
 {
-    return LALUR_SERVER_BIN;
+    const char* other = std::getenv("LALUR_SERVER_BIN");
+    return other && *other ? other : LALUR_SERVER_BIN;
 }
 inline const char* ecfBinary()
 {

@@ -64,7 +64,12 @@ void TDBEdit::load()
 void TDBEdit::DoEnter()
 {
     if (!m_modified) {
+        // Entered by the keyboard the text is selected; it stays so once the edit form is shown.
+        const bool selected = !text().isEmpty() && selectedText() == text();
         load();
+        if (selected) {
+            selectAll();
+        }
     }
     TMaskEdit::DoEnter();
 }
@@ -142,14 +147,23 @@ bool TDBEdit::beforeEditKey(QKeyEvent* event)
     if (ds->State() == TDataSetState::Edit || ds->State() == TDataSetState::Insert) {
         return true;
     }
+    const int cursor = cursorPosition();
+    const int selStart = selectionStart();
+    const int selLength = selectionLength();
     bool ok = false;
     guard([&] {
         ds->Edit();
         ok = true;
     });
     if (ok) {
-        // Edit may have reloaded the text; the key applies to the value being edited.
+        // Edit may have reloaded the text; the key applies to the value being edited, where
+        // the cursor and the selection were (a paste over the selected code replaces it).
         m_modified = false;
+        if (selStart >= 0) {
+            setSelection(selStart, selLength);
+        } else {
+            setCursorPosition(cursor);
+        }
     }
     return ok;
 }

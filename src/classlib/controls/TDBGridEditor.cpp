@@ -23,11 +23,58 @@ void TDBGrid::Impl::commitEditor()
         return;
     }
     TField* f = field();
-    if (!f) {
+    if (!f || !beginEdit()) {
         return;
     }
     f->SetText(editorText());
     editorModified = false;
+}
+
+bool TDBGrid::Impl::beginEdit()
+{
+    if (editing()) {
+        return true;
+    }
+    TClientDataSet* s = ds();
+    if (!s || !s->Active()) {
+        return false;
+    }
+    const int cursor = line ? line->cursorPosition() : 0;
+    const int selStart = line ? line->selectionStart() : -1;
+    const int selLength = line ? line->selectionLength() : 0;
+    const QString text = line ? line->text() : QString();
+    const bool modified = editorModified;
+    s->Edit();
+    if (!editing()) {
+        return false;
+    }
+    if (line && editor) {
+        // Edit may have shown the field's text again; the change applies to what is shown.
+        if (line->text() != text) {
+            line->setText(text);
+        }
+        if (selStart >= 0) {
+            line->setSelection(selStart, selLength);
+        } else {
+            line->setCursorPosition(cursor);
+        }
+        editorModified = modified;
+    }
+    return true;
+}
+
+void TDBGrid::Impl::pasteText()
+{
+    const bool wasOpen = editorOpen();
+    if (!openEditor(!wasOpen) || !line || !beginEdit()) {
+        return;
+    }
+    if (!wasOpen) {
+        line->setText(QString());
+        line->setCursorPosition(0);
+    }
+    line->paste();
+    editorModified = true;
 }
 
 void TDBGrid::Impl::closeEditor()
@@ -59,8 +106,8 @@ bool TDBGrid::Impl::openEditor(bool selectAll)
         return false;
     }
     TClientDataSet* s = ds();
-    if (!editing()) {
-        s->Edit();
+    if (cur() < 0 && !editing()) {
+        s->Edit(); // on an empty set it inserts: the row the editor is shown on
     }
     if (cur() < 0 || !canEditColumn()) {
         return false;
@@ -97,7 +144,13 @@ bool TDBGrid::Impl::openEditor(bool selectAll)
         combo->setEditText(f->EditText());
     }
     editorModified = false;
-    QObject::connect(line, &QLineEdit::textEdited, g, [this] { editorModified = true; });
+    QObject::connect(line, &QLineEdit::textEdited, g, [this] {
+        editorModified = true;
+        // A change that came by no key (the editor's context menu, the mouse's paste).
+        if (!editing()) {
+            guard([this] { beginEdit(); });
+        }
+    });
     line->installEventFilter(g);
     if (combo) {
         combo->installEventFilter(g);
@@ -120,6 +173,9 @@ void TDBGrid::Impl::pickItem(int index)
         return;
     }
     const QString text = combo->itemText(index);
+    if (!beginEdit()) {
+        return;
+    }
     line->setText(text);
     editorModified = true;
     commitEditor();
@@ -196,7 +252,7 @@ QString TDBGrid::EditorText() const
 void TDBGrid::SetEditorText(const QString& text)
 {
     guard([&] {
-        if (!d->openEditor(true) || !d->line) {
+        if (!d->openEditor(true) || !d->line || !d->beginEdit()) {
             return;
         }
         d->line->setText(text);

@@ -60,7 +60,15 @@ struct TDBGrid::Impl {
     QString editorText() const;
     void commitEditor();
     void closeEditor();
+    // Shows the editor on the current cell; the set goes into edit only with the first change
+    // (beginEdit), except on an empty set, where there is no row to show it on. May throw.
     bool openEditor(bool selectAll);
+    // Puts the set into edit before a change of the editor's text; the editor keeps its text,
+    // cursor and selection. False when the set stays browsing. May throw.
+    bool beginEdit();
+    // The text pasted into the cell as typed text is: the editor opened (replacing the cell's
+    // text when it was closed), the set put into edit.
+    void pasteText();
     void pickItem(int index);
     void placeOverlays();
 
@@ -77,8 +85,9 @@ struct TDBGrid::Impl {
     // Keyboard (TDBGridKeys.cpp).
     int pageRows() const;
     static bool isNavKey(QKeyEvent* e, bool comboOpen);
-    static bool isPageKey(QKeyEvent* e); // Ctrl+Tab, Ctrl+PageDown, ...: the page control's
-    bool dropDown(QKeyEvent* e);         // Alt+Down: opens the pick list; true when it was the key
+    static bool changesText(QKeyEvent* e); // a key that changes an editor's text
+    static bool isPageKey(QKeyEvent* e);   // Ctrl+Tab, Ctrl+PageDown, ...: the page control's
+    bool dropDown(QKeyEvent* e);           // Alt+Down: opens the pick list; true when it was the key
     void nextControl(bool forward);
     void navigate(QKeyEvent* e);
     void typeChar(QKeyEvent* e);

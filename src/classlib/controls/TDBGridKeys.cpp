@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <algorithm>
 
 namespace classlib {
@@ -40,6 +41,19 @@ bool TDBGrid::Impl::isNavKey(QKeyEvent* e, bool comboOpen)
     default:
         return false;
     }
+}
+
+bool TDBGrid::Impl::changesText(QKeyEvent* e)
+{
+    if (e->matches(QKeySequence::Paste) || e->matches(QKeySequence::Cut) || e->matches(QKeySequence::Undo)
+        || e->matches(QKeySequence::Redo)) {
+        return true;
+    }
+    if ((e->key() == Qt::Key_Backspace || e->key() == Qt::Key_Delete) && !(e->modifiers() & Qt::ControlModifier)) {
+        return true;
+    }
+    const QString t = e->text();
+    return !t.isEmpty() && t.at(0).isPrint() && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
 }
 
 bool TDBGrid::Impl::isPageKey(QKeyEvent* e)
@@ -174,7 +188,7 @@ void TDBGrid::Impl::typeChar(QKeyEvent* e)
     if (c.isNull() || !c.isPrint()) {
         return;
     }
-    if (!openEditor(false)) {
+    if (!openEditor(false) || !beginEdit()) {
         return;
     }
     if (line) {
@@ -258,6 +272,10 @@ void TDBGrid::keyPressEvent(QKeyEvent* event)
         default:
             break;
         }
+        if (event->matches(QKeySequence::Paste)) {
+            d->pasteText();
+            return;
+        }
         const QString text = event->text();
         if (!text.isEmpty()
             && (text.at(0).isPrint() || text.at(0) == QLatin1Char('\r') || text.at(0) == QChar(27)
@@ -295,6 +313,13 @@ bool TDBGrid::eventFilter(QObject* watched, QEvent* event)
             d->navigate(ke);
         });
         return true;
+    }
+    if (Impl::changesText(ke)) {
+        bool editing = false;
+        guard([&] { editing = d->beginEdit(); });
+        if (!editing) {
+            return true; // the set cannot be edited: the key changes nothing
+        }
     }
     QChar ch;
     if (!fireKeyEvents(this, ke, OnKeyDown, OnKeyPress, &ch)) {

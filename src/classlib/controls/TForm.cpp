@@ -101,6 +101,9 @@ void collectStops(const TForm* form, QWidget* parent, QWidget* current, QList<QW
 TForm::TForm(QWidget* parent, const QString& name) : QWidget(parent)
 {
     setObjectName(name);
+    // A click on a part that takes no focus (a navigator button, an empty area) stops here,
+    // not at a frame around the form (a child window's), which would keep the keys from it.
+    setFocusPolicy(Qt::ClickFocus);
     qApp->installEventFilter(this);
     connect(qApp, &QApplication::focusChanged, this, &TForm::onFocusChanged);
 }
@@ -343,6 +346,14 @@ bool TForm::moveFocus(QWidget* target, bool alreadyMoved, bool runExits)
 
 void TForm::onFocusChanged(QWidget* old, QWidget* now)
 {
+    if (now == this && !m_moving && m_untracked == 0) {
+        // Such a click leaves the focus with the control that holds it.
+        QWidget* holder = FocusHolder();
+        if (holder && holder != this && canHold(holder)) {
+            WithoutFocusTracking([holder] { holder->setFocus(Qt::OtherFocusReason); });
+        }
+        return;
+    }
     if (m_moving || m_untracked > 0 || !now || now == this || now->window() != window() || formOf(now) != this) {
         return;
     }

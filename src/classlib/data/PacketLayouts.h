@@ -14,6 +14,15 @@ const classlib::TFieldDefs& contasLancParteA(); // account lines (cdsContasLancP
 const classlib::TFieldDefs& lancCont();         // linked entries (cdsLancCont, LANCCONTLALUR)
 const classlib::TFieldDefs& pesquisaLancCont(); // accounting entries offered by the search
 const classlib::TFieldDefs& replicacao();       // accounting entries found for automatic linking
+const classlib::TFieldDefs& empresas();         // the company lookup (qryEmpresa, table EMPRESA)
+const classlib::TFieldDefs& contCtbl();         // the analytic account lookup (qryContCtbl, table CONTCTBL)
+const classlib::TFieldDefs& findings();         // the findings of block M's check
+
+// Part B of the book (GetParteB, getControleParteB).
+const classlib::TFieldDefs& contasParteB();   // accounts with the year's opening, movements and closing
+const classlib::TFieldDefs& lancParteB();     // movements without Part A (LANCPARTEB)
+const classlib::TFieldDefs& movParteA();      // the Part A movements of the accounts (read only)
+const classlib::TFieldDefs& controleParteB(); // the balance control, per period
 
 // The field of fields called name (case-insensitive); raises classlib::Exception when there is
 // none, since a layout's names are fixed in the code.

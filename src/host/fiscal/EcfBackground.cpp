@@ -1,47 +1,58 @@
 #include "EcfBackground.h"
 
+#include "FindingsPacket.h"
+#include "HostServer.h"
+#include "NetConnection.h"
+
 #include <QApplication>
 #include <QEventLoop>
-#include <QPointer>
 #include <QProgressDialog>
 #include <QThread>
+#include <memory>
 
-std::unique_ptr<ecf::BlockMExport> readWithProgress(QWidget* parent, const ecf::RegisterSelection& selection,
-                                                    ecf::PeriodKind periods, const ecf::AccountNatures& natures,
-                                                    QString* error)
+std::optional<ServerBlockM> fetchBlockM(QWidget* parent, const ecf::RegisterSelection& selection,
+                                        ecf::PeriodKind periods, const ecf::AccountNatures& natures, QString* error)
 {
+    const auto failed = [error](const QString& why) {
+        if (error) {
+            *error = why;
+        }
+        return std::nullopt;
+    };
+    try {
+        HostServer::connection().Open(); // the login dialog, when one is needed, belongs here
+    } catch (const std::exception& e) {
+        return failed(QString::fromUtf8(e.what()));
+    }
     QProgressDialog progress(QStringLiteral("Lendo o registro da empresa %1...").arg(selection.company), QString(), 0,
-                             7, parent);
+                             0, parent);
     progress.setObjectName(QStringLiteral("frmEcfProgresso"));
     progress.setWindowTitle(QStringLiteral("Bloco M (ECF)"));
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(300);
     progress.setAutoClose(false);
     progress.setValue(0);
-    QPointer<QProgressDialog> shown(&progress);
 
-    std::unique_ptr<ecf::BlockMExport> result;
+    const QVariantList args{
+        selection.company, double(selection.year),
+        QString(selection.irpj ? QStringLiteral("I") : QString()) + (selection.csll ? QStringLiteral("C") : QString()),
+        periods == ecf::PeriodKind::Quarterly ? QStringLiteral("T") : QStringLiteral("A"), natures.toText()};
+    std::optional<ServerBlockM> result;
     QString failure;
-    // The database connection is made, used and closed on the worker thread.
+    // The worker's connection is made, used and closed on the worker thread.
     QThread* worker = QThread::create([&]() {
         try {
-            result = std::make_unique<ecf::BlockMExport>(selection, periods, natures, [shown](int step, int steps) {
-                QMetaObject::invokeMethod(
-                    qApp,
-                    [shown, step, steps]() {
-                        if (shown) {
-                            shown->setValue(step);
-                            if (step == steps) {
-                                shown->setLabelText(QStringLiteral("Verificando o bloco M..."));
-                            }
-                        }
-                    },
-                    Qt::QueuedConnection);
-            });
-        } catch (const ecf::ReadError& e) {
-            failure = e.message();
+            std::unique_ptr<rpc::TNetConnection> connection(HostServer::newWorkerConnection());
+            QVariantList sent = args;
+            const QVariantList answer = connection->call(QStringLiteral("getBlocoM"), sent).toList();
+            if (answer.size() != 2 || answer.at(1).metaType() != QMetaType::fromType<classlib::TDataPacket>()) {
+                failure = QStringLiteral("O servidor não respondeu com o bloco M.");
+                return;
+            }
+            result = ServerBlockM{answer.at(0).toString().toLatin1(),
+                                  ecf::findingsFromPacket(answer.at(1).value<classlib::TDataPacket>())};
         } catch (const std::exception& e) {
-            failure = QString::fromLocal8Bit(e.what());
+            failure = QString::fromUtf8(e.what());
         }
     });
     QEventLoop loop;
@@ -52,11 +63,8 @@ std::unique_ptr<ecf::BlockMExport> readWithProgress(QWidget* parent, const ecf::
     worker->wait();
     delete worker;
     QApplication::restoreOverrideCursor();
-    // The queued progress updates refer to the dialog only through the guarded pointer.
-    QCoreApplication::sendPostedEvents(qApp);
-    progress.setValue(7);
-    if (!result && error) {
-        *error = failure;
+    if (!result) {
+        return failed(failure);
     }
     return result;
 }

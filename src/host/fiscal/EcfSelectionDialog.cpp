@@ -1,7 +1,9 @@
 #include "EcfSelectionDialog.h"
 
+#include "DataPacket.h"
 #include "Dialogs.h"
 #include "Exceptions.h"
+#include "HostServer.h"
 #include "HostSettings.h"
 
 #include <QComboBox>
@@ -14,21 +16,19 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QSqlQuery>
 
 namespace {
 
-// "01 - Empresa Demonstração Ltda." for each company of the shared connection; none when the
-// connection is not there (the code is then typed).
+// "01 - Empresa Demonstração Ltda." for each company the server lets the user read; none when
+// the server cannot be reached (the code is then typed, and the server says why on export).
 void fillCompanies(QComboBox* box)
 {
     try {
-        QSqlQuery q(HostSettings::dtmDBGeral());
-        if (q.exec(QStringLiteral("SELECT CDEMPRESA, NMEMPRESA FROM EMPRESA ORDER BY CDEMPRESA"))) {
-            while (q.next()) {
-                const QString code = q.value(0).toString().trimmed();
-                box->addItem(QStringLiteral("%1 - %2").arg(code, q.value(1).toString().trimmed()), code);
-            }
+        const auto companies = HostServer::call(QStringLiteral("getEmpresas"), {QString(), QStringLiteral("T")})
+                                   .value<classlib::TDataPacket>();
+        for (const classlib::TRow& row : companies.rows()) {
+            const QString code = row.value(0).toString().trimmed();
+            box->addItem(QStringLiteral("%1 - %2").arg(code, row.value(1).toString().trimmed()), code);
         }
     } catch (const classlib::Exception&) {
     }
@@ -103,7 +103,6 @@ QString EcfSelectionDialog::company() const
 ecf::RegisterSelection EcfSelectionDialog::selection() const
 {
     ecf::RegisterSelection s;
-    s.database = HostSettings::Database();
     s.company = company();
     s.year = m_year->value();
     s.irpj = m_tax->currentIndex() != 2;

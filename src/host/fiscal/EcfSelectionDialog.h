@@ -18,7 +18,7 @@ public:
     enum class Purpose { Export, Check };
     explicit EcfSelectionDialog(Purpose purpose, QWidget* parent = nullptr);
 
-    ecf::RegisterSelection selection() const; // database: the host's Database setting
+    ecf::RegisterSelection selection() const; // read by the server: no database
     ecf::PeriodKind periods() const;
     QString filePath() const;
     QString company() const;

@@ -71,14 +71,14 @@ void FiscalMenu::exportBlock()
     }
     const ecf::RegisterSelection s = selection.selection();
     QString error;
-    const auto run = readWithProgress(m_mainWindow, s, selection.periods(), naturesOf(s.company), &error);
+    const auto run = fetchBlockM(m_mainWindow, s, selection.periods(), naturesOf(s.company), &error);
     if (!run) {
         classlib::dialogs().ShowError(error);
         return;
     }
     // The check's findings come first; the file is written only when the user goes on.
-    if (!run->findings().isEmpty()) {
-        EcfFindingsWindow findings(run->findings(), contextOf(s), m_mainWindow);
+    if (!run->findings.isEmpty()) {
+        EcfFindingsWindow findings(run->findings, contextOf(s), m_mainWindow);
         findings.offerExport();
         connect(&findings, &EcfFindingsWindow::openRequested, this, [this, &findings, s](const ecf::Finding& f) {
             findings.reject();
@@ -88,7 +88,7 @@ void FiscalMenu::exportBlock()
             return;
         }
     }
-    const QByteArray bytes = run->file();
+    const QByteArray bytes = run->file;
     QSaveFile file(selection.filePath());
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
         classlib::dialogs().ShowError(
@@ -98,7 +98,7 @@ void FiscalMenu::exportBlock()
     classlib::dialogs().ShowMessage(QStringLiteral("Bloco M gravado em %1 (%2 linhas; %3)")
                                         .arg(selection.filePath())
                                         .arg(bytes.count('\n'))
-                                        .arg(ecf::findingsFormat::summary(run->findings())));
+                                        .arg(ecf::findingsFormat::summary(run->findings)));
 }
 
 void FiscalMenu::checkBlock()
@@ -113,14 +113,14 @@ void FiscalMenu::checkBlock()
 EcfFindingsWindow* FiscalMenu::showFindings(const ecf::RegisterSelection& s, ecf::PeriodKind periods)
 {
     QString error;
-    const auto run = readWithProgress(m_mainWindow, s, periods, naturesOf(s.company), &error);
+    const auto run = fetchBlockM(m_mainWindow, s, periods, naturesOf(s.company), &error);
     if (!run) {
         classlib::dialogs().ShowError(error);
         return nullptr;
     }
     // A child window beside the screens, in the host's document area: it stays while findings
     // are opened and mended.
-    auto* window = new EcfFindingsWindow(run->findings(), contextOf(s));
+    auto* window = new EcfFindingsWindow(run->findings, contextOf(s));
     connect(window, &EcfFindingsWindow::openRequested, this,
             [this, s](const ecf::Finding& f) { classlib::guard([&]() { openFinding(s.company, s.year, f); }); });
     if (auto* area = m_mainWindow->findChild<QMdiArea*>()) {

@@ -17,8 +17,9 @@ class QWidget;
 // ("Importar Escrituração Contábil (ECD)...", EcdImportFlow): "Exportar Bloco M (ECF)..." (selection,
 // check, the findings before writing, the file) and "Verificar Consistência (ECF)..." (the
 // findings window). Double-clicking a finding opens the adjustments screen of the module on the
-// finding's selection and adjustment (the module's IniProcSelecao entry). The register is read
-// from the host's Database setting; account natures from the settings file, when one was given.
+// finding's selection and adjustment (the module's IniProcSelecao entry). The server reads the
+// register, builds block M and checks it for the companies the user may read (getBlocoM); the
+// account natures come from the settings file, when one was given, and go with the call.
 class FiscalMenu : public QObject {
     Q_OBJECT
 public:

@@ -20,12 +20,7 @@ void checkAccount(TfrmLalurA* f)
 {
     QString code = f->cdsContasLancParteACDCONTCTBL->AsString();
     f->abreQryContCtbl(code, QString());
-    try {
-        ValidEx(f->dtsContCtbl, 2, code, {1}, QString(), true);
-    } catch (...) {
-        f->cdsContasLancParteACDCONTCTBL->FocusControl();
-        throw;
-    }
+    focusOnFailure(f->cdsContasLancParteACDCONTCTBL, [&] { ValidEx(f->dtsContCtbl, 2, code, {1}, QString(), true); });
     if (f->qryContCtbl->IsEmpty()) {
         f->cdsContasLancParteACDCONTCTBL->FocusControl();
         MensErro(f->msgPadrao->Msg(QStringLiteral("CONTA_NCAD")), true);

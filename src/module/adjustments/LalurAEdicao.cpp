@@ -41,6 +41,9 @@ void copiaCodigoPadrao(TfrmLalurA* f)
 
 void TfrmLalurA::cdsLancParteANewRecord(TClientDataSet* /*DataSet*/)
 {
+    if (m_reabrindo) {
+        return; // a refused new row comes back with its own number and values
+    }
     // The header's code as stored, whatever the mask edit kept of its leading zero.
     cdsLancParteACDEMPRESA->SetAsString(Ajusta(medCdEmpresa->Text(), 2));
     cdsLancParteADTLANCAMENT->SetAsDateTime(depFinal->GetDate());
@@ -248,13 +251,9 @@ void TfrmLalurA::cdsLancParteABeforePost(TClientDataSet* /*DataSet*/)
             onDetailPage();
             refuse(cdsLancParteACDCONTCTBLB, "CONTA_NCAD");
         }
-        try {
-            ValidEx(dtsContCtbl, 2, conta, QSet<int>{1}, QString(), true);
-        } catch (...) {
-            onDetailPage();
-            cdsLancParteACDCONTCTBLB->FocusControl();
-            throw;
-        }
+        focusOnFailure(
+            cdsLancParteACDCONTCTBLB, [&] { ValidEx(dtsContCtbl, 2, conta, QSet<int>{1}, QString(), true); },
+            [&] { onDetailPage(); });
         medNmContCtbl->SetText(qryContCtblNMCONTCTBL->AsString());
     }
     // 13: types without account lines lose those the server still holds, but only once the

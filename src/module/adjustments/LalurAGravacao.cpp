@@ -7,11 +7,17 @@
 #include "Routines.h"
 #include "TMessages.h"
 
+#include "Guard.h"
 #include <algorithm>
 #include <cmath>
+
+#include <QScopedValueRollback>
+#include <QTimer>
 #include <utility>
 
 using classlib::TDataSetState;
+using classlib::TDeltaRow;
+using classlib::TRow;
 
 namespace {
 
@@ -36,8 +42,14 @@ void TfrmLalurA::cdsLancParteAAfterPost(TClientDataSet* /*DataSet*/)
     const bool excluiContas = std::exchange(lalurAUnit.excluiContasAposGravar, false);
     const bool alterado = cdsLancParteA->ChangeCount() > 0;
     if (alterado) {
-        sendDelta(this, busy);
+        try {
+            sendDelta(this, busy);
+        } catch (...) {
+            reabreRecusado();
+            throw;
+        }
     }
+    m_recusado = 0;
     if (excluiContas) {
         ExcluiLancParteA();
     }
@@ -63,7 +75,17 @@ void TfrmLalurA::cdsLancParteAAfterDelete(TClientDataSet* /*DataSet*/)
 {
     BusyScope busy;
     if (cdsLancParteA->ChangeCount() > 0) {
-        sendDelta(this, busy);
+        TDeltaRow::Op op = TDeltaRow::Op::Delete;
+        TRow deleted;
+        cdsLancParteA->LastLoggedChange(&op, &deleted);
+        try {
+            sendDelta(this, busy);
+        } catch (...) {
+            // The row stays, as the server holds it now (another user's change included).
+            cdsLancParteA->CancelUpdates();
+            recarregaLista(deleted.value(cdsLancParteANRSEQLALURA->Index()).toDouble());
+            throw;
+        }
     }
     cdsLancParteAEspelho->SetData(cdsLancParteA->Data());
     CalculaAdicExcl();
@@ -74,6 +96,18 @@ void TfrmLalurA::cdsLancParteAAfterCancel(TClientDataSet* /*DataSet*/)
 {
     const TDataSetState cancelado = lalurAUnit.estadoCancelado;
     lalurAUnit.estadoCancelado = TDataSetState::Browse;
+    if (const double recusado = std::exchange(m_recusado, 0); recusado != 0) {
+        // What the user gave up was refused by the server: show what it holds instead, once the
+        // action that cancelled is over (entering the header empties the list anyway).
+        QTimer::singleShot(0, this, [this, recusado] {
+            QWidget* focused = ActiveControl();
+            if (m_carregando || (focused && panEmpresa->isAncestorOf(focused)) || m_selecaoListada.isEmpty()
+                || editing(cdsLancParteA) || editing(cdsContasLancParteA) || editing(cdsLancCont)) {
+                return;
+            }
+            classlib::guard([&] { recarregaLista(recusado); });
+        });
+    }
     // A type without account lines drops those added while the edit was open; a new row has
     // nothing on the server yet.
     if (cancelado == TDataSetState::Edit && amountIsTyped(stRelacaoAntiga)) {
@@ -129,6 +163,42 @@ void TfrmLalurA::ConfirmaLimiteCompensacao()
         != classlib::mrYes) {
         classlib::Abort();
     }
+}
+
+void TfrmLalurA::reabreRecusado()
+{
+    TDeltaRow::Op op = TDeltaRow::Op::Update;
+    TRow former;
+    const bool inserido = cdsLancParteA->LastLoggedChange(&op, &former) && op == TDeltaRow::Op::Insert;
+    QVariantList typed;
+    for (const auto& field : cdsLancParteA->Fields()) {
+        typed << field->Value();
+    }
+    const double nr = cdsLancParteANRSEQLALURA->AsFloat();
+    cdsLancParteA->CancelUpdates();
+    if (inserido) {
+        const QScopedValueRollback reabrindo(m_reabrindo, true);
+        cdsLancParteA->Insert();
+    } else {
+        if (!cdsLancParteA->Locate(QStringLiteral("NRSEQLALURA"), nr)) {
+            return;
+        }
+        cdsLancParteA->Edit();
+    }
+    // In field order: the relationship before the amount, so its change leaves the typed amount.
+    const auto& fields = cdsLancParteA->Fields();
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (fields[i]->Value() != typed.value(int(i))) {
+            fields[i]->SetValue(typed.value(int(i)));
+        }
+    }
+    m_recusado = inserido ? 0 : nr;
+}
+
+void TfrmLalurA::recarregaLista(double nrSeqLalurA)
+{
+    getLancamentos();
+    cdsLancParteA->Locate(QStringLiteral("NRSEQLALURA"), nrSeqLalurA);
 }
 
 void TfrmLalurA::ExcluiLancParteA()

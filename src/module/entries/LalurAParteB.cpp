@@ -10,22 +10,12 @@
 #include "TMaskEdit.h"
 #include "TMessages.h"
 
-namespace {
-
-// The header's company, at the width it is stored with.
-QString empresa(const TfrmLalurA* form)
-{
-    return Ajusta(form->medCdEmpresa->Text(), 2);
-}
-
-} // namespace
-
 void TfrmLalurA::abreQryContCtbl(const QString& stCdContCtbl, const QString& stTodas)
 {
     qryContCtbl->Close();
-    // Each company has its own chart: the one selected in the header.
-    qryContCtbl->ParamByName(QStringLiteral("P_CDEMPRESA"))->SetAsString(medCdEmpresa->text().trimmed());
-    // Both parameters are strings: an empty code is bound as "", never as null.
+    // The accounts of the header's company. The parameters are strings: an empty code is
+    // sent as "", never as null.
+    qryContCtbl->ParamByName(QStringLiteral("P_CDEMPRESA"))->SetAsString(headerCompanyStored(this));
     qryContCtbl->ParamByName(QStringLiteral("P_CDCONTCTBL"))
         ->SetAsString(stCdContCtbl.isNull() ? QStringLiteral("") : stCdContCtbl);
     qryContCtbl->ParamByName(QStringLiteral("P_TCDCONTCTBL"))
@@ -70,13 +60,8 @@ void TfrmLalurA::dbeContaParteBExit(QObject* /*Sender*/)
         return;
     }
     abreQryContCtbl(code, QString());
-    try {
-        // Only its refusal matters; the code it may normalize is not used.
-        ValidEx(dtsContCtbl, 2, code, QSet<int>{1}, QString(), true);
-    } catch (...) {
-        cdsLancParteACDCONTCTBLB->FocusControl();
-        throw;
-    }
+    // Only its refusal matters; the code it may normalize is not used.
+    focusOnFailure(cdsLancParteACDCONTCTBLB, [&] { ValidEx(dtsContCtbl, 2, code, QSet<int>{1}, QString(), true); });
     if (qryContCtbl->IsEmpty()) {
         cdsLancParteACDCONTCTBLB->FocusControl();
         MensErro(msgPadrao->Msg(QStringLiteral("CONTA_NCAD")), true);
@@ -97,15 +82,16 @@ void TfrmLalurA::AtualizaParteB()
         return;
     }
     BusyScope busy(1, msgPadrao->Msg(QStringLiteral("ATUALIZA_PARTEB")));
-    CheckResultServ(
-        netLalurA->call(QStringLiteral("AtualizaParteB"), {empresa(this), cdsLancParteANRSEQLALURA->AsFloat()}), true,
-        0);
+    CheckResultServ(netLalurA->call(QStringLiteral("AtualizaParteB"),
+                                    {headerCompanyStored(this), cdsLancParteANRSEQLALURA->AsFloat()}),
+                    true, 0);
 }
 
 void TfrmLalurA::RecalculaSaldoParteB()
 {
     BusyScope busy(1, msgPadrao->Msg(QStringLiteral("ATUALIZA_PARTEB")));
-    QVariantList args{empresa(this), cdsLancParteANRSEQLALURA->AsFloat(), QStringLiteral("S"), stContaParteB};
+    QVariantList args{headerCompanyStored(this), cdsLancParteANRSEQLALURA->AsFloat(), QStringLiteral("S"),
+                      stContaParteB};
     const QVariant result = netLalurA->call(QStringLiteral("AtualizaSaldoParteB"), args);
     // The former account travels by reference; the server may hand back another value.
     stContaParteB = args.value(3).toString();
@@ -114,8 +100,9 @@ void TfrmLalurA::RecalculaSaldoParteB()
 
 void TfrmLalurA::ApagaParteB()
 {
-    CheckResultServ(
-        netLalurA->call(QStringLiteral("ApagaParteB"), {empresa(this), cdsLancParteANRSEQLALURA->AsFloat()}), true, 0);
+    CheckResultServ(netLalurA->call(QStringLiteral("ApagaParteB"),
+                                    {headerCompanyStored(this), cdsLancParteANRSEQLALURA->AsFloat()}),
+                    true, 0);
 }
 
 void TfrmLalurA::bindParteBEvents()

@@ -120,6 +120,10 @@ public:
     void panEmpresaExit(QObject* Sender);
     void sbtVerificarClick(QObject* Sender) override;
     void getLancamentos();
+    // A header value changed. Changed without the focus in the header (a lookup clicked from
+    // the pages, the wheel over the tax), it empties and reloads the list as passing through
+    // the header does, so the list never shows another selection than the header's.
+    void selecaoAlterada();
     // Loads a selection as the user would (header filled, focus to the list) and stands on an
     // adjustment; see AbreSelecao in Cli_fsc41500.h.
     int AbreSelecao(const QString& company, const QDate& from, const QDate& to, const QString& tax, double nrSeqLalurA);
@@ -136,6 +140,14 @@ public:
     void sbtCancelarClick(QObject* Sender) override;
     void pgcPadraoChange(QObject* Sender) override;
     void pgcPadraoExit(QObject* Sender);
+    // The detail page of the current adjustment: its Part B account's name, its account lines
+    // and their entries fresh from the server. Run when the page becomes active and when the
+    // navigator moves to another adjustment while it is.
+    void preparaDetalhe();
+    // Closing with a row in edit asks whether to save it: Yes saves (the screen closes only
+    // when nothing is left in edit), No cancels, Cancel keeps the screen and the edit. False
+    // when the screen stays open.
+    bool fechaEdicao();
     void sbtExcluirClick(QObject* Sender) override;
 
     // --- shell/: the list and print commands
@@ -171,6 +183,12 @@ public:
     // A compensation over the 30 % limit or its Part B balance: asks before it is saved; EAbort
     // when the user answers no (adjustments/LalurAGravacao.cpp).
     void ConfirmaLimiteCompensacao();
+    // After the server refused a save: the row back in edit with what was typed (nothing of it
+    // left in the change log), so the user can correct it or cancel. Cancelling it then shows
+    // the server's rows.
+    void reabreRecusado();
+    // The list as the server holds it (the listed selection), standing on that adjustment.
+    void recarregaLista(double nrSeqLalurA);
     // --- adjustments/: totals and import
     void CalculaAdicExcl();
     void btnImportarClick(QObject* Sender);
@@ -205,6 +223,9 @@ public:
     void AtualizaTotLancA();
 
     // --- entries/: Part B account link and balance
+    // The host's account picture on the account fields when every analytic code of the loaded
+    // company's chart fits it; none otherwise, so the company's own codes show as they are.
+    void applyAccountPicture();
     void abreQryContCtbl(const QString& stCdContCtbl, const QString& stTodas);
     void btpContCtblBeforePesq(QObject* Sender, bool& boContinua);
     void btpContCtblAfterPesq(QObject* Sender);
@@ -242,6 +263,17 @@ public:
     void bindParteBEvents();     // entries/ (Part B link)
     void bindAccountEvents();    // accounts/
     void bindEntryEvents();      // entries/ (linked entries)
+
+    // The selection the list shows (company, period and tax of its load; empty while the list
+    // is emptied or before the first load) and whether the header's values are the user's yet.
+    QString m_selecaoListada;
+    bool m_selecaoAtiva = false;
+    bool m_carregando = false;
+    QString selecaoDoCabecalho() const;
+    // A refused row being reopened (its new-row defaults are its own values); the number of
+    // the adjustment whose save the server refused, while it stays in edit.
+    bool m_reabrindo = false;
+    double m_recusado = 0;
 
     // What a walk holds back until it ends: the command bar, the totals of additions and
     // exclusions, the entries total shown (null: nothing pending).

@@ -88,31 +88,73 @@ void TfrmLalurA::pgcPadraoChange(QObject* Sender)
     HabilitaAbaFormulario();
 
     if (pgcPadrao->ActivePage() == tshFormulario) {
-        if (panContaParteB->isVisibleTo(tshFormulario)) {
-            abreQryContCtbl(cdsLancParteACDCONTCTBLB->AsString(), QString());
-            medNmContCtbl->SetText(qryContCtbl->IsEmpty() ? QString() : qryContCtblNMCONTCTBL->AsString());
-        }
-        if (panRelacionamento->isVisibleTo(tshFormulario)) {
-            arGet = QVariantList{QVariant(), QVariant()};
-            const QVariant result =
-                netLalurA->call(QStringLiteral("getContasLancParteA"), {cdsLancParteANRSEQLALURA->AsFloat()});
-            arGet = CheckResultServ(result, true, 0);
-            const QVariantList elements = arGet.toList();
-            if (isText(elements.value(0))) {
-                MensErro(elements.value(0).toString(), true);
-            }
-            cdsContasLancParteA->SetData(elements.value(0).value<TDataPacket>());
-            cdsLancCont->SetData(elements.value(1).value<TDataPacket>());
-            cdsLancContEspelho->SetData(cdsLancCont->Data());
-            AtualizaTotLancA();
-            cdsContasEspelho->SetData(cdsContasLancParteA->Data());
-            HabilitaBotoes(dtsContasLancParteA);
-        }
+        preparaDetalhe();
     } else if (pgcPadrao->ActivePage() == tshFolhaDados) {
         if (!cdsLancParteA->IsEmpty()) {
             cdsLancParteADTLANCAMENT->FocusControl();
         }
         medNmContCtbl->SetText(QString());
+    }
+}
+
+bool TfrmLalurA::fechaEdicao()
+{
+    const auto emEdicao = [this] {
+        return editing(cdsLancParteA) || editing(cdsContasLancParteA) || editing(cdsLancCont);
+    };
+    if (!emEdicao()) {
+        return true;
+    }
+    switch (classlib::dialogs().MessageDlg(msgPadrao->Msg(QStringLiteral("GRAVA_ALT")),
+                                           classlib::TMsgDlgType::mtInformation,
+                                           classlib::mbYes | classlib::mbNo | classlib::mbCancel)) {
+    case classlib::mrYes:
+        // As the confirm command from each level: the entry, its line, then the adjustment
+        // with the confirm's own check of the amount. A refusal aborts and the screen stays.
+        if (editing(cdsLancCont)) {
+            cdsLancCont->Post();
+        }
+        if (editing(cdsContasLancParteA)) {
+            cdsContasLancParteA->Post();
+        }
+        if (editing(cdsLancParteA)) {
+            pgcPadrao->SetActivePage(tshFolhaDados);
+            sbtConfirmarClick(sbtConfirmar);
+        }
+        return !emEdicao();
+    case classlib::mrNo:
+        for (TClientDataSet* ds : {cdsLancCont, cdsContasLancParteA, cdsLancParteA}) {
+            if (editing(ds)) {
+                ds->Cancel();
+            }
+        }
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TfrmLalurA::preparaDetalhe()
+{
+    if (panContaParteB->isVisibleTo(tshFormulario)) {
+        abreQryContCtbl(cdsLancParteACDCONTCTBLB->AsString(), QString());
+        medNmContCtbl->SetText(qryContCtbl->IsEmpty() ? QString() : qryContCtblNMCONTCTBL->AsString());
+    }
+    if (panRelacionamento->isVisibleTo(tshFormulario)) {
+        arGet = QVariantList{QVariant(), QVariant()};
+        const QVariant result =
+            netLalurA->call(QStringLiteral("getContasLancParteA"), {cdsLancParteANRSEQLALURA->AsFloat()});
+        arGet = CheckResultServ(result, true, 0);
+        const QVariantList elements = arGet.toList();
+        if (isText(elements.value(0))) {
+            MensErro(elements.value(0).toString(), true);
+        }
+        cdsContasLancParteA->SetData(elements.value(0).value<TDataPacket>());
+        cdsLancCont->SetData(elements.value(1).value<TDataPacket>());
+        cdsLancContEspelho->SetData(cdsLancCont->Data());
+        AtualizaTotLancA();
+        cdsContasEspelho->SetData(cdsContasLancParteA->Data());
+        HabilitaBotoes(dtsContasLancParteA);
     }
 }
 

@@ -68,12 +68,6 @@ void addLancParteAFields(TClientDataSet* ds, const std::array<TField**, 11>& f)
     (*f[5])->EditMask = QStringLiteral("9;0; ");
 }
 
-// The lookup queries' results, as the shared connection's tables hold them.
-TFieldDef text(const char* name, int size)
-{
-    return {QString::fromLatin1(name), classlib::TFieldType::String, size};
-}
-
 const char* const kMessages[] = {
     "EMPR_N|Empresa não cadastrada.",
     "EMPR_DEV|Empresa deve ser informada.",
@@ -125,6 +119,7 @@ const char* const kMessages[] = {
     "VALOR_DIF0|Valor do lançamento deve ser diferente de 0.",
     "VALOR_INF|Os valores que compõem este lançamento devem ser informados na aba \"Detalhamento do Lançamento\".",
     "LANCCONT_DEV|Lançamentos Contábeis devem ser informados.",
+    "GRAVA_ALT|Deseja gravar as alterações?",
     "CAD_LANC_AUT|Deseja cadastrar os Lançamentos Contábeis automaticamente?",
     "DATA_AUT_INV|As Datas informadas são inválidas. O relacionamento automático dos lançamentos será cancelada.",
     "NAO_EXIS_LANC_PER|Não existe lançamentos contábeis, no período informado, a serem cadastrados automaticamente.",
@@ -280,40 +275,23 @@ void TfrmLalurA::createDataSets()
                   {&cdsReplicacaoID, "ID"},
               });
 
-    // Lookup queries on the shared connection.
+    // Lookups on the host's shared connection, answered by the server.
     qryEmpresa = new TADOIBQuery(this, QStringLiteral("qryEmpresa"));
-    qryEmpresa->SQL = QStringList{
-        QStringLiteral("SELECT CDEMPRESA, NMEMPRESA"),
-        QStringLiteral("  FROM EMPRESA"),
-        QStringLiteral(" WHERE ((CDEMPRESA = :P_CDEMPRESA) OR ('T' = :P_TCDEMPRESA))"),
-        QStringLiteral(" ORDER BY 1"),
-    };
-    addFields(qryEmpresa, {text("CDEMPRESA", 2), text("NMEMPRESA", 255)},
+    qryEmpresa->ServerMethod = QStringLiteral("getEmpresas");
+    qryEmpresa->ServerParams = QStringList{QStringLiteral("P_CDEMPRESA"), QStringLiteral("P_TCDEMPRESA")};
+    addFields(qryEmpresa, layouts::empresas(),
               {
                   {&qryEmpresaCDEMPRESA, "CDEMPRESA", "Código"},
                   {&qryEmpresaNMEMPRESA, "NMEMPRESA", "Nome"},
               });
 
+    // The company's analytic accounts.
     qryContCtbl = new TADOIBQuery(this, QStringLiteral("qryContCtbl"));
-    qryContCtbl->SQL = QStringList{
-        QStringLiteral("SELECT CDCONTCTBL, NMCONTCTBL,"),
-        QStringLiteral("       CDNVCONTCTBL, IDTIPOCONT,"),
-        QStringLiteral("       IDCONTCCUS,   IDTIPOCOME, IDTIPOCOME IDLANCCOME"),
-        QStringLiteral("FROM CONTCTBL"),
-        QStringLiteral("WHERE"),
-        QStringLiteral("     (CDEMPRESA = :P_CDEMPRESA) AND"),
-        QStringLiteral("     (CDCONTCTBL = :P_CDCONTCTBL OR :P_TCDCONTCTBL = 'T') AND"),
-        QStringLiteral("     (IDTIPOCONT = 'A')"),
-        QStringLiteral("ORDER BY CDCONTCTBL,"),
-        QStringLiteral("         CDNVCONTCTBL"),
-        QStringLiteral(" "),
-        QStringLiteral(" "),
-        QStringLiteral(" "),
-    };
+    qryContCtbl->ServerMethod = QStringLiteral("getContasContabeis");
+    qryContCtbl->ServerParams =
+        QStringList{QStringLiteral("P_CDEMPRESA"), QStringLiteral("P_CDCONTCTBL"), QStringLiteral("P_TCDCONTCTBL")};
     TField* hidden[5];
-    addFields(qryContCtbl,
-              {text("CDCONTCTBL", 60), text("NMCONTCTBL", 255), text("CDNVCONTCTBL", 3), text("IDTIPOCONT", 1),
-               text("IDCONTCCUS", 1), text("IDTIPOCOME", 1), text("IDLANCCOME", 1)},
+    addFields(qryContCtbl, layouts::contCtbl(),
               {
                   {&qryContCtblCDCONTCTBL, "CDCONTCTBL", "Código"},
                   {&qryContCtblNMCONTCTBL, "NMCONTCTBL", "Nome"},

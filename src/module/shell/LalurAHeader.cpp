@@ -15,19 +15,9 @@
 #include "TSpeedButton.h"
 
 #include <QDate>
+#include <QScopedValueRollback>
 
 using classlib::TDataPacket;
-
-namespace {
-
-// The typed company code. The edit's own line text holds the digits without the mask's
-// blanks; read it directly so a code that begins with "0" keeps its digit.
-QString codigoEmpresa(const TfrmLalurA* form)
-{
-    return form->medCdEmpresa->text().trimmed();
-}
-
-} // namespace
 
 namespace {
 
@@ -48,7 +38,53 @@ void fitCodeColumn(classlib::TDBGrid* grid, const QString& field, const QString&
     column->SetWidth(std::max(column->Width(), text + grid->EllipsisWidth()));
 }
 
+// Whether a code can be typed and shown through a picture ("9.9.9.99.9999;1;_"): as long as
+// its template, a digit where it has 0 9 or #, a letter or digit where it has A a L l C c,
+// and its literals in place.
+bool fitsPicture(const QString& code, const QString& picture)
+{
+    QString shape = picture.section(QLatin1Char(';'), 0, 0);
+    shape.remove(QLatin1Char('!')).remove(QLatin1Char('>')).remove(QLatin1Char('<'));
+    if (shape.isEmpty()) {
+        return true;
+    }
+    if (code.size() != shape.size()) {
+        return false;
+    }
+    for (qsizetype i = 0; i < shape.size(); ++i) {
+        const QChar m = shape.at(i);
+        const QChar c = code.at(i);
+        if (m == QLatin1Char('0') || m == QLatin1Char('9') || m == QLatin1Char('#')) {
+            if (!c.isDigit()) {
+                return false;
+            }
+        } else if (QStringLiteral("AaLlCc").contains(m)) {
+            if (!c.isLetterOrNumber()) {
+                return false;
+            }
+        } else if (c != m) {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
+
+void TfrmLalurA::applyAccountPicture()
+{
+    const QString picture = DBPict(2);
+    bool fits = true;
+    abreQryContCtbl(QString(), QStringLiteral("T"));
+    for (qryContCtbl->First(); fits && !qryContCtbl->Eof(); qryContCtbl->Next()) {
+        fits = fitsPicture(qryContCtblCDCONTCTBL->AsString(), picture);
+    }
+    qryContCtbl->Close();
+    const QString mask = fits ? picture : QString();
+    cdsLancParteACDCONTCTBLB->EditMask = mask;
+    cdsContasLancParteACDCONTCTBL->EditMask = mask;
+    qryContCtblCDCONTCTBL->EditMask = mask;
+}
 
 void TfrmLalurA::FormCreate(QObject* Sender)
 {
@@ -87,10 +123,15 @@ void TfrmLalurA::FormCreate(QObject* Sender)
     cboTributo->SetItemIndex(0);
 
     SetActiveControl(medCdEmpresa);
+    m_selecaoAtiva = true;
 }
 
 void TfrmLalurA::FormClose(QObject* Sender, TCloseAction& Action)
 {
+    if (!fechaEdicao()) {
+        Action = TCloseAction::caNone;
+        return;
+    }
     TfrmPadrao::FormClose(Sender, Action);
     netLalurA->Close();
 }
@@ -124,6 +165,7 @@ void TfrmLalurA::btpEmpresaAfterPesq(QObject*)
 {
     medCdEmpresa->SetText(qryEmpresaCDEMPRESA->AsString());
     medNmEmpresa->SetText(qryEmpresaNMEMPRESA->AsString());
+    selecaoAlterada();
 }
 
 void TfrmLalurA::medCdEmpresaChange(QObject*)
@@ -133,11 +175,11 @@ void TfrmLalurA::medCdEmpresaChange(QObject*)
 
 void TfrmLalurA::medCdEmpresaExit(QObject*)
 {
-    if (EmptyString(codigoEmpresa(this))) {
+    if (EmptyString(headerCompany(this))) {
         return;
     }
-    medCdEmpresa->SetText(Ajusta(codigoEmpresa(this), 2));
-    AbreQryEmpresa(codigoEmpresa(this), QString());
+    medCdEmpresa->SetText(Ajusta(headerCompany(this), 2));
+    AbreQryEmpresa(headerCompany(this), QString());
     if (qryEmpresa->IsEmpty()) {
         medCdEmpresa->SetFocus();
         MensErro(msgPadrao->Msg(QStringLiteral("EMPR_N")), true);
@@ -159,6 +201,7 @@ void TfrmLalurA::panEmpresaEnter(QObject*)
     btnImportar->SetEnabled(sbtIncluir->Enabled());
     btnDemonstracao->SetEnabled(false);
     CalculaAdicExcl();
+    m_selecaoListada.clear();
 }
 
 void TfrmLalurA::panEmpresaExit(QObject*)
@@ -173,12 +216,12 @@ void TfrmLalurA::sbtVerificarClick(QObject*)
 
 void TfrmLalurA::getLancamentos()
 {
-    if (EmptyString(codigoEmpresa(this))) {
+    if (EmptyString(headerCompany(this))) {
         medCdEmpresa->SetFocus();
         MensErro(msgPadrao->Msg(QStringLiteral("EMPR_DEV")), true);
     }
-    medCdEmpresa->SetText(Ajusta(codigoEmpresa(this), 2));
-    AbreQryEmpresa(codigoEmpresa(this), QString());
+    medCdEmpresa->SetText(Ajusta(headerCompany(this), 2));
+    AbreQryEmpresa(headerCompany(this), QString());
 
     if (EmptyString(depInicial->Text())) {
         depInicial->SetFocus();
@@ -201,10 +244,11 @@ void TfrmLalurA::getLancamentos()
     }
 
     BusyScope busy(6);
+    const QScopedValueRollback carregando(m_carregando, true);
     arGet = QVariantList{QVariant(), QVariant()};
     const QVariant result =
         netLalurA->call(QStringLiteral("GetLancParteA"),
-                        {codigoEmpresa(this), depInicial->Date(), depFinal->Date(), cboTributo->Text().left(1)});
+                        {headerCompany(this), depInicial->Date(), depFinal->Date(), cboTributo->Text().left(1)});
     arGet = CheckResultServ(result, true, 0);
 
     const QVariantList elements = arGet.toList();
@@ -217,6 +261,41 @@ void TfrmLalurA::getLancamentos()
     CalculaAdicExcl();
     cdsTabelas->SetData(elements.value(1).value<TDataPacket>());
     HabilitaBotoes(dtsPadrao);
+    applyAccountPicture();
     dtInicial = depInicial->GetDate();
     dtFinal = depFinal->GetDate();
+    m_selecaoListada = selecaoDoCabecalho();
+}
+
+QString TfrmLalurA::selecaoDoCabecalho() const
+{
+    return QStringList{headerCompany(this), depInicial->Text(), depFinal->Text(), cboTributo->Text()}.join(u'|');
+}
+
+void TfrmLalurA::selecaoAlterada()
+{
+    if (!m_selecaoAtiva || m_carregando) {
+        return;
+    }
+    QWidget* focused = ActiveControl();
+    if (focused && panEmpresa->isAncestorOf(focused)) {
+        return; // leaving the header loads
+    }
+    if (selecaoDoCabecalho() == m_selecaoListada) {
+        return;
+    }
+    // The header is disabled while a row is edited; nothing typed is discarded here.
+    for (TClientDataSet* ds : {cdsLancParteA, cdsContasLancParteA, cdsLancCont}) {
+        if (editing(ds)) {
+            return;
+        }
+    }
+    const QScopedValueRollback carregando(m_carregando, true);
+    panEmpresaEnter(panEmpresa);
+    pgcPadrao->SetActivePage(tshFolhaDados);
+    if (focused && !focused->isVisible()) {
+        SetFocusedControl(dbgPadrao);
+    }
+    m_carregando = false;
+    getLancamentos();
 }

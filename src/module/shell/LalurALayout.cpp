@@ -1,6 +1,7 @@
 // Controls of the screen and the binding of the shell's own handlers.
 #include "Cli_fsc41500.h"
 
+#include "Guard.h"
 #include "TAction.h"
 #include "TBtnPesquisa.h"
 #include "TComboBox.h"
@@ -145,7 +146,8 @@ void TfrmLalurA::createLayout()
     medNmEmpresa = new TMaskEdit(panEmpresa, QStringLiteral("medNmEmpresa"));
     medNmEmpresa->setEnabled(false);
     medNmEmpresa->SetTabStop(false);
-    medNmEmpresa->setMinimumWidth(280);
+    // The name takes what the header leaves (a small window keeps the dates and the tax whole).
+    medNmEmpresa->setMinimumWidth(100);
 
     lblPeriodo = boldLabel(panEmpresa, "lblPeriodo", "Periodo");
     depInicial = new TDateEditPlus(panEmpresa, QStringLiteral("depInicial"));
@@ -166,12 +168,12 @@ void TfrmLalurA::createLayout()
     h->addWidget(medCdEmpresa);
     h->addWidget(btpEmpresa);
     h->addWidget(medNmEmpresa, 1);
-    h->addSpacing(22);
+    h->addSpacing(14);
     h->addWidget(lblPeriodo);
     h->addWidget(depInicial);
     h->addWidget(lblA);
     h->addWidget(depFinal);
-    h->addSpacing(22);
+    h->addSpacing(14);
     h->addWidget(lblTributo);
     h->addWidget(cboTributo);
     h->addStretch(0);
@@ -236,10 +238,11 @@ void TfrmLalurA::createLayout()
     medNmContCtbl = new TMaskEdit(panContaParteB, QStringLiteral("medNmContCtbl"));
     medNmContCtbl->setEnabled(false);
     medNmContCtbl->SetTabStop(false);
-    medNmContCtbl->setMinimumWidth(420);
+    medNmContCtbl->setMinimumWidth(160);
+    medNmContCtbl->setMaximumWidth(420);
     b->addWidget(dbeContaParteB);
     b->addWidget(btpContCtbl);
-    b->addWidget(medNmContCtbl);
+    b->addWidget(medNmContCtbl, 1);
     b->addStretch(1);
 
     // Detail page: accounts and their entries, side by side.
@@ -325,4 +328,15 @@ void TfrmLalurA::bindShellEvents()
     pgcPadrao->OnExit = [this](QObject* s) { pgcPadraoExit(s); };
     btnImportar->OnClick = [this](QObject* s) { btnImportarClick(s); };
     btnDemonstracao->OnClick = [this](QObject* s) { btnDemonstracaoClick(s); };
+    dbnPadrao->OnClick = [this](QObject*, TDBNavigator::TNavigateBtn) {
+        if (pgcPadrao->ActivePage() == tshFormulario) {
+            preparaDetalhe();
+        }
+    };
+    // What the user changes in the header from outside it (text dropped on an edit, the wheel
+    // over the tax; the company lookup follows its pick itself).
+    for (TMaskEdit* edit : {medCdEmpresa, static_cast<TMaskEdit*>(depInicial), static_cast<TMaskEdit*>(depFinal)}) {
+        connect(edit, &QLineEdit::textEdited, this, [this] { guard([this] { selecaoAlterada(); }); });
+    }
+    connect(cboTributo, &QComboBox::activated, this, [this] { guard([this] { selecaoAlterada(); }); });
 }

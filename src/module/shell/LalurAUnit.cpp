@@ -4,6 +4,7 @@
 #include "Routines.h"
 #include "TDBGrid.h"
 #include "THostApplication.h"
+#include "TMaskEdit.h"
 #include "TMessages.h"
 
 LalurAUnit lalurAUnit;
@@ -67,6 +68,16 @@ void refuse(const TfrmLalurA* form, classlib::TField* field, const char* key)
     field->FocusControl();
     MensErro(form->msgPadrao->Msg(QLatin1String(key)), true);
     throw classlib::EAbort(); // MensErro with abort set never returns
+}
+
+QString headerCompany(const TfrmLalurA* form)
+{
+    return form->medCdEmpresa->text().trimmed();
+}
+
+QString headerCompanyStored(const TfrmLalurA* form)
+{
+    return Ajusta(headerCompany(form), 2);
 }
 
 QString selectedFieldName(const classlib::TDBGrid* grid)

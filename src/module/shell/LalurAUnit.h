@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QVariant>
+#include <functional>
 
 class TfrmLalurA;
 
@@ -76,6 +77,22 @@ private:
     int m_count = 0;
 };
 
+// Runs a check that may raise; when it does, before (if given) runs and the focus goes to the
+// field, as a failed check leaves it, and the exception goes on.
+template <class Check>
+void focusOnFailure(classlib::TField* field, Check&& check, const std::function<void()>& before = {})
+{
+    try {
+        check();
+    } catch (...) {
+        if (before) {
+            before();
+        }
+        field->FocusControl();
+        throw;
+    }
+}
+
 // A record set (or a state) in edit or insert.
 bool editing(classlib::TDataSetState state);
 bool editing(const classlib::TClientDataSet* ds);
@@ -88,6 +105,12 @@ bool amountIsTyped(const QString& relacao);      // 1 or 4: typed, no account li
 // The failure of a check: the focus goes to the field, the text of the screen's message key is
 // shown and the operation in progress aborts.
 [[noreturn]] void refuse(const TfrmLalurA* form, classlib::TField* field, const char* key);
+
+// The header's company code as typed. The edit's own line text holds the digits without the
+// mask's blanks; it is read directly so a code that begins with "0" keeps its digit.
+QString headerCompany(const TfrmLalurA* form);
+// The same at the width it is stored with (Ajusta).
+QString headerCompanyStored(const TfrmLalurA* form);
 
 // The field of the grid's current column; empty when none.
 QString selectedFieldName(const classlib::TDBGrid* grid);

@@ -1,5 +1,7 @@
 #include "ReportPrint.h"
 
+#include "ScreenFit.h"
+
 #include "ReportPainter.h"
 
 #include <QPrintPreviewWidget>
@@ -31,7 +33,7 @@ ReportPreviewDialog::ReportPreviewDialog(std::shared_ptr<const ReportModel> mode
     ReportPainter::preparePage(printer());
     connect(this, &QPrintPreviewDialog::paintRequested, this,
             [this](QPrinter* p) { printReport(*m_model, *m_layout, p); });
-    resize(900, 1000);
+    classlib::fitToScreen(this, QSize(900, 1000));
 }
 
 int ReportPreviewDialog::previewPageCount() const
