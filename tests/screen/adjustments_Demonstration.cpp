@@ -141,25 +141,9 @@ TEST_F(DemonstrationTest, ASumOfAdditionsOpensTheListFilteredToThem)
 
 namespace {
 
-// A loss of the period goes to Part B in two clicks: the window's button, then Sim. The Part B
-// register's tables are made here as its schema has them until that branch is in.
+// A loss of the period goes to Part B in two clicks: the window's button, then Sim.
 TEST_F(DemonstrationTest, ALossOfThePeriodIsRecordedInPartBInTwoClicks)
 {
-    for (const char* sql : {
-             "CREATE TABLE IF NOT EXISTS CONTAPARTEB (CDEMPRESA VARCHAR(2) NOT NULL, CDCONTCTBLB VARCHAR(20) NOT NULL, "
-             "IDTRIBUTO VARCHAR(1) NOT NULL, DSCONTA VARCHAR(200) NOT NULL, DTCRIACAO DOUBLE PRECISION NOT NULL, "
-             "CDPADRAORFB VARCHAR(6), DTLIMITE DOUBLE PRECISION, NRCNPJ VARCHAR(14), "
-             "PRIMARY KEY (CDEMPRESA, CDCONTCTBLB, IDTRIBUTO))",
-             "CREATE TABLE IF NOT EXISTS SALDOINIPARTEB (CDEMPRESA VARCHAR(2) NOT NULL, CDCONTCTBLB VARCHAR(20) NOT "
-             "NULL, IDTRIBUTO VARCHAR(1) NOT NULL, NRANO INTEGER NOT NULL, VRSALDOINI DOUBLE PRECISION NOT NULL, "
-             "IDDCSALDOINI VARCHAR(1) NOT NULL, PRIMARY KEY (CDEMPRESA, CDCONTCTBLB, IDTRIBUTO, NRANO))",
-             "CREATE TABLE IF NOT EXISTS LANCPARTEB (NRSEQLANCPARTEB DOUBLE PRECISION NOT NULL PRIMARY KEY, "
-             "CDEMPRESA VARCHAR(2) NOT NULL, DTLANCAMENT DOUBLE PRECISION NOT NULL, CDCONTCTBLB VARCHAR(20), "
-             "IDTRIBUTO VARCHAR(1) NOT NULL, VRLANCAMENT DOUBLE PRECISION NOT NULL, IDINDICADOR VARCHAR(2) NOT NULL, "
-             "CDCONTCTBLBCTP VARCHAR(20), DSHISTORICO VARCHAR(500) NOT NULL, IDREALIZACAO VARCHAR(1))",
-         }) {
-        testsupport::query(server().databasePath(), QString::fromLatin1(sql), {}, testsupport::Access::Write);
-    }
     TfrmLalurA* s = screen();
     ASSERT_TRUE(s->netLalurA
                     ->call(QStringLiteral("setLucroContabil"),

@@ -254,22 +254,9 @@ protected:
         server.addUser(QStringLiteral("caio"), QStringLiteral("senha-do-caio"), QStringLiteral("01,02"), true);
         settings.database = server.databasePath();
         db = std::make_unique<server::Database>(settings);
-        // A loss of company 01's third quarter for RegistraPrejuizo to record, in the Part B
-        // register's tables (the schema of the Part B branch, made here until it has them).
-        for (const char* sql : {
-                 "CREATE TABLE IF NOT EXISTS CONTAPARTEB (CDEMPRESA VARCHAR(2) NOT NULL, CDCONTCTBLB VARCHAR(20) NOT "
-                 "NULL, IDTRIBUTO VARCHAR(1) NOT NULL, DSCONTA VARCHAR(200) NOT NULL, DTCRIACAO DOUBLE PRECISION NOT "
-                 "NULL, CDPADRAORFB VARCHAR(6), DTLIMITE DOUBLE PRECISION, NRCNPJ VARCHAR(14), "
-                 "PRIMARY KEY (CDEMPRESA, CDCONTCTBLB, IDTRIBUTO))",
-                 "CREATE TABLE IF NOT EXISTS LANCPARTEB (NRSEQLANCPARTEB DOUBLE PRECISION NOT NULL PRIMARY KEY, "
-                 "CDEMPRESA VARCHAR(2) NOT NULL, DTLANCAMENT DOUBLE PRECISION NOT NULL, CDCONTCTBLB VARCHAR(20), "
-                 "IDTRIBUTO VARCHAR(1) NOT NULL, VRLANCAMENT DOUBLE PRECISION NOT NULL, IDINDICADOR VARCHAR(2) NOT "
-                 "NULL, CDCONTCTBLBCTP VARCHAR(20), DSHISTORICO VARCHAR(500) NOT NULL, IDREALIZACAO VARCHAR(1))",
-                 "UPDATE LUCROCONTABIL SET VRLUCRO = -50000 WHERE CDEMPRESA = '01' AND IDPERIODO = 'T03' "
-                 "AND IDTRIBUTO = 'I'",
-             }) {
-            db->execDirect(QString::fromLatin1(sql));
-        }
+        // A loss of company 01's third quarter for RegistraPrejuizo to record in Part B.
+        db->execDirect(QStringLiteral("UPDATE LUCROCONTABIL SET VRLUCRO = -50000 WHERE CDEMPRESA = '01' AND "
+                                      "IDPERIODO = 'T03' AND IDTRIBUTO = 'I'"));
     }
 
     std::unique_ptr<rpc::TNetConnection> client(const QString& user, const QString& password)

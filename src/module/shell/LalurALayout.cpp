@@ -112,10 +112,8 @@ void TfrmLalurA::createLayout()
     btnImportar->SetHint(QStringLiteral("Importar Lançamentos Padronizados pela RFB"));
     btnImportar->SetGlyph(QStringLiteral("⇩"));
     AddToolButton(btnImportar);
-    btnDemonstracao =
-        new TSpeedButton(nullptr, QStringLiteral("btnDemonstracao"), QStringLiteral("Demonstração do Lucro Real"));
+    btnDemonstracao = new TSpeedButton(nullptr, QStringLiteral("btnDemonstracao"), QStringLiteral("Lucro"));
     btnDemonstracao->SetHint(QStringLiteral("Demonstração do Lucro Real: lucro ajustado, compensações e tributo"));
-    btnDemonstracao->SetGlyph(QStringLiteral("Σ"));
     AddToolButton(btnDemonstracao);
     sbtAjuda->SetVisible(false);
     actAjuda->SetVisible(false);
