@@ -79,7 +79,68 @@ public:
         }
     }
 
+    // The demonstration of each period and tax read: the 30 % limit and the table's formulas (the
+    // Part B balances and the loss against Part B are PartBCheck's, fed by Register::periodLosses).
+    void realProfit()
+    {
+        for (const PeriodBlock& pb : m_block.periods) {
+            const lucro::ProfitPeriod period{pb.period.id, pb.period.from, pb.period.to};
+            for (const QString& tax : {QStringLiteral("I"), QStringLiteral("C")}) {
+                if ((tax == QLatin1String("I") && !m_reg.irpj) || (tax == QLatin1String("C") && !m_reg.csll)) {
+                    continue;
+                }
+                const lucro::Demonstration d = lucro::RealProfit::compute(m_reg.profit, period, tax);
+                demonstration(pb.period, d);
+            }
+        }
+    }
+
 private:
+    // The last compensation of the period (on the account, when given): the one to open.
+    const Adjustment* lastCompensation(const Period& period, const QString& tax, const QString& account = {}) const
+    {
+        const Adjustment* last = nullptr;
+        for (const Adjustment& a : m_reg.adjustments) {
+            if (a.tax == tax && a.kind == QLatin1String("P") && period.contains(a.date)
+                && (account.isEmpty() || a.partBAccount == account)) {
+                last = &a;
+            }
+        }
+        return last;
+    }
+
+    void demonstration(const Period& period, const lucro::Demonstration& d)
+    {
+        const auto add = [&](const QString& id, const QString& record, const Adjustment* a, const QString& code,
+                             const QStringList& args, const QString& figures) {
+            m_out.append(makeFinding(id, record, m_layout, d.tax, &period, a, code, args, figures));
+        };
+        // Findings of the period open its last compensation, else its last adjustment of the tax.
+        const Adjustment* opens = lastCompensation(period, d.tax);
+        for (const Adjustment& a : m_reg.adjustments) {
+            if (!opens && a.tax == d.tax && period.contains(a.date)) {
+                opens = &a;
+            }
+        }
+        const Cents compensations = d.value(QStringLiteral("173")) + d.value(QStringLiteral("174"));
+        if (d.profitSource == lucro::ProfitSource::Missing) {
+            if (compensations > 0) {
+                add(QStringLiteral("LUCRO_NAO_INFORMADO"), kM300, opens, QStringLiteral("2"), {shown(compensations)},
+                    QStringLiteral("linhas 173 e 174 %1").arg(shown(compensations)));
+            }
+        } else if (d.excess > 0) {
+            add(QStringLiteral("LIMITE_COMPENSACAO"), kM300, lastCompensation(period, d.tax), QStringLiteral("173"),
+                {shown(d.compensated), shown(d.adjusted), shown(d.excess)},
+                QStringLiteral("linha 171 %1; limite 30% %2; compensado %3")
+                    .arg(shown(d.adjusted), shown(d.limit), shown(d.compensated)));
+        }
+        for (const lucro::DemoLine& l : d.lines) {
+            if (!l.error.isEmpty()) {
+                add(QStringLiteral("FORMULA_INVALIDA"), kM300, opens, l.code, {l.code, l.error}, l.formula);
+            }
+        }
+    }
+
     const Period* periodOf(const Adjustment& a) const
     {
         for (const PeriodBlock& pb : m_block.periods) {
@@ -369,6 +430,7 @@ Findings ConsistencyCheck::check(const Register& reg, const BlockM& block, const
     Checker checker(reg, block, natures, out);
     checker.lines();
     checker.stored();
+    checker.realProfit();
     PartBCheck::check(reg, block, out);
     std::stable_sort(out.begin(), out.end(), [](const Finding& x, const Finding& y) {
         if (x.periodFrom != y.periodFrom) {

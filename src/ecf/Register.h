@@ -2,6 +2,7 @@
 
 #include "Money.h"
 #include "PartBLedger.h"
+#include "RealProfit.h"
 
 #include <QDate>
 #include <QHash>
@@ -103,6 +104,10 @@ struct Register {
     // or changed, and that are not mended yet.
     QSet<double> changedLinks;
     QVector<InvalidValue> invalidValues;
+    // The taxes read, and what their real profit rests on (the accounting profit, Part B).
+    bool irpj = true;
+    bool csll = true;
+    lucro::ProfitYear profit;
     // Part B of the book: accounts, openings, movements of this year and the one before.
     PartBLedger partB;
     // The loss of a period ("A00/I", "T02/C", ...: positive cents) once the real profit is

@@ -3,6 +3,7 @@
 #include "StorageUrl.h"
 
 #include "DataPacket.h"
+#include "ProfitReader.h"
 
 #include <QAtomicInt>
 #include <QFileInfo>
@@ -202,11 +203,38 @@ public:
         partB();
         step(6);
         order();
+        m_reg.irpj = m_sel.irpj;
+        m_reg.csll = m_sel.csll;
+        try {
+            m_reg.profit = lucro::ProfitReader::read(m_conn.handle(), m_sel.company, m_sel.year);
+        } catch (const lucro::ProfitReadError& e) {
+            throw ReadError(e.message());
+        }
+        losses();
         return std::move(m_reg);
     }
 
 private:
     static constexpr int kSteps = 6;
+
+    // The loss of each period whose accounting profit is known (0 for a profit), so that the
+    // Part B check compares it with the period's PF/BC movements.
+    void losses()
+    {
+        for (const QString& id : {QStringLiteral("A00"), QStringLiteral("T01"), QStringLiteral("T02"),
+                                  QStringLiteral("T03"), QStringLiteral("T04")}) {
+            const auto period = lucro::ProfitPeriod::of(m_sel.year, id);
+            for (const QString& tax : {QStringLiteral("I"), QStringLiteral("C")}) {
+                if (!period || (tax == QLatin1String("I") ? !m_sel.irpj : !m_sel.csll)) {
+                    continue;
+                }
+                const lucro::Demonstration d = lucro::RealProfit::compute(m_reg.profit, *period, tax);
+                if (d.profitSource != lucro::ProfitSource::Missing) {
+                    m_reg.periodLosses.insert(id + QLatin1Char('/') + tax, d.loss());
+                }
+            }
+        }
+    }
 
     void step(int n)
     {

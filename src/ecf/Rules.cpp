@@ -73,6 +73,20 @@ const BaseRule kLayout12Rules[] = {
      "O valor do lançamento está gravado negativo (%1): o arquivo leva o sinal e os relatórios mostram o valor "
      "sem sinal.",
      "O valor de um lançamento é gravado sem sinal; o tipo (A, E, P) diz se adiciona ou exclui."},
+    // The real profit of the period (the demonstration).
+    {"LIMITE_COMPENSACAO", "M300", Severity::Error,
+     "A compensação de períodos anteriores (%1) passa do limite de 30% do lucro ajustado (linha 171, %2): "
+     "excesso de %3.",
+     "A compensação de prejuízos fiscais e de bases negativas de períodos anteriores reduz o lucro ajustado em "
+     "até 30% (o programa da ECF só avisa)."},
+    {"LUCRO_NAO_INFORMADO", "M300", Severity::Warning,
+     "O lucro líquido do período (linha 2) não foi importado da ECD nem informado: o limite de 30% das "
+     "compensações (%1) não pôde ser conferido.",
+     "O lucro real parte do lucro líquido do período: dos saldos de resultado da ECD (I355) ou informado."},
+    {"FORMULA_INVALIDA", "M300", Severity::Warning,
+     "A linha %1 da tabela padrão não pôde ser calculada pela sua fórmula; foi usada a regra fixa. %2",
+     "As fórmulas das linhas calculadas da tabela são lidas: + - * /, parênteses, R<linha>, SE ... ENTAO ... "
+     "SENAO ... FIM_SE."},
     // Part B.
     {"EXISTENCIA_M010", "M305", Severity::Error,
      "A conta %1 da Parte B não tem os dados da Parte B (M010) %2: cadastre-a no Registro da Parte B.",

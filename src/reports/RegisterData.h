@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // The register of one selection as a report reads it, whatever it was read from (the
 // screen's record sets or the server's database). Codes stay as stored; the report turns
@@ -40,6 +41,13 @@ struct Adjustment {
     QList<AccountLine> lines; // relationships 2 and 3, when the detail was read
 };
 
+// A row of the demonstration of the real profit, as its table prints it.
+struct DemonstrationRow {
+    QString code; // the line's code; empty for the limit and tax rows
+    QString text;
+    QStringList values; // one per period
+};
+
 // A movement of a Part B account: from an adjustment (Part A) or without one (Part B).
 struct PartBMovement {
     QDate date;
@@ -66,7 +74,12 @@ struct RegisterData {
     QDate end;
     QString tax;                   // "I" (IRPJ) or "C" (CSLL)
     QList<Adjustment> adjustments; // in list order
-    QList<PartBAccount> partB;     // the Part B accounts of the tax (Lista Parte B)
+    // The demonstration of the real profit of the year, printed at the end of Lista A and as a
+    // sheet of the spreadsheet; empty when there is none.
+    QString demonstrationTitle;
+    QStringList demonstrationHeadings; // "Linha", "Descrição", then the periods
+    QList<DemonstrationRow> demonstration;
+    QList<PartBAccount> partB; // the Part B accounts of the tax (Lista Parte B)
 };
 
 } // namespace reports

@@ -22,6 +22,11 @@ const QList<ReportColumn> kEntriesSubtotal = {{176, 238, false}, {418, 92, true}
 const QList<ReportColumn> kLinesSubtotal = {{124, 290, false}, {418, 92, true}, {514, 24.5, false}};
 const QList<ReportColumn> kWhole = {{0, 538.5, false}};
 const QList<ReportColumn> kTotal = {{248, 180, true}, {432, 106.5, true}};
+// The demonstration: line, description, then the year and the four quarters.
+const QList<ReportColumn> kDemonstration = {
+    {0, 24, false},  {28, 200, false}, {232, 58, true},   {294, 58, true},
+    {356, 58, true}, {418, 58, true},  {480, 58.5, true},
+};
 // Lista Parte B: an account's four amounts, each as wide as the largest accepted one, with its
 // side; its movements indented under the description.
 const QList<ReportColumn> kPartBControl = {
@@ -58,6 +63,8 @@ bool ReportLayout::boldRow(RowKind kind) const
     case RowKind::EntriesSubtotal:
     case RowKind::LinesSubtotal:
     case RowKind::Total:
+    case RowKind::DemonstrationTitle:
+    case RowKind::DemonstrationHeading:
     case RowKind::PartBMovementsHeading:
         return true;
     default:
@@ -86,6 +93,11 @@ const QList<ReportColumn>& ReportLayout::columns(RowKind kind) const
         return kWhole;
     case RowKind::Total:
         return kTotal;
+    case RowKind::DemonstrationTitle:
+        return kWhole;
+    case RowKind::DemonstrationHeading:
+    case RowKind::DemonstrationLine:
+        return kDemonstration;
     case RowKind::PartBControl:
         return kPartBControl;
     case RowKind::PartBMovementsHeading:

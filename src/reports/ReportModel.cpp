@@ -58,6 +58,19 @@ ReportModel ReportModel::build(RegisterData data, ReportKind kind, const ReportL
         row.keepWithNext = t < 2; // the three totals stay together
         m.m_rows.append(row);
     }
+    if (kind == ReportKind::Summary && !m.m_data.demonstration.isEmpty()) {
+        ReportRow title{RowKind::DemonstrationTitle};
+        title.keepWithNext = true;
+        m.m_rows.append(title);
+        ReportRow heading{RowKind::DemonstrationHeading};
+        heading.keepWithNext = true;
+        m.m_rows.append(heading);
+        for (int i = 0; i < m.m_data.demonstration.size(); ++i) {
+            ReportRow line{RowKind::DemonstrationLine};
+            line.demonstration = i;
+            m.m_rows.append(line);
+        }
+    }
     m.measure(layout);
     m.paginate(layout);
     return m;
@@ -308,6 +321,16 @@ QStringList ReportModel::cells(const ReportRow& row) const
     }
     case RowKind::Total:
         return {QString::fromUtf8(kTotalLabels[row.total]), amountText(row.sum)};
+    case RowKind::DemonstrationTitle:
+        return {m_data.demonstrationTitle};
+    case RowKind::DemonstrationHeading:
+        return m_data.demonstrationHeadings;
+    case RowKind::DemonstrationLine: {
+        const DemonstrationRow& d = m_data.demonstration.at(row.demonstration);
+        QStringList out{d.code, d.text};
+        out << d.values;
+        return out;
+    }
     }
     return {};
 }

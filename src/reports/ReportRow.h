@@ -20,7 +20,11 @@ enum class RowKind {
     EntriesSubtotal, // the signed sum of an account line's entries
     LinesSubtotal,   // the signed sum of an adjustment's account lines
     NoAdjustments,
-    Total,                 // additions, exclusions, compensations
+    Total, // additions, exclusions, compensations
+    // The demonstration of the real profit after the totals (Lista A).
+    DemonstrationTitle,
+    DemonstrationHeading,
+    DemonstrationLine,
     PartBControl,          // a Part B account: opening, Part A, Part B, closing
     PartBMovementsHeading, // the headings of its movements
     PartBMovementRow,      // one movement of it
@@ -32,6 +36,7 @@ struct ReportRow {
     int line = -1;
     int entry = -1;            // also a Part B account's movement
     int total = -1;            // Total: 0 additions, 1 exclusions, 2 compensations
+    int demonstration = -1;    // DemonstrationLine: the row of the data's demonstration
     double sum = 0;            // subtotals (signed, rounded to cents) and totals
     int height = 1;            // in text lines
     bool keepWithNext = false; // never the last row of a page

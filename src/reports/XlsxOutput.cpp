@@ -4,6 +4,7 @@
 #include "ReportText.h"
 
 #include <QFile>
+#include <QLocale>
 #include <xlsxwriter.h>
 
 #include <cmath>
@@ -262,6 +263,39 @@ void writeSummary(lxw_workbook* book, const ReportModel& model, const Formats& f
     }
 }
 
+// The demonstration of the real profit, when the data has one: a sheet of its own.
+void writeDemonstration(lxw_workbook* book, const RegisterData& data, const Formats& f)
+{
+    if (!data.demonstration.isEmpty()) {
+        lxw_worksheet* demo = workbook_add_worksheet(book, "Demonstração");
+        worksheet_set_column(demo, 0, 0, 8, nullptr);
+        worksheet_set_column(demo, 1, 1, 70, nullptr);
+        worksheet_set_column(demo, 2, lxw_col_t(data.demonstrationHeadings.size()), 16, nullptr);
+        worksheet_write_string(demo, 0, 0, data.demonstrationTitle.toUtf8().constData(), f.bold);
+        for (int c = 0; c < data.demonstrationHeadings.size(); ++c) {
+            worksheet_write_string(demo, 1, lxw_col_t(c), data.demonstrationHeadings.at(c).toUtf8().constData(),
+                                   f.bold);
+        }
+        const QLocale br(QLocale::Portuguese, QLocale::Brazil);
+        for (int i = 0; i < data.demonstration.size(); ++i) {
+            const DemonstrationRow& d = data.demonstration.at(i);
+            const lxw_row_t r = lxw_row_t(i + 2);
+            worksheet_write_string(demo, r, 0, d.code.toUtf8().constData(), nullptr);
+            worksheet_write_string(demo, r, 1, d.text.toUtf8().constData(), nullptr);
+            for (int c = 0; c < d.values.size(); ++c) {
+                // Amounts as numbers; a text (the source of line 2) as it reads.
+                bool ok = false;
+                const double v = br.toDouble(d.values.at(c), &ok);
+                if (ok) {
+                    worksheet_write_number(demo, r, lxw_col_t(c + 2), v, f.amount);
+                } else {
+                    worksheet_write_string(demo, r, lxw_col_t(c + 2), d.values.at(c).toUtf8().constData(), nullptr);
+                }
+            }
+        }
+    }
+}
+
 } // namespace
 
 bool writeXlsx(const ReportModel& model, const QString& path, QString* errorText)
@@ -326,6 +360,7 @@ bool writeXlsx(const ReportModel& model, const QString& path, QString* errorText
         return fail(QStringLiteral("o registro passa de %1 linhas, o limite de uma planilha").arg(LXW_ROW_MAX - 1));
     }
     writeSummary(book, model, formats);
+    writeDemonstration(book, data, formats);
     const lxw_error closed = workbook_close(book);
     if (closed != LXW_NO_ERROR) {
         return fail(QString::fromUtf8(lxw_strerror(closed)));

@@ -563,6 +563,53 @@ struct AuditScope::Impl {
                                 {}};
             }
             break;
+        case AuditRule::LossRecord: {
+            // The accounts and movements of the company's tax.
+            const QString company = args.value(0).toString();
+            const QString tax = args.value(3).toString();
+            if (values::isText(args.value(0)) && values::isStorable(company) && values::isText(args.value(3))
+                && values::isStorable(tax)) {
+                db.lockForWriting(QStringLiteral("CONTAPARTEB"));
+                probes << Probe{QStringLiteral("CONTAPARTEB"),
+                                QStringLiteral("CDEMPRESA = ? AND IDTRIBUTO = ?"),
+                                {company, tax},
+                                {QStringLiteral("CDCONTCTBLB"), QStringLiteral("IDTRIBUTO")},
+                                {},
+                                false,
+                                {}};
+                probes << Probe{QStringLiteral("LANCPARTEB"),
+                                QStringLiteral("CDEMPRESA = ? AND IDTRIBUTO = ?"),
+                                {company, tax},
+                                {QStringLiteral("NRSEQLANCPARTEB")},
+                                {},
+                                false,
+                                {}};
+            }
+            callTable = QStringLiteral("LANCPARTEB");
+            callKey = args.value(2).toString();
+            callCompany = company;
+            break;
+        }
+        case AuditRule::TypedProfit: {
+            const QString company = args.value(0).toString();
+            const auto year = numberArg(1);
+            if (values::isText(args.value(0)) && values::isStorable(company) && year && values::isText(args.value(2))
+                && values::isStorable(args.value(2).toString()) && values::isText(args.value(3))
+                && values::isStorable(args.value(3).toString())) {
+                probes << Probe{QStringLiteral("LUCROCONTABIL"),
+                                QStringLiteral("CDEMPRESA = ? AND NRANO = ? AND IDPERIODO = ? AND IDTRIBUTO = ?"),
+                                {company, *year, args.value(2).toString(), args.value(3).toString()},
+                                {QStringLiteral("NRANO"), QStringLiteral("IDPERIODO"), QStringLiteral("IDTRIBUTO")},
+                                {},
+                                false,
+                                {}};
+                callTable = QStringLiteral("LUCROCONTABIL");
+                callKey = QStringLiteral("%1 %2 %3")
+                              .arg(values::numberText(*year), args.value(2).toString(), args.value(3).toString());
+                callCompany = company;
+            }
+            break;
+        }
         case AuditRule::Draw:
             break; // the draw reports its sequence row to the journal
         }

@@ -110,6 +110,7 @@ public:
         tables(QStringLiteral("I"), kIrpj, int(std::size(kIrpj)));
         tables(QStringLiteral("C"), kCsll, int(std::size(kCsll)));
         adjustments();
+        profits();
         partBRegister();
         sequences();
     }
@@ -257,6 +258,25 @@ private:
                        8750.0, {});
             adjustment(tax, 12, 31, irpj ? "2.12" : "2.11", "Outras adições", "A", '4',
                        "Ajuste de exercícios anteriores", 1234.56, {});
+        }
+    }
+
+    // Company 01's books close once a year: the ECD gives the year's accounting profit; each
+    // quarter's is typed, the ledger's result of the quarter (revenues less expenses).
+    void profits()
+    {
+        const QString sql = QStringLiteral(
+            "INSERT INTO LUCROCONTABIL (CDEMPRESA, NRANO, IDPERIODO, IDTRIBUTO, VRLUCRO) VALUES (?, ?, ?, ?, ?)");
+        for (int q = 0; q < 4; ++q) {
+            const QVariant result = m_db.scalar(
+                QStringLiteral("SELECT SUM(CASE ID WHEN 'CR' THEN VRLANCAMENT ELSE -VRLANCAMENT END) FROM LANCCONTABIL "
+                               "WHERE CDEMPRESA = '01' AND (CDCONTCTBL LIKE '3%' OR CDCONTCTBL LIKE '4%') "
+                               "AND DTLANCCONT >= ? AND DTLANCCONT < ?"),
+                {day(3 * q + 1, 1), values::daysOf(QDate(m_year, 3 * q + 1, 1).addMonths(3))});
+            const double profit = std::round(result.toDouble() * 100.0) / 100.0;
+            for (const QString& tax : {QStringLiteral("I"), QStringLiteral("C")}) {
+                m_db.run(sql, {QStringLiteral("01"), m_year, QStringLiteral("T0%1").arg(q + 1), tax, profit});
+            }
         }
     }
 

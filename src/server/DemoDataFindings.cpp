@@ -148,6 +148,11 @@ public:
         // A clean CSLL line.
         adjustment(QStringLiteral("C"), date(12, 31), "2.11", "Outras adições", "A", "4",
                    "Ajuste de exercícios anteriores", 420.0);
+        // The real profit: a CSLL compensation far above 30 % of the year's adjusted profit.
+        const double compensation = adjustment(
+            QStringLiteral("C"), date(12, 31), "5.01", "Compensação de base de cálculo negativa de períodos anteriores",
+            "P", "1", "Compensação acima do limite de 30%", 5000000.0, QStringLiteral("2.3.1.01.0003"));
+        PartB(m_db).updateFromAdjustment(compensation);
         store(QStringLiteral("NRSEQLALURA"), m_nrLalurA);
         store(QStringLiteral("NRSEQCONTLALURA"), m_nrConta);
         store(QStringLiteral("NRSEQLANCLALURA"), m_nrLanc);

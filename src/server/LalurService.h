@@ -82,6 +82,24 @@ public:
     // One piece of a company's ECD (see EcdUpload::piece); the last one imports the file.
     QVariant ImportaECD(const QString& company, const QString& fileName, QString& token, const QString& piece,
                         double last, double accept);
+    // The real profit (LalurServiceLucro.cpp). The accounting profit of a period and tax typed
+    // where there is no ECD, and its removal.
+    bool setLucroContabil(const QString& company, double year, const QString& period, const QString& tax, double value);
+    bool ExcluiLucroContabil(const QString& company, double year, const QString& period, const QString& tax);
+    // The demonstration of the real profit of a period ("A00", "T01".."T04") and tax.
+    QVariant getDemonstracao(const QString& company, double year, const QString& period, const QString& tax);
+    // The figures of the 30 % limit and of the Part B balance for a compensation (kind P) as it
+    // would be saved: [period, line 171, limit, used by the others, left, over the limit,
+    // Part B account, its available balance (null when Part B does not know it), used by the
+    // others on it, over the balance].
+    // The loss of a period (negative line 175) not yet in Part B, recorded there: an M410 of
+    // indicator PF (IRPJ) or BC (CSLL) dated the period's end, on the account given (created,
+    // with a zero opening, when the register has none of that code). Answers [account, amount].
+    QVariantList RegistraPrejuizo(const QString& company, double year, const QString& period, const QString& tax,
+                                  const QString& account);
+    QVariantList getLimiteCompensacao(const QString& company, double start, double end, const QString& tax,
+                                      double nrSeqLalurA, double date, const QString& code, double amount,
+                                      const QString& partBAccount);
 
     // The desks' reads: the host's lookups and its Fiscal menu reach the register only here.
     // The companies (layouts::empresas()) of code, or every one when all is "T"; only those

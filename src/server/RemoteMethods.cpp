@@ -280,6 +280,53 @@ const QList<RemoteMethod>& table()
          [](LalurService& s, MethodArgs& x) {
              return QVariant(s.getBlocoM(x.text(0), x.number(1), x.text(2), x.text(3), x.text(4)));
          }},
+        // The real profit (LalurServiceLucro.cpp).
+        {QStringLiteral("setLucroContabil"),
+         {A::Text, A::Number, A::Text, A::Text, A::Number},
+         {},
+         Effect::Writes,
+         C::ofArgument(0),
+         audit(AuditRule::TypedProfit),
+         [](LalurService& s, MethodArgs& x) {
+             return QVariant(s.setLucroContabil(x.text(0), x.number(1), x.text(2), x.text(3), x.number(4)));
+         }},
+        {QStringLiteral("ExcluiLucroContabil"),
+         {A::Text, A::Number, A::Text, A::Text},
+         {},
+         Effect::Writes,
+         C::ofArgument(0),
+         audit(AuditRule::TypedProfit),
+         [](LalurService& s, MethodArgs& x) {
+             return QVariant(s.ExcluiLucroContabil(x.text(0), x.number(1), x.text(2), x.text(3)));
+         }},
+        {QStringLiteral("RegistraPrejuizo"),
+         {A::Text, A::Number, A::Text, A::Text, A::Text},
+         {},
+         Effect::Writes,
+         C::ofArgument(0),
+         audit(AuditRule::LossRecord),
+         [](LalurService& s, MethodArgs& x) {
+             return QVariant(s.RegistraPrejuizo(x.text(0), x.number(1), x.text(2), x.text(3), x.text(4)));
+         }},
+        {QStringLiteral("getDemonstracao"),
+         {A::Text, A::Number, A::Text, A::Text},
+         {},
+         Effect::Reads,
+         C::ofArgument(0),
+         audit(AuditRule::None),
+         [](LalurService& s, MethodArgs& x) {
+             return s.getDemonstracao(x.text(0), x.number(1), x.text(2), x.text(3));
+         }},
+        {QStringLiteral("getLimiteCompensacao"),
+         {A::Text, A::Date, A::Date, A::Text, A::Number, A::Date, A::Text, A::Number, A::Text},
+         {},
+         Effect::Reads,
+         C::ofArgument(0),
+         audit(AuditRule::None),
+         [](LalurService& s, MethodArgs& x) {
+             return QVariant(s.getLimiteCompensacao(x.text(0), x.date(1), x.date(2), x.text(3), x.number(4), x.date(5),
+                                                    x.text(6), x.number(7), x.text(8)));
+         }},
     };
     return rows;
 }

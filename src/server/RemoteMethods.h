@@ -63,6 +63,8 @@ struct AuditRule {
         Draw,                // the sequence `sequence`
         EcdImport,           // argument 0: the company's imported books (one row per import)
         PartBRegister,       // argument 0: the company's Part B accounts, openings or movements
+        TypedProfit,         // arguments 0 to 3: the typed accounting profit of a company, year, period, tax
+        LossRecord,          // arguments 0, 3: the company's Part B accounts and movements of the tax
     };
     Kind kind = None;
     RowKind table = RowKind::None; // ChangeSet: the change set's table

@@ -197,6 +197,17 @@ QStringList version5()
     };
 }
 
+// The accounting profit typed for a period and tax where no ECD gives it.
+QStringList version6()
+{
+    return {
+        QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS LUCROCONTABIL (CDEMPRESA VARCHAR(2) NOT NULL, NRANO INTEGER NOT NULL, "
+            "IDPERIODO VARCHAR(3) NOT NULL, IDTRIBUTO VARCHAR(1) NOT NULL, "
+            "VRLUCRO DOUBLE PRECISION NOT NULL, PRIMARY KEY (CDEMPRESA, NRANO, IDPERIODO, IDTRIBUTO))"),
+    };
+}
+
 // Each audited commit wrote the audit's company index and SQLite's sequence table besides its
 // rows: both go.
 QStringList version7(bool postgres)
@@ -205,10 +216,10 @@ QStringList version7(bool postgres)
 }
 
 const char* const allTables[] = {
-    "AUDITORIA",        "LANCPARTEB",    "SALDOINIPARTEB", "CONTAPARTEB", "USUARIO",      "LANCCONTLALUR",
-    "CONTASLANCPARTEA", "LANCPARTEA",    "MOVPARTEB",      "SALDOPARTEB", "TABELAPADRAO", "LANCCONTABIL",
-    "CONTCTBL",         "SALDOCONTCTBL", "SALDORESULTADO", "REFCONTCTBL", "ESCRITURACAO", "VINCULOALTERADO",
-    "EMPRESA",          "SEQUENCIA",     "VERSAOESQUEMA"};
+    "LUCROCONTABIL",   "AUDITORIA",        "LANCPARTEB",    "SALDOINIPARTEB", "CONTAPARTEB", "USUARIO",
+    "LANCCONTLALUR",   "CONTASLANCPARTEA", "LANCPARTEA",    "MOVPARTEB",      "SALDOPARTEB", "TABELAPADRAO",
+    "LANCCONTABIL",    "CONTCTBL",         "SALDOCONTCTBL", "SALDORESULTADO", "REFCONTCTBL", "ESCRITURACAO",
+    "VINCULOALTERADO", "EMPRESA",          "SEQUENCIA",     "VERSAOESQUEMA"};
 
 } // namespace
 
@@ -272,6 +283,11 @@ void Schema::upgrade(Database& db)
     }
     if (version < 5) {
         for (const QString& sql : version5()) {
+            db.execDirect(sql);
+        }
+    }
+    if (version < 6) {
+        for (const QString& sql : version6()) {
             db.execDirect(sql);
         }
     }

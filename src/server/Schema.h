@@ -11,8 +11,8 @@ class Database;
 class Schema {
 public:
     // 2: entries name their line's account; 3: users and the audit trail; 4: the company's own
-    // books (chart per company, ECD import); 5: Part B's own register; 7: fewer pages per
-    // audited commit
+    // books (chart per company, ECD import); 5: Part B's own register; 6: the typed accounting
+    // profit; 7: fewer pages per audited commit
     static constexpr int currentVersion = 7;
     // Raises classlib::Exception when the database is newer than this server.
     static void upgrade(Database& db);

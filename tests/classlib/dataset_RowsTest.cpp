@@ -159,14 +159,29 @@ TEST_F(DataSetRows, FilterKeepsIndexOrderAndHidesRowsThatLeaveIt)
     EXPECT_EQ(ds.RecordCount(), 5);
 }
 
-TEST_F(DataSetRows, OnlyNumberEqualityFiltersAreAccepted)
+TEST_F(DataSetRows, OnlyEqualityFiltersAreAccepted)
 {
-    for (const char* bad : {"VALUE > 2", "NAME = 'A'", "VALUE = 2 AND NAME = 1", "= 2", "NOFIELD = 1"}) {
+    for (const char* bad : {"VALUE > 2", "NAME = 'A", "VALUE = 2 AND NAME = 1", "= 2", "NOFIELD = 1", "NAME = A"}) {
         SCOPED_TRACE(bad);
         EXPECT_THROW(ds.SetFilter(QString::fromLatin1(bad)), EDatabaseError);
     }
     EXPECT_EQ(ds.Filter(), QString());
     EXPECT_NO_THROW(ds.SetFilter(QStringLiteral("  VALUE   =   12  ")));
+}
+
+// A text filter compares the whole text, letter case included; '' stands for a quote.
+TEST_F(DataSetRows, TextFilterKeepsTheRowsOfThatText)
+{
+    ds.SetData(packetOf({row("P", 1, 45322), row("p", 2, 45322), row("A", 3, 45323), row("d'a", 4, 45323)}));
+    ds.SetFilter(QStringLiteral("NAME = 'P'"));
+    ds.SetFiltered(true);
+    EXPECT_EQ(names(ds), (QStringList{"P"}));
+    ds.SetFilter(QStringLiteral("NAME = 'd''a'"));
+    EXPECT_EQ(names(ds), (QStringList{"d'a"}));
+    ds.SetFilter(QStringLiteral("NAME = ''"));
+    EXPECT_EQ(ds.RecordCount(), 0);
+    ds.SetFilter(QStringLiteral("VALUE = 3"));
+    EXPECT_EQ(names(ds), (QStringList{"A"}));
 }
 
 TEST_F(DataSetRows, LocateComparesWholeValuesByKind)

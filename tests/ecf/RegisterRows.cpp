@@ -106,6 +106,13 @@ void RegisterRows::link(double nrConta, const QString& number, const QString& it
               QString::fromLatin1(side), nrConta, ++g_nr});
 }
 
+void RegisterRows::profit(const QString& period, const QString& tax, double amount)
+{
+    m_db.run(QStringLiteral("INSERT INTO LUCROCONTABIL (CDEMPRESA, NRANO, IDPERIODO, IDTRIBUTO, VRLUCRO) "
+                            "VALUES (?, 2025, ?, ?, ?)"),
+             {m_company, period, tax, amount});
+}
+
 void RegisterRows::partBAccount(const QString& account, const QString& tax, double opening, const char* side,
                                 const QString& standardCode)
 {

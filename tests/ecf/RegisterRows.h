@@ -34,6 +34,8 @@ public:
     void link(double nrConta, const QString& number, const QString& item, const QString& account, double amount,
               const char* side, const QDate& date = QDate(2025, 5, 10));
 
+    // The accounting profit typed for a period of 2025.
+    void profit(const QString& period, const QString& tax, double amount);
     // Part B's register: an account (with its opening of 2025 when side is given), an opening
     // of another year, and a movement without Part A.
     void partBAccount(const QString& account, const QString& tax, double opening = 0, const char* side = "D",

@@ -44,7 +44,7 @@ TEST_P(ExportCheckCommandTest, ExportsTheCleanCompanyToAFileOrStandardOutput)
 }
 
 // Company 02 of the demo holds a case of every rule but the invalid stored value (which the
-// server refuses to store).
+// server refuses to store), an unreadable formula and the rules of the Part B register.
 TEST_P(ExportCheckCommandTest, CheckOfTheFindingsCompanyReportsEveryRuleAndEndsWithOne)
 {
     const EcfRun check = runEcf(args("check", "02") << QStringLiteral("--format") << QStringLiteral("json"));
@@ -68,7 +68,12 @@ TEST_P(ExportCheckCommandTest, CheckOfTheFindingsCompanyReportsEveryRuleAndEndsW
     // Values the server refuses to store: the demo holds none (the rule fixtures cover them).
     all.remove(QStringLiteral("VALOR_INVALIDO"));
     all.remove(QStringLiteral("VALOR_NEGATIVO"));
-    all.remove(QStringLiteral("PREJUIZO_FISCAL")); // needs the period's loss, which the register does not compute yet
+    // The standard table is every company's: a formula it cannot read would touch company 01 too;
+    // the ECD gives company 02's year its profit (rules_Fixtures has a compensation without one).
+    all.remove(QStringLiteral("FORMULA_INVALIDA"));
+    all.remove(QStringLiteral("LUCRO_NAO_INFORMADO"));
+    // The loss of a period against its PF/BC movements (rules_Fixtures).
+    all.remove(QStringLiteral("PREJUIZO_FISCAL"));
     // Only an accepted re-import of the books makes this one (tests/ecf/books_ImportedChart).
     all.remove(QStringLiteral("LANCAMENTO_ALTERADO_NA_ECD"));
     for (const QString& rule : all) {

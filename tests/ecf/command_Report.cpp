@@ -1,6 +1,7 @@
 // lalur-ecf report: the register of a year and tax written as PDF and XLSX, read back.
 #include "BlockMExport.h"
 #include "DataPacket.h"
+#include "DemonstrationTable.h"
 #include "EcfCommand.h"
 #include "EcfFixture.h"
 #include "Money.h"
@@ -89,6 +90,41 @@ TEST_P(ReportCommandTest, TheSpreadsheetHasTheAdjustmentsAndWithDetailTheAccount
     EXPECT_TRUE(resumo.contains(QStringLiteral("<t>IRPJ</t>"))) << resumo.toStdString();
 }
 
+// The demonstration of the real profit: on standard output with --demonstracao, at the end of
+// Lista A, and as a sheet of the spreadsheet; the same figures the computation gives.
+TEST_P(ReportCommandTest, TheDemonstrationIsPrintedListedAndASheet)
+{
+    const ecf::Register reg = ecf::RegisterReader::read(selection());
+    const lucro::Demonstration year =
+        lucro::RealProfit::compute(reg.profit, *lucro::ProfitPeriod::of(kYear, QStringLiteral("A00")), "I");
+    const lucro::Demonstration q4 =
+        lucro::RealProfit::compute(reg.profit, *lucro::ProfitPeriod::of(kYear, QStringLiteral("T04")), "I");
+    const QString realProfit =
+        QStringLiteral("175\\s+Lucro real\\s+%1\\s+\\S+\\s+\\S+\\s+\\S+\\s+%2")
+            .arg(QRegularExpression::escape(lucro::DemonstrationTable::amountText(year.value("175"))),
+                 QRegularExpression::escape(lucro::DemonstrationTable::amountText(q4.value("175"))));
+    QStringList a = args("IRPJ", false, "--demonstracao", {});
+    a.removeLast();
+    const EcfRun printed = runEcf(a);
+    ASSERT_EQ(printed.exitCode, 0) << printed.err.toStdString();
+    const QString text = QString::fromUtf8(printed.out);
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Demonstração do Lucro Real - empresa 01"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QRegularExpression(realProfit))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("IRPJ devido (memória)")));
+
+    const QString pdf = out.filePath(QStringLiteral("a.pdf"));
+    ASSERT_EQ(runEcf(args("IRPJ", false, "--pdf", pdf)).exitCode, 0);
+    const QString listed = output(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    EXPECT_TRUE(listed.contains(QStringLiteral("Demonstração do Lucro Real - IRPJ, ano %1").arg(kYear)));
+    EXPECT_TRUE(listed.contains(QRegularExpression(realProfit))) << listed.toStdString();
+
+    const QString xlsx = out.filePath(QStringLiteral("a.xlsx"));
+    ASSERT_EQ(runEcf(args("IRPJ", false, "--xlsx", xlsx)).exitCode, 0);
+    const QString books =
+        output(QStringLiteral("unzip"), {QStringLiteral("-p"), xlsx, QStringLiteral("xl/workbook.xml")});
+    EXPECT_TRUE(books.contains(QStringLiteral("name=\"Demonstração\""))) << books.toStdString();
+}
+
 // Lista Parte B: each account's opening, Part A, Part B and closing with their sides, as block
 // M's M500 of the same database has them, and its movements; the spreadsheet the same.
 TEST_P(ReportCommandTest, ListaParteBAgreesWithTheBlockMBalanceControl)
@@ -172,7 +208,7 @@ TEST_P(ReportCommandTest, ArgumentsItCannotUseAreRefused)
     QStringList both = args("IRPJ", false, "--pdf", pdf);
     both << QStringLiteral("--xlsx") << out.filePath(QStringLiteral("x.xlsx"));
     const Case cases[] = {
-        {neither, "informe --pdf ARQUIVO ou --xlsx ARQUIVO"},
+        {neither, "informe --pdf ARQUIVO ou --xlsx ARQUIVO (um dos dois), ou --demonstracao"},
         {both, "informe --pdf ARQUIVO ou --xlsx ARQUIVO"},
         {args("both", false, "--pdf", pdf), "o relatório é de um tributo"},
         {args("IRPJ", true, "--pdf", pdf) << QStringLiteral("--partb"), "--partb e --detail"},

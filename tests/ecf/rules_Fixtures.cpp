@@ -227,6 +227,59 @@ const RuleCase kCases[] = {
          a.history = QStringLiteral("Exclusão de provisões não dedutíveis, ações e À vista");
          r.adjustment(a);
      }},
+    // The real profit of the period.
+    {"compensation a cent above 30 %", "LIMITE_COMPENSACAO", true,
+     [](RegisterRows& r) {
+         r.profit(QStringLiteral("A00"), QStringLiteral("I"), 1000.0);
+         withPartB(r, adj("5.01", "P", "1", 300.01, kPartB));
+     }},
+    {"compensation at 30 %", "LIMITE_COMPENSACAO", false,
+     [](RegisterRows& r) {
+         r.profit(QStringLiteral("A00"), QStringLiteral("I"), 1000.0);
+         withPartB(r, adj("5.01", "P", "1", 300.0, kPartB));
+     }},
+    {"compensation stored before the profit was known", "LUCRO_NAO_INFORMADO", true,
+     [](RegisterRows& r) { withPartB(r, adj("5.01", "P", "1", 300.0, kPartB)); }},
+    {"compensation with the profit typed", "LUCRO_NAO_INFORMADO", false,
+     [](RegisterRows& r) {
+         r.profit(QStringLiteral("A00"), QStringLiteral("I"), 1000.0);
+         withPartB(r, adj("5.01", "P", "1", 300.0, kPartB));
+     }},
+    {"compensation over the Part B balance", "SALDO_DISPONIVEL_PARTE_B", true,
+     [](RegisterRows& r) {
+         r.profit(QStringLiteral("A00"), QStringLiteral("I"), 100000.0);
+         r.partBAccount(QStringLiteral("PF-01"), QStringLiteral("I"), 500.0);
+         withPartB(r, adj("5.01", "P", "1", 500.01, QStringLiteral("PF-01")));
+     }},
+    {"compensation of the whole Part B balance", "SALDO_DISPONIVEL_PARTE_B", false,
+     [](RegisterRows& r) {
+         r.profit(QStringLiteral("A00"), QStringLiteral("I"), 100000.0);
+         r.partBAccount(QStringLiteral("PF-01"), QStringLiteral("I"), 500.0);
+         withPartB(r, adj("5.01", "P", "1", 500.0, QStringLiteral("PF-01")));
+     }},
+    {"loss of the year not in Part B", "PREJUIZO_FISCAL", true,
+     [](RegisterRows& r) {
+         r.profit(QStringLiteral("A00"), QStringLiteral("I"), -1000.0);
+         r.partBAccount(QStringLiteral("PF-01"), QStringLiteral("I"), 0.0);
+     }},
+    {"loss of the year recorded as PF", "PREJUIZO_FISCAL", false,
+     [](RegisterRows& r) {
+         r.profit(QStringLiteral("A00"), QStringLiteral("I"), -1000.0);
+         r.partBAccount(QStringLiteral("PF-01"), QStringLiteral("I"), 0.0);
+         r.partBEntry(QStringLiteral("PF-01"), QStringLiteral("I"), "PF", 1000.0, QDate(2025, 12, 31));
+     }},
+    {"negative CSLL base a cent off in Part B", "PREJUIZO_FISCAL", true,
+     [](RegisterRows& r) {
+         r.profit(QStringLiteral("A00"), QStringLiteral("C"), -500.0);
+         r.partBAccount(QStringLiteral("BC-01"), QStringLiteral("C"), 0.0);
+         r.partBEntry(QStringLiteral("BC-01"), QStringLiteral("C"), "BC", 499.99, QDate(2025, 12, 31));
+     }},
+    {"negative CSLL base recorded as BC", "PREJUIZO_FISCAL", false,
+     [](RegisterRows& r) {
+         r.profit(QStringLiteral("A00"), QStringLiteral("C"), -500.0);
+         r.partBAccount(QStringLiteral("BC-01"), QStringLiteral("C"), 0.0);
+         r.partBEntry(QStringLiteral("BC-01"), QStringLiteral("C"), "BC", 500.0, QDate(2025, 12, 31));
+     }},
     // Part B.
     {"Part B account without its data", "EXISTENCIA_M010", true,
      [](RegisterRows& r) { withPartB(r, adj("2.06", "A", "1", 100.0, kPartB)); }},
@@ -366,6 +419,39 @@ TEST_P(RuleFixtureTest, ValueFindingShowsBothFigures)
     EXPECT_EQ(f.date, QDate(2025, 5, 15));
     EXPECT_EQ(f.figures, QStringLiteral("VALOR 1.500,00; soma M310 -1.500,00"));
     EXPECT_TRUE(run.hasErrors());
+}
+
+// The over-limit finding names the figures compared and opens the compensation; a computed
+// line whose formula cannot be read is reported with the expression and keeps the fixed rule.
+TEST_P(RuleFixtureTest, RealProfitFindingsShowTheirFigures)
+{
+    RegisterRows::standardTables(*db);
+    db->run(QStringLiteral("INSERT INTO TABELAPADRAO (IDTRIBUTO, LINHA, CDLANCAMENT, DSLANCAMENT, DTINICIO, DTFIM, "
+                           "DSFORMULA, IDTIPOLANC) VALUES ('I', 99, '175', 'Lucro real', NULL, NULL, 'R171 -* R173', "
+                           "'L')"));
+    RegisterRows rows(*db, QStringLiteral("01"));
+    rows.profit(QStringLiteral("A00"), QStringLiteral("I"), 1000.0);
+    rows.adjustment(adj("2.02", "A", "4", 100.0));
+    const double nr = withPartB(rows, adj("5.01", "P", "1", 400.0, kPartB));
+    const ecf::BlockMExport run(selection(), ecf::PeriodKind::Annual, ecf::AccountNatures::usualChart());
+    QStringList rules;
+    for (const ecf::Finding& f : run.findings()) {
+        rules << f.rule;
+        if (f.rule == QLatin1String("LIMITE_COMPENSACAO")) {
+            EXPECT_EQ(f.severity, ecf::Severity::Error);
+            EXPECT_EQ(f.code, QStringLiteral("173"));
+            EXPECT_EQ(f.nrSeqLalurA, nr);
+            // 1.000 + 100 = 1.100; 30 % = 330; 400 compensated.
+            EXPECT_EQ(f.figures, QStringLiteral("linha 171 1.100,00; limite 30% 330,00; compensado 400,00"));
+            EXPECT_TRUE(f.message.contains(QStringLiteral("excesso de 70,00"))) << f.message.toStdString();
+        }
+        if (f.rule == QLatin1String("FORMULA_INVALIDA")) {
+            EXPECT_EQ(f.severity, ecf::Severity::Warning);
+            EXPECT_TRUE(f.message.contains(QStringLiteral("«R171 -* R173»"))) << f.message.toStdString();
+        }
+    }
+    EXPECT_TRUE(rules.contains(QStringLiteral("LIMITE_COMPENSACAO"))) << rules.join(u' ').toStdString();
+    EXPECT_TRUE(rules.contains(QStringLiteral("FORMULA_INVALIDA"))) << rules.join(u' ').toStdString();
 }
 
 // A company's own map of natures replaces the usual chart: unmapped digits are unknown.

@@ -16,6 +16,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 
 namespace {
 
@@ -118,12 +119,19 @@ TEST_F(ListCommandsTest, ListaAPreviewsTheListWithItsTotals)
             EXPECT_DOUBLE_EQ(m.additions(), screen()->nedAdicao->Number());
             EXPECT_DOUBLE_EQ(m.exclusions(), screen()->nedExclusao->Number());
             EXPECT_EQ(preview->previewPageCount(), m.pages().size());
+            // It ends with the demonstration of the real profit of the year and its quarters.
+            EXPECT_EQ(m.rows().last().kind, reports::RowKind::DemonstrationLine);
+            EXPECT_EQ(m.data().demonstrationHeadings.size(), 7);
+            const auto real = std::find_if(m.data().demonstration.cbegin(), m.data().demonstration.cend(),
+                                           [](const reports::DemonstrationRow& r) { return r.code == u"175"; });
+            EXPECT_NE(real, m.data().demonstration.cend());
         }
         return classlib::mrCancel;
     });
     driver().click(screen()->sbtListaA);
     EXPECT_TRUE(shown);
-    EXPECT_TRUE(calls().isEmpty()) << "Lista A needs nothing from the server";
+    // The list is the screen's; the demonstration is the server's computation of each period.
+    EXPECT_EQ(calls(), QStringList(5, QStringLiteral("getDemonstracao")));
     EXPECT_EQ(currentCode(), QStringLiteral("2.02")) << "the list's cursor stays";
 }
 

@@ -179,6 +179,28 @@ QList<Method> methods()
              return QVariantList{p01, double(QDate::currentDate().year()), QStringLiteral("IC"), QStringLiteral("A"),
                                  QString()};
          }},
+        {"setLucroContabil", true, Other::Refused, -1,
+         [=] {
+             return QVariantList{p01, double(day(1, 1).year()), QStringLiteral("T01"), QStringLiteral("I"), 1234.5};
+         }},
+        {"ExcluiLucroContabil", true, Other::Refused, -1,
+         [=] {
+             return QVariantList{p01, double(day(1, 1).year()), QStringLiteral("T02"), QStringLiteral("I")};
+         }},
+        {"RegistraPrejuizo", true, Other::Refused, -1,
+         [=] {
+             return QVariantList{p01, double(day(1, 1).year()), QStringLiteral("T03"), QStringLiteral("I"), QString()};
+         }},
+        {"getDemonstracao", false, Other::Refused, -1,
+         [=] {
+             return QVariantList{p01, double(day(1, 1).year()), QStringLiteral("A00"), QStringLiteral("I")};
+         }},
+        {"getLimiteCompensacao", false, Other::Refused, -1,
+         [=] {
+             return QVariantList{
+                 p01,    day(1, 1), day(12, 31), QStringLiteral("I"), 0.0, day(12, 31), QStringLiteral("5.01"),
+                 1000.0, QString()};
+         }},
     };
 }
 
@@ -232,6 +254,9 @@ protected:
         server.addUser(QStringLiteral("caio"), QStringLiteral("senha-do-caio"), QStringLiteral("01,02"), true);
         settings.database = server.databasePath();
         db = std::make_unique<server::Database>(settings);
+        // A loss of company 01's third quarter for RegistraPrejuizo to record in Part B.
+        db->execDirect(QStringLiteral("UPDATE LUCROCONTABIL SET VRLUCRO = -50000 WHERE CDEMPRESA = '01' AND "
+                                      "IDPERIODO = 'T03' AND IDTRIBUTO = 'I'"));
     }
 
     std::unique_ptr<rpc::TNetConnection> client(const QString& user, const QString& password)
@@ -250,7 +275,7 @@ protected:
         QString out;
         for (const char* table : {"LANCPARTEA", "CONTASLANCPARTEA", "LANCCONTLALUR", "MOVPARTEB", "SALDOPARTEB",
                                   "SEQUENCIA", "TABELAPADRAO", "ESCRITURACAO", "LANCCONTABIL", "CONTAPARTEB",
-                                  "SALDOINIPARTEB", "LANCPARTEB", "AUDITORIA"}) {
+                                  "SALDOINIPARTEB", "LANCPARTEB", "LUCROCONTABIL", "AUDITORIA"}) {
             server::Statement& q = db->run(QStringLiteral("SELECT * FROM %1").arg(QLatin1String(table)));
             QStringList rows;
             while (q.next()) {

@@ -71,6 +71,10 @@ QString auditText(const AuditRule& a)
         return QStringLiteral("Part B register");
     case AuditRule::Draw:
         return QStringLiteral("draw of ") + a.sequence;
+    case AuditRule::TypedProfit:
+        return QStringLiteral("typed profit");
+    case AuditRule::LossRecord:
+        return QStringLiteral("loss record");
     }
     return {};
 }

@@ -11,6 +11,10 @@ inline const char* serverBinary()
     const char* other = std::getenv("LALUR_SERVER_BIN");
     return other && *other ? other : LALUR_SERVER_BIN;
 }
+inline const char* ecfBinary()
+{
+    return LALUR_ECF_BIN;
+}
 inline const char* hostBinary()
 {
     return LALUR_HOST_BIN;

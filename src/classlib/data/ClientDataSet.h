@@ -205,7 +205,7 @@ public:
     }
 
     QString Filter() const { return m_filter; }
-    void SetFilter(const QString& filter); // "FIELD = number"; anything else raises EDatabaseError
+    void SetFilter(const QString& filter); // "FIELD = number" or "FIELD = 'text'"; else EDatabaseError
     bool Filtered() const { return m_filtered; }
     void SetFiltered(bool on);
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "ClientDataSet.h"
 
 #include <QHash>
@@ -98,7 +100,8 @@ struct TClientDataSet::Impl {
     // Filter ("FIELD = number").
     QString filterField;
     double filterValue = 0;
-    bool filterActive = false; // filtered, with a condition, on an open set
+    std::optional<QString> filterText; // FIELD = 'text'
+    bool filterActive = false;         // filtered, with a condition, on an open set
     int filterIndex = -1;
     QVector<int> visible; // physical rows within the filter, when filterActive
 

@@ -76,6 +76,9 @@ bool TClientDataSet::Impl::matchesFilterValue(const QVariant& v) const
     if (isNullValue(v)) {
         return false;
     }
+    if (filterText) {
+        return v.toString() == *filterText; // exact, as the field holds it
+    }
     if (defs.at(filterIndex).type == TFieldType::String) {
         double d = 0;
         return detail::parseNumberC(v.toString(), d) && d == filterValue;
@@ -287,15 +290,22 @@ void TClientDataSet::SetFilter(const QString& filter)
 {
     QString field;
     double value = 0;
+    std::optional<QString> quoted;
     const QString text = filter.trimmed();
     if (!text.isEmpty()) {
-        static const QRegularExpression re(QStringLiteral(R"(^([A-Za-z_][A-Za-z0-9_]*)\s*=\s*([-+]?\d+(?:\.\d+)?)$)"));
+        static const QRegularExpression re(
+            QStringLiteral(R"(^([A-Za-z_][A-Za-z0-9_]*)\s*=\s*(?:([-+]?\d+(?:\.\d+)?)|'((?:[^']|'')*)')$)"));
         const auto m = re.match(text);
         if (!m.hasMatch()) {
-            throw EDatabaseError(QStringLiteral("Unsupported filter '%1': expected FIELD = number").arg(filter));
+            throw EDatabaseError(
+                QStringLiteral("Unsupported filter '%1': expected FIELD = number or FIELD = 'text'").arg(filter));
         }
         field = m.captured(1);
-        value = QLocale::c().toDouble(m.captured(2));
+        if (m.capturedStart(3) >= 0) {
+            quoted = m.captured(3).replace(QStringLiteral("''"), QStringLiteral("'"));
+        } else {
+            value = QLocale::c().toDouble(m.captured(2));
+        }
         if (!m_fields.empty() && FindField(field) == nullptr) {
             throw EDatabaseError(QStringLiteral("Filter field '%1' not found").arg(field));
         }
@@ -306,6 +316,7 @@ void TClientDataSet::SetFilter(const QString& filter)
     m_filter = filter;
     d->filterField = field;
     d->filterValue = value;
+    d->filterText = quoted;
     if (Active() && m_filtered) {
         resolveFilter();
         rebuildView();

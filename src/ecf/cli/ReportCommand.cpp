@@ -1,6 +1,7 @@
 #include "CommandLine.h"
 #include "Subcommands.h"
 
+#include "DemonstrationData.h"
 #include "PartBControl.h"
 #include "PdfOutput.h"
 #include "ReportModel.h"
@@ -8,6 +9,7 @@
 
 #include <QGuiApplication>
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -49,6 +51,16 @@ reports::RegisterData reportData(const ecf::Register& reg, const QString& tax)
         data.adjustments.append(out);
     }
     return data;
+}
+
+// The demonstration of the real profit of the year and its quarters, from the register read.
+lucro::DemonstrationTable demonstration(const ecf::Register& reg, const QString& tax)
+{
+    QVector<lucro::Demonstration> periods;
+    for (const QString& id : lucro::demonstrationPeriods()) {
+        periods.append(lucro::RealProfit::compute(reg.profit, *lucro::ProfitPeriod::of(reg.year, id), tax));
+    }
+    return lucro::DemonstrationTable::build(periods);
 }
 
 QString sideOf(ecf::Cents signedAmount, QChar zero)
@@ -123,6 +135,9 @@ int runReport(int& argc, char** argv)
     cmd.addOption({QStringLiteral("detail"),
                    QStringLiteral("Com a conta da Parte B, as contas contábeis e os lançamentos contábeis de cada "
                                   "lançamento (no XLSX, a planilha \"Contas e Lançamentos\").")});
+    cmd.addOption({QStringLiteral("demonstracao"),
+                   QStringLiteral("Escreve na saída padrão a Demonstração do Lucro Real do ano e dos trimestres (a "
+                                  "Lista A e a planilha a trazem sempre).")});
     cmd.addOption({QStringLiteral("partb"),
                    QStringLiteral("A Lista Parte B: as contas da Parte B com saldo inicial, movimentos da Parte A e "
                                   "da Parte B e saldo final, e os seus lançamentos (no XLSX, as planilhas \"Contas "
@@ -134,8 +149,11 @@ int runReport(int& argc, char** argv)
         return *exit;
     }
     const bool pdf = cmd.isSet(QStringLiteral("pdf"));
-    if (pdf == cmd.isSet(QStringLiteral("xlsx"))) {
-        printError(QStringLiteral("lalur-ecf report: informe --pdf ARQUIVO ou --xlsx ARQUIVO (um dos dois)."));
+    const bool text = cmd.isSet(QStringLiteral("demonstracao"));
+    const bool file = pdf || cmd.isSet(QStringLiteral("xlsx"));
+    if ((pdf && cmd.isSet(QStringLiteral("xlsx"))) || (!file && !text)) {
+        printError(QStringLiteral("lalur-ecf report: informe --pdf ARQUIVO ou --xlsx ARQUIVO (um dos dois), ou "
+                                  "--demonstracao."));
         return 2;
     }
     if (cmd.isSet(QStringLiteral("partb")) && cmd.isSet(QStringLiteral("detail"))) {
@@ -155,8 +173,24 @@ int runReport(int& argc, char** argv)
     const QString path = cmd.value(pdf ? QStringLiteral("pdf") : QStringLiteral("xlsx"));
     try {
         const ecf::Register reg = ecf::RegisterReader::read(selection);
-        const reports::ReportLayout layout;
+        const lucro::DemonstrationTable table = demonstration(reg, tax);
+        if (text) {
+            const QByteArray out =
+                table
+                    .text(QStringLiteral("Demonstração do Lucro Real - empresa %1 (%2), ano %3, %4")
+                              .arg(reg.company, reg.companyName)
+                              .arg(reg.year)
+                              .arg(tax == QLatin1String("C") ? QStringLiteral("CSLL") : QStringLiteral("IRPJ")))
+                    .toUtf8();
+            std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
+            std::fflush(stdout);
+            if (!file) {
+                return 0;
+            }
+        }
         reports::RegisterData data = reportData(reg, tax);
+        reports::setDemonstration(data, table);
+        const reports::ReportLayout layout;
         const bool partB = cmd.isSet(QStringLiteral("partb"));
         if (partB) {
             data.partB = partBData(reg, tax);

@@ -45,6 +45,10 @@ FiscalMenu::FiscalMenu(QMenu* fiscal, PackageLoader& loader, QWidget* mainWindow
     m_importEcd->setObjectName(QStringLiteral("mniImportarEcd"));
     connect(m_importEcd, &QAction::triggered, this,
             [this]() { classlib::guard([this]() { EcdImportFlow::run(m_mainWindow); }); });
+    m_demonstration = fiscal->addAction(QStringLiteral("Demonstração do Lucro Real..."));
+    m_demonstration->setObjectName(QStringLiteral("mniDemonstracaoLucro"));
+    connect(m_demonstration, &QAction::triggered, this,
+            [this]() { classlib::guard([this]() { showDemonstration(); }); });
     connect(m_export, &QAction::triggered, this, [this]() { classlib::guard([this]() { exportBlock(); }); });
     connect(m_check, &QAction::triggered, this, [this]() { classlib::guard([this]() { checkBlock(); }); });
 }
@@ -132,6 +136,27 @@ EcfFindingsWindow* FiscalMenu::showFindings(const ecf::RegisterSelection& s, ecf
         window->show();
     }
     return window;
+}
+
+void FiscalMenu::showDemonstration()
+{
+    EcfSelectionDialog selection(EcfSelectionDialog::Purpose::Check, m_mainWindow);
+    if (classlib::dialogs().ShowModal(&selection) != classlib::mrOk) {
+        return;
+    }
+    const ecf::RegisterSelection s = selection.selection();
+    using Open = int (*)(const char*, int, const char*);
+    classlib::guard([&]() {
+        m_loader.load(QString::fromLatin1(kModule));
+        const auto open = reinterpret_cast<Open>(m_loader.resolve("IniProcDemonstracao"));
+        if (!open) {
+            throw classlib::Exception(
+                QStringLiteral("O módulo %1 não mostra a demonstração do lucro real.").arg(QLatin1String(kModule)));
+        }
+        // Both taxes chosen: the IRPJ's first; the window's screen switches the tax.
+        open(s.company.toUtf8().constData(), s.year, s.irpj ? "I" : "C");
+    });
+    Application().RestoreCursor();
 }
 
 bool FiscalMenu::openFinding(const QString& company, int year, const ecf::Finding& finding)

@@ -31,10 +31,13 @@ public:
 
     QAction* exportAction() const { return m_export; }
     QAction* checkAction() const { return m_check; }
+    QAction* demonstrationAction() const { return m_demonstration; }
     QAction* importEcdAction() const { return m_importEcd; }
 
     void exportBlock();
     void checkBlock();
+    // The module's window "Demonstração do Lucro Real" for a company's year and tax.
+    void showDemonstration();
     // Reads and checks a selection and shows its findings window (non-modal); nullptr when the
     // register could not be read (the reason was shown).
     EcfFindingsWindow* showFindings(const ecf::RegisterSelection& selection, ecf::PeriodKind periods);
@@ -46,5 +49,6 @@ private:
     QWidget* m_mainWindow;
     QAction* m_export;
     QAction* m_check;
+    QAction* m_demonstration;
     QAction* m_importEcd;
 };

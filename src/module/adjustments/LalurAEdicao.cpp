@@ -264,6 +264,9 @@ void TfrmLalurA::cdsLancParteABeforePost(TClientDataSet* /*DataSet*/)
     if (pgcPadrao->ActivePage() == tshFolhaDados && cdsLancParteAVRLANCAMENT->AsFloat() == 0) {
         refuse(cdsLancParteAVRLANCAMENT, amountFromAccounts(tipo) ? "VALOR_INF" : "VALOR_DIF0");
     }
+    // A compensation over its limit is saved only when the user confirms it; asked before the
+    // former Part B account is touched, so "Não" leaves everything as it was.
+    ConfirmaLimiteCompensacao();
     // 16: a changed Part B account: the former one's balance is recalculated.
     if (!EmptyString(stContaParteB) && cdsLancParteACDCONTCTBLB->AsString() != stContaParteB && feedsParteB(tipo)) {
         RecalculaSaldoParteB();

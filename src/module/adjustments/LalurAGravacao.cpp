@@ -1,9 +1,15 @@
 // Sending saved and deleted adjustments to the server, the mirror and the linked removal.
 #include "Cli_fsc41500.h"
 
+#include "DataPacket.h"
+#include "Dialogs.h"
+#include "Exceptions.h"
 #include "Routines.h"
+#include "TMessages.h"
 
 #include "Guard.h"
+#include <algorithm>
+#include <cmath>
 
 #include <QScopedValueRollback>
 #include <QTimer>
@@ -112,6 +118,50 @@ void TfrmLalurA::cdsLancParteAAfterCancel(TClientDataSet* /*DataSet*/)
     }
     if (editing(cdsContasLancParteA)) {
         cdsContasLancParteA->Cancel();
+    }
+}
+
+void TfrmLalurA::ConfirmaLimiteCompensacao()
+{
+    if (cdsLancParteAIDTIPOLANC->AsString() != QLatin1String("P")) {
+        return;
+    }
+    // The server computes the period with this row as it would be saved.
+    const QVariantList f =
+        CheckResultServ(
+            netLalurA->call(
+                QStringLiteral("getLimiteCompensacao"),
+                {cdsLancParteACDEMPRESA->AsString(), classlib::daysToDate(dtInicial), classlib::daysToDate(dtFinal),
+                 cdsLancParteAIDTRIBUTO->AsString(), cdsLancParteANRSEQLALURA->AsFloat(),
+                 classlib::daysToDate(cdsLancParteADTLANCAMENT->AsDateTime()), cdsLancParteACDLANCAMENT->AsString(),
+                 std::fabs(cdsLancParteAVRLANCAMENT->AsFloat()), cdsLancParteACDCONTCTBLB->AsString()}),
+            true, 0)
+            .toList();
+    if (f.size() < 10) {
+        return;
+    }
+    const auto money = [](const QVariant& v) {
+        return classlib::FormatFloat(QStringLiteral("#,##0.00"), v.toDouble());
+    };
+    QStringList parts;
+    if (f.at(5).toBool()) {
+        parts << msgPadrao->Msg(QStringLiteral("LIMITE_COMP"))
+                     .arg(f.at(0).toString(), money(f.at(1)), money(f.at(2)), money(f.at(3)), money(f.at(4)),
+                          money(std::fabs(cdsLancParteAVRLANCAMENT->AsFloat())));
+    }
+    if (f.at(9).toBool()) {
+        const double left = std::max(0.0, f.at(7).toDouble() - f.at(8).toDouble());
+        parts << msgPadrao->Msg(QStringLiteral("SALDO_COMP"))
+                     .arg(f.at(6).toString(), money(f.at(7)), money(f.at(8)), money(left));
+    }
+    if (parts.isEmpty()) {
+        return;
+    }
+    parts << msgPadrao->Msg(QStringLiteral("CONFIRMA_COMP"));
+    if (classlib::dialogs().MessageDlg(parts.join(QStringLiteral("\r\n\r\n")), classlib::TMsgDlgType::mtInformation,
+                                       classlib::mbYes | classlib::mbNo)
+        != classlib::mrYes) {
+        classlib::Abort();
     }
 }
 

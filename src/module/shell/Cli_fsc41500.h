@@ -87,6 +87,7 @@ public:
 
     // Controls of this screen (the base screen supplies the toolbar, pages and dbgPadrao).
     classlib::TSpeedButton* btnImportar;
+    classlib::TSpeedButton* btnDemonstracao;
     classlib::TPanel* panEmpresa;
     classlib::TLabel *lblEmpresa, *lblPeriodo, *lblA, *lblTributo;
     classlib::TMaskEdit *medCdEmpresa, *medNmEmpresa;
@@ -179,6 +180,9 @@ public:
     void cdsLancParteAAfterDelete(TClientDataSet* DataSet);
     void cdsLancParteAAfterCancel(TClientDataSet* DataSet);
     void ExcluiLancParteA();
+    // A compensation over the 30 % limit or its Part B balance: asks before it is saved; EAbort
+    // when the user answers no (adjustments/LalurAGravacao.cpp).
+    void ConfirmaLimiteCompensacao();
     // After the server refused a save: the row back in edit with what was typed (nothing of it
     // left in the change log), so the user can correct it or cancel. Cancelling it then shows
     // the server's rows.
@@ -188,6 +192,11 @@ public:
     // --- adjustments/: totals and import
     void CalculaAdicExcl();
     void btnImportarClick(QObject* Sender);
+    // --- adjustments/: the demonstration of the real profit (LalurADemonstracao.cpp)
+    void btnDemonstracaoClick(QObject* Sender);
+    // Shows the window for the loaded selection's company, year and tax; a line opened in it
+    // loads its period and filters the list to the adjustments it sums.
+    void MostraDemonstracao();
 
     // --- accounts/: account lines
     void cdsContasLancParteANewRecord(TClientDataSet* DataSet);
@@ -292,6 +301,8 @@ void CriaLalurA();
 // changed), 2 when the selection loaded but holds no such adjustment. Load errors are shown as
 // the header shows them.
 int AbreSelecao(const QString& company, const QDate& from, const QDate& to, const QString& tax, double nrSeqLalurA);
+// Opens the screen on the company's year and tax and shows the demonstration of the real profit.
+int AbreDemonstracao(const QString& company, int year, const QString& tax);
 // Unit initialization and finalization, run by the package's Initialize and Finalize.
 void Cli_fsc41500_Initialization();
 void Cli_fsc41500_Finalization();

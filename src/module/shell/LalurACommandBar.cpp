@@ -50,6 +50,8 @@ void TfrmLalurA::HabilitaBotoes(TDataSource* DataSource)
     actListaB->SetEnabled(lista);
     actLocalizar->SetEnabled(browse);
     btnImportar->SetEnabled(sbtIncluir->Enabled());
+    // A loaded selection, browsing: the demonstration reads what the server holds.
+    btnDemonstracao->SetEnabled(browse && dtInicial > 0);
 }
 
 void TfrmLalurA::HabilitaAbaFormulario()

@@ -128,6 +128,19 @@ const char* const kMessages[] = {
     "TIPOUSO_DEV|Tipo do uso do lançamento deve ser informado.",
     "TIPOUSO_INV|Tipo de uso inválido. Favor informar um tipo válido.",
     "ATUALIZA_PARTEB|Atualizando parte B...",
+    "LIMITE_COMP|A compensação passa do limite de 30% do lucro ajustado (linha 171) do período %1.\r\n"
+    "Lucro ajustado: %2\r\n"
+    "Limite: %3\r\n"
+    "Já utilizado: %4\r\n"
+    "Restante: %5\r\n"
+    "Valor desta compensação: %6",
+    "SALDO_COMP|A compensação passa do saldo disponível da conta %1 da parte B.\r\n"
+    "Saldo disponível no início do período: %2\r\n"
+    "Já utilizado: %3\r\n"
+    "Restante: %4",
+    "CONFIRMA_COMP|Deseja gravar a compensação mesmo assim?",
+    "REGISTRA_PREJ|Registrar na Parte B %1 de %2 do %3, com o indicador %4, na conta %5 (criada se ainda não existir)?",
+    "SEM_PARTEB|O banco de dados não tem o registro da Parte B: o prejuízo não pode ser registrado.",
 };
 
 } // namespace

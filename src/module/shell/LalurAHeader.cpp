@@ -191,12 +191,15 @@ void TfrmLalurA::panEmpresaEnter(QObject*)
     if (!cdsLancParteA->IsEmpty()) {
         cdsLancParteA->EmptyDataSet();
     }
+    // A list filtered from the demonstration shows everything again with the next load.
+    cdsLancParteA->SetFiltered(false);
     HabilitaAbaFormulario();
     for (classlib::TAction* a : {actIncluir, actAlterar, actExcluir, actListaA, actListaB}) {
         a->SetEnabled(false);
     }
     cdsLancParteAEspelho->SetData(cdsLancParteA->Data());
     btnImportar->SetEnabled(sbtIncluir->Enabled());
+    btnDemonstracao->SetEnabled(false);
     CalculaAdicExcl();
     m_selecaoListada.clear();
 }

@@ -112,6 +112,9 @@ void TfrmLalurA::createLayout()
     btnImportar->SetHint(QStringLiteral("Importar Lançamentos Padronizados pela RFB"));
     btnImportar->SetGlyph(QStringLiteral("⇩"));
     AddToolButton(btnImportar);
+    btnDemonstracao = new TSpeedButton(nullptr, QStringLiteral("btnDemonstracao"), QStringLiteral("Lucro"));
+    btnDemonstracao->SetHint(QStringLiteral("Demonstração do Lucro Real: lucro ajustado, compensações e tributo"));
+    AddToolButton(btnDemonstracao);
     sbtAjuda->SetVisible(false);
     actAjuda->SetVisible(false);
     actImprimir->SetEnabled(false);
@@ -322,6 +325,7 @@ void TfrmLalurA::bindShellEvents()
     panEmpresa->OnExit = [this](QObject* s) { panEmpresaExit(s); };
     pgcPadrao->OnExit = [this](QObject* s) { pgcPadraoExit(s); };
     btnImportar->OnClick = [this](QObject* s) { btnImportarClick(s); };
+    btnDemonstracao->OnClick = [this](QObject* s) { btnDemonstracaoClick(s); };
     dbnPadrao->OnClick = [this](QObject*, TDBNavigator::TNavigateBtn) {
         if (pgcPadrao->ActivePage() == tshFormulario) {
             preparaDetalhe();

@@ -5,6 +5,7 @@
 
 #include "ClientDataSet.h"
 #include "DataPacket.h"
+#include "DemonstrationData.h"
 #include "Dialogs.h"
 #include "RegisterData.h"
 #include "ReportPainter.h"
@@ -101,6 +102,17 @@ reports::RegisterData TfrmLalurA::DadosRelatorio(bool detalhe)
             data.adjustments.append(a);
             numbers.append(cdsLancParteANRSEQLALURA->AsFloat());
         });
+    }
+    if (!detalhe) {
+        // Lista A ends with the demonstration of the real profit of the selection's year.
+        const int year = daysToDate(dtInicial).year();
+        QVector<lucro::Demonstration> periods;
+        for (const QString& p : lucro::demonstrationPeriods()) {
+            periods.append(lucro::Demonstration::fromVariant(CheckResultServ(
+                netLalurA->call(QStringLiteral("getDemonstracao"), {data.companyCode, double(year), p, data.tax}), true,
+                0)));
+        }
+        reports::setDemonstration(data, lucro::DemonstrationTable::build(periods));
     }
     if (detalhe) {
         BusyScope busy(6);

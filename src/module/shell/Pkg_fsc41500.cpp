@@ -23,6 +23,12 @@ extern "C" Q_DECL_EXPORT int IniProcSelecao(const char* company, const char* fro
                        QDate::fromString(QString::fromUtf8(to), Qt::ISODate), QString::fromUtf8(tax), nrSeqLalurA);
 }
 
+// The host's Fiscal menu: the demonstration of the real profit of a company's year ("I" or "C").
+extern "C" Q_DECL_EXPORT int IniProcDemonstracao(const char* company, int year, const char* tax)
+{
+    return AbreDemonstracao(QString::fromUtf8(company), year, QString::fromUtf8(tax));
+}
+
 // The dialog units keep no state that needs initializing; the screen unit runs last.
 extern "C" Q_DECL_EXPORT void Initialize()
 {
