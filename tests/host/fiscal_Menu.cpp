@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -272,4 +273,16 @@ TEST_F(FiscalMenuTest, TheFindingsMessageTakesTheRoomTheOtherColumnsLeave)
     }
     const int room = table->viewport()->width() - others;
     EXPECT_GE(header->sectionSize(7), qMin(widest(7), room));
+}
+
+TEST_F(FiscalMenuTest, TheDemonstrationAsksForItsSelectionUnderItsOwnName)
+{
+    dialogs->expectModal([](QWidget* form) {
+        EXPECT_EQ(form->windowTitle(), QStringLiteral("Demonstração do Lucro Real"));
+        EXPECT_EQ(form->findChild<QPushButton*>(QStringLiteral("btnOk"))->text(), QStringLiteral("Mostrar"));
+        EXPECT_FALSE(form->findChild<QComboBox*>(QStringLiteral("cboPeriodos"))->isVisible());
+        click(form, "btnCancelar");
+        return resultOf(form);
+    });
+    chooseMenu(menu->demonstrationAction());
 }

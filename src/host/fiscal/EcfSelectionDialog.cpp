@@ -44,9 +44,20 @@ void fillCompanies(QComboBox* box)
 
 EcfSelectionDialog::EcfSelectionDialog(Purpose purpose, QWidget* parent) : QDialog(parent), m_purpose(purpose)
 {
-    setObjectName(purpose == Purpose::Export ? QStringLiteral("frmEcfExportar") : QStringLiteral("frmEcfVerificar"));
-    setWindowTitle(purpose == Purpose::Export ? QStringLiteral("Exportar Bloco M (ECF)")
-                                              : QStringLiteral("Verificar Consistência (ECF)"));
+    switch (purpose) {
+    case Purpose::Export:
+        setObjectName(QStringLiteral("frmEcfExportar"));
+        setWindowTitle(QStringLiteral("Exportar Bloco M (ECF)"));
+        break;
+    case Purpose::Check:
+        setObjectName(QStringLiteral("frmEcfVerificar"));
+        setWindowTitle(QStringLiteral("Verificar Consistência (ECF)"));
+        break;
+    case Purpose::Demonstration:
+        setObjectName(QStringLiteral("frmDemonstracaoSelecao"));
+        setWindowTitle(QStringLiteral("Demonstração do Lucro Real"));
+        break;
+    }
     auto* form = new QFormLayout(this);
     m_company = new QComboBox(this);
     m_company->setObjectName(QStringLiteral("cboEmpresa"));
@@ -63,7 +74,11 @@ EcfSelectionDialog::EcfSelectionDialog(Purpose purpose, QWidget* parent) : QDial
     m_periods->setObjectName(QStringLiteral("cboPeriodos"));
     m_periods->addItem(QStringLiteral("Anual (A00)"));
     m_periods->addItem(QStringLiteral("Trimestral (T01 a T04)"));
-    form->addRow(QStringLiteral("Períodos"), m_periods);
+    if (purpose == Purpose::Demonstration) {
+        m_periods->hide(); // the demonstration shows the year and each quarter
+    } else {
+        form->addRow(QStringLiteral("Períodos"), m_periods);
+    }
     m_tax = new QComboBox(this);
     m_tax->setObjectName(QStringLiteral("cboTributo"));
     m_tax->addItems({QStringLiteral("IRPJ e CSLL"), QStringLiteral("IRPJ"), QStringLiteral("CSLL")});
@@ -84,7 +99,9 @@ EcfSelectionDialog::EcfSelectionDialog(Purpose purpose, QWidget* parent) : QDial
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("btnOk"));
     buttons->button(QDialogButtonBox::Ok)
-        ->setText(purpose == Purpose::Export ? QStringLiteral("Exportar") : QStringLiteral("Verificar"));
+        ->setText(purpose == Purpose::Export  ? QStringLiteral("Exportar")
+                  : purpose == Purpose::Check ? QStringLiteral("Verificar")
+                                              : QStringLiteral("Mostrar"));
     buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("btnCancelar"));
     buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Cancelar"));
     form->addRow(buttons);

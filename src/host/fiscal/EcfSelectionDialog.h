@@ -15,7 +15,7 @@ class QSpinBox;
 class EcfSelectionDialog : public QDialog {
     Q_OBJECT
 public:
-    enum class Purpose { Export, Check };
+    enum class Purpose { Export, Check, Demonstration };
     explicit EcfSelectionDialog(Purpose purpose, QWidget* parent = nullptr);
 
     ecf::RegisterSelection selection() const; // read by the server: no database

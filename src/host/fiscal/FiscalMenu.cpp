@@ -140,7 +140,7 @@ EcfFindingsWindow* FiscalMenu::showFindings(const ecf::RegisterSelection& s, ecf
 
 void FiscalMenu::showDemonstration()
 {
-    EcfSelectionDialog selection(EcfSelectionDialog::Purpose::Check, m_mainWindow);
+    EcfSelectionDialog selection(EcfSelectionDialog::Purpose::Demonstration, m_mainWindow);
     if (classlib::dialogs().ShowModal(&selection) != classlib::mrOk) {
         return;
     }
