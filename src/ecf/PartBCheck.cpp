@@ -83,32 +83,15 @@ private:
             if (b.period != period.id || b.nature != QLatin1Char('D')) {
                 continue;
             }
-            Cents debits = 0;
-            Cents used = 0;
+            const PartBAvailability got = PartBControl::availability(m_reg.partB, b, period);
+            const Cents used = got.used;
+            const Cents availableAmount = got.available();
             const Adjustment* last = nullptr;
-            for (const PartBPartAMovement& m : m_reg.partB.partA) {
-                if (m.account != b.account || m.tax != b.tax || !period.contains(m.date)) {
-                    continue;
-                }
-                if (m.signedAmount > 0) {
-                    debits += m.signedAmount;
-                } else if (m.signedAmount < 0) {
-                    used -= m.signedAmount;
-                    if (const Adjustment* a = byNumber(m.nrSeqLalurA)) {
-                        last = a;
-                    }
+            for (double nr : got.uses) {
+                if (const Adjustment* a = byNumber(nr)) {
+                    last = a;
                 }
             }
-            for (const PartBEntry& e : m_reg.partB.entries) {
-                if (e.tax != b.tax || !period.contains(e.date)) {
-                    continue;
-                }
-                const Cents here = e.account == b.account       ? e.signedAmount()
-                                   : e.counterpart == b.account ? -e.signedAmount()
-                                                                : 0;
-                debits += here > 0 ? here : 0;
-            }
-            const Cents availableAmount = qMax<Cents>(0, b.opening + debits);
             if (used > availableAmount) {
                 m_out.append(makeFinding(QStringLiteral("SALDO_DISPONIVEL_PARTE_B"), QStringLiteral("M305"),
                                          m_block.layout, b.tax, &period, last, last ? last->code : QString(),

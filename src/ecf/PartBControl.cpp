@@ -131,4 +131,33 @@ QVector<QPair<QString, QString>> PartBControl::accountsOf(const PartBLedger& led
     return keysOf(ledger, ledger.year);
 }
 
+PartBAvailability PartBControl::availability(const PartBLedger& ledger, const PartBBalance& balance,
+                                             const Period& period, double leaving)
+{
+    PartBAvailability out;
+    out.opening = balance.opening;
+    for (const PartBPartAMovement& m : ledger.partA) {
+        if (m.account != balance.account || m.tax != balance.tax || !period.contains(m.date)
+            || (leaving != 0 && m.nrSeqLalurA == leaving)) {
+            continue;
+        }
+        if (m.signedAmount > 0) {
+            out.debits += m.signedAmount;
+        } else if (m.signedAmount < 0) {
+            out.used -= m.signedAmount;
+            out.uses.append(m.nrSeqLalurA);
+        }
+    }
+    for (const PartBEntry& e : ledger.entries) {
+        if (e.tax != balance.tax || !period.contains(e.date)) {
+            continue;
+        }
+        const Cents here = e.account == balance.account       ? e.signedAmount()
+                           : e.counterpart == balance.account ? -e.signedAmount()
+                                                              : 0;
+        out.debits += here > 0 ? here : 0;
+    }
+    return out;
+}
+
 } // namespace ecf

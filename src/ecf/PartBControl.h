@@ -24,6 +24,17 @@ struct PartBBalance {
     static Cents absolute(Cents v) { return v < 0 ? -v : v; }
 };
 
+// What a debit account (a loss, an addition to be excluded later) holds for the period's
+// exclusions and compensations: its opening and what the period debited to it, Part A additions
+// and M410 movements alike; and what the period's credits through Part A used of it.
+struct PartBAvailability {
+    Cents opening = 0;
+    Cents debits = 0;
+    Cents used = 0;
+    QVector<double> uses; // the adjustments that used it, in the ledger's order
+    Cents available() const { return opening + debits > 0 ? opening + debits : 0; }
+};
+
 class PartBControl {
 public:
     // The control of every account of the ledger (registered or only used by a movement) and
@@ -34,6 +45,10 @@ public:
     static QVector<PartBBalance> previousYear(const PartBLedger& ledger);
     // The accounts (account, tax) the ledger knows of in its year: registered, typed, or moved.
     static QVector<QPair<QString, QString>> accountsOf(const PartBLedger& ledger);
+    // The availability of a balance's account in its period; the adjustment numbered leaving
+    // (one being rewritten) is left out.
+    static PartBAvailability availability(const PartBLedger& ledger, const PartBBalance& balance, const Period& period,
+                                          double leaving = 0);
 };
 
 } // namespace ecf

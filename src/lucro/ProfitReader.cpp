@@ -94,7 +94,6 @@ ProfitYear ProfitReader::read(QSqlDatabase& db, const QString& company, int year
     const bool hasTyped = hasTable(db, QStringLiteral("LUCROCONTABIL"));
     const bool hasBooks = hasTable(db, QStringLiteral("ESCRITURACAO"));
     out.hasPartB = hasTable(db, QStringLiteral("CONTAPARTEB")) && hasTable(db, QStringLiteral("LANCPARTEB"));
-    const bool openings = out.hasPartB && hasTable(db, QStringLiteral("SALDOINIPARTEB"));
     Reading r(db);
     const double from = daysOf(QDate(year, 1, 1));
     const double to = daysOf(QDate(year + 1, 1, 1));
@@ -152,18 +151,6 @@ ProfitYear ProfitReader::read(QSqlDatabase& db, const QString& company, int year
     }
 
     if (out.hasPartB) {
-        r.each(openings ? QStringLiteral("SELECT c.CDCONTCTBLB, c.IDTRIBUTO, c.DSCONTA, s.VRSALDOINI, "
-                                         "s.IDDCSALDOINI FROM CONTAPARTEB c LEFT JOIN SALDOINIPARTEB s "
-                                         "ON s.CDEMPRESA = c.CDEMPRESA AND s.CDCONTCTBLB = c.CDCONTCTBLB "
-                                         "AND s.IDTRIBUTO = c.IDTRIBUTO AND s.NRANO = ? WHERE c.CDEMPRESA = ?")
-                        : QStringLiteral("SELECT CDCONTCTBLB, IDTRIBUTO, DSCONTA, NULL, NULL FROM CONTAPARTEB "
-                                         "WHERE CDEMPRESA = ?"),
-               openings ? QVariantList{year, company} : QVariantList{company}, [&](QSqlQuery& q) {
-                   const Cents opening = std::abs(centsOf(q.value(3)));
-                   const bool credit = q.value(4).toString().trimmed() == QLatin1String("C");
-                   out.partBAccounts.append({q.value(0).toString().trimmed(), q.value(1).toString().trimmed(),
-                                             q.value(2).toString(), credit ? -opening : opening});
-               });
         r.each(QStringLiteral("SELECT DTLANCAMENT, CDCONTCTBLB, IDTRIBUTO, VRLANCAMENT, IDINDICADOR "
                               "FROM LANCPARTEB WHERE CDEMPRESA = ? AND DTLANCAMENT >= ? AND DTLANCAMENT < ?"),
                {company, from, to}, [&](QSqlQuery& q) {

@@ -230,42 +230,6 @@ Demonstration RealProfit::compute(const ProfitYear& year, const ProfitPeriod& pe
     d.excess = d.compensated > d.limit ? d.compensated - d.limit : 0;
     d.realProfit = d.value(QStringLiteral("175"));
 
-    if (year.hasPartB) {
-        for (const ProfitAdjustment* a : own) {
-            if (a->kind != QLatin1String("P") || a->partBAccount.isEmpty()) {
-                continue;
-            }
-            const PartBAccount* account = nullptr;
-            for (const PartBAccount& b : year.partBAccounts) {
-                if (b.account == a->partBAccount && b.tax == tax) {
-                    account = &b;
-                }
-            }
-            if (!account) {
-                continue;
-            }
-            auto it = std::find_if(d.partB.begin(), d.partB.end(),
-                                   [&](const PartBUse& u) { return u.account == account->account; });
-            if (it == d.partB.end()) {
-                PartBUse use{account->account, account->openingDebit, 0};
-                for (const PartBEntry& e : year.partBEntries) {
-                    if (e.account != account->account || e.tax != tax || e.date >= period.from) {
-                        continue;
-                    }
-                    use.available += e.indicator == QLatin1String("CR") ? -e.amount : e.amount;
-                }
-                for (const ProfitAdjustment& earlier : year.adjustments) {
-                    if (earlier.tax == tax && earlier.kind == QLatin1String("P")
-                        && earlier.partBAccount == account->account && earlier.date < period.from) {
-                        use.available -= earlier.amount;
-                    }
-                }
-                d.partB.append(use);
-                it = d.partB.end() - 1;
-            }
-            it->used += a->amount;
-        }
-    }
     d.partBRegister = year.hasPartB;
     const QString lossIndicator = tax == QLatin1String("C") ? QStringLiteral("BC") : QStringLiteral("PF");
     for (const PartBEntry& e : year.partBEntries) {
@@ -348,11 +312,6 @@ QVariant Demonstration::toVariant() const
     }
     out << QVariant(ls);
     out << money(adjusted) << money(limit) << money(compensated) << money(excess);
-    QVariantList bs;
-    for (const PartBUse& u : partB) {
-        bs << QVariant(QVariantList{u.account, money(u.available), money(u.used)});
-    }
-    out << QVariant(bs);
     out << money(realProfit) << money(lossRecorded) << money(base) << money(normalTax) << money(threshold)
         << money(additionalTax) << partBRegister;
     return out;
@@ -362,7 +321,7 @@ Demonstration Demonstration::fromVariant(const QVariant& v)
 {
     const QVariantList in = v.toList();
     Demonstration d;
-    if (in.size() < 19) {
+    if (in.size() < 18) {
         return d;
     }
     const auto codes = [](const QVariant& t) {
@@ -386,19 +345,13 @@ Demonstration Demonstration::fromVariant(const QVariant& v)
     d.limit = cents(in.at(9));
     d.compensated = cents(in.at(10));
     d.excess = cents(in.at(11));
-    for (const QVariant& bv : in.at(12).toList()) {
-        const QVariantList b = bv.toList();
-        if (b.size() >= 3) {
-            d.partB.append({b.at(0).toString(), cents(b.at(1)), cents(b.at(2))});
-        }
-    }
-    d.realProfit = cents(in.at(13));
-    d.lossRecorded = cents(in.at(14));
-    d.base = cents(in.at(15));
-    d.normalTax = cents(in.at(16));
-    d.threshold = cents(in.at(17));
-    d.additionalTax = cents(in.at(18));
-    d.partBRegister = in.value(19).toBool();
+    d.realProfit = cents(in.at(12));
+    d.lossRecorded = cents(in.at(13));
+    d.base = cents(in.at(14));
+    d.normalTax = cents(in.at(15));
+    d.threshold = cents(in.at(16));
+    d.additionalTax = cents(in.at(17));
+    d.partBRegister = in.value(18).toBool();
     return d;
 }
 

@@ -66,15 +66,6 @@ struct PartBEntry {
     QString indicator; // "CR", "DB", "PF", "BC"
 };
 
-// A Part B account known to the Part B register, with its opening balance of the year
-// (signed: debit, a loss to offset, positive).
-struct PartBAccount {
-    QString account;
-    QString tax;
-    QString description;
-    Cents openingDebit = 0;
-};
-
 struct ProfitYear {
     QString company;
     int year = 0;
@@ -87,7 +78,6 @@ struct ProfitYear {
     QDate resultsFrom;
     QVector<TypedProfit> typed;
     bool hasPartB = false; // the Part B register exists as tables
-    QVector<PartBAccount> partBAccounts;
     QVector<PartBEntry> partBEntries;
 };
 
@@ -105,13 +95,6 @@ struct DemoLine {
     QString error;           // a formula that could not be evaluated (the fixed rule stands)
 };
 
-// The compensations on one Part B account against its available balance.
-struct PartBUse {
-    QString account;
-    Cents available = 0; // at the start of the period
-    Cents used = 0;      // compensated in the period
-};
-
 struct Demonstration {
     QString company;
     int year = 0;
@@ -121,11 +104,10 @@ struct Demonstration {
     QVector<DemoLine> lines;
 
     // The 30 % limit on the offset of earlier losses (line 173) and its use.
-    Cents adjusted = 0;      // line 171
-    Cents limit = 0;         // 30 % of line 171 when positive, cut to the cent
-    Cents compensated = 0;   // lines 173 (general activity: the limited one)
-    Cents excess = 0;        // compensated above the limit
-    QVector<PartBUse> partB; // accounts compensated in the period (only where Part B knows them)
+    Cents adjusted = 0;    // line 171
+    Cents limit = 0;       // 30 % of line 171 when positive, cut to the cent
+    Cents compensated = 0; // lines 173 (general activity: the limited one)
+    Cents excess = 0;      // compensated above the limit
 
     Cents realProfit = 0; // line 175: negative is the loss of the period
     Cents loss() const { return realProfit < 0 ? -realProfit : 0; }

@@ -1,10 +1,15 @@
 #include "Database.h"
+#include "Exceptions.h"
 #include "LalurService.h"
+#include "PartBControl.h"
+#include "PartBLedger.h"
 #include "ProfitReader.h"
 #include "RpcError.h"
 #include "Values.h"
 
 #include <cmath>
+#include <optional>
+#include <stdexcept>
 
 namespace server {
 
@@ -193,20 +198,33 @@ QVariantList LalurService::getLimiteCompensacao(const QString& company, double s
     a.amount = lucro::Cents(std::llround(std::fabs(amount) * 100.0));
     a.partBAccount = partBAccount.trimmed();
     const lucro::Demonstration d = lucro::RealProfit::withAdjustment(readYear(m_db, company, p->from.year()), *p, a);
+    // The account's available balance as lalur-ecf check's rule counts it, so the question here
+    // and the finding there meet at the same figure.
+    std::optional<ecf::PartBAvailability> partB;
+    if (!a.partBAccount.isEmpty()) {
+        ecf::PartBLedger ledger;
+        try {
+            ledger = ecf::PartBLedgerReader::read(m_db.handle(), company, p->from.year(), tax);
+        } catch (const std::runtime_error& e) {
+            throw classlib::Exception(QString::fromStdString(e.what()));
+        }
+        const ecf::Period period{p->id, p->from, p->to};
+        const auto kind = p->id.startsWith(QLatin1Char('T')) ? ecf::PeriodKind::Quarterly : ecf::PeriodKind::Annual;
+        for (const ecf::PartBBalance& b : ecf::PartBControl::compute(ledger, ecf::periodsOf(p->from.year(), kind))) {
+            if (b.period == p->id && b.account == a.partBAccount && b.tax == tax && b.nature == QLatin1Char('D')) {
+                partB = ecf::PartBControl::availability(ledger, b, period, nrSeqLalurA);
+            }
+        }
+    }
     t.commit();
 
     const bool limited = a.code != QLatin1String("174"); // rural losses are offset without the cap
     const lucro::Cents others = limited ? d.compensated - a.amount : d.compensated;
     const lucro::Cents left = d.limit > others ? d.limit - others : 0;
     QVariantList out{p->id, money(d.adjusted), money(d.limit), money(others), money(left), limited && d.excess > 0};
-    const lucro::PartBUse* use = nullptr;
-    for (const lucro::PartBUse& u : d.partB) {
-        if (u.account == a.partBAccount) {
-            use = &u;
-        }
-    }
-    if (use) {
-        out << a.partBAccount << money(use->available) << money(use->used - a.amount) << (use->used > use->available);
+    if (partB) {
+        const lucro::Cents available = partB->available();
+        out << a.partBAccount << money(available) << money(partB->used) << (partB->used + a.amount > available);
     } else {
         out << a.partBAccount << QVariant() << QVariant() << false;
     }

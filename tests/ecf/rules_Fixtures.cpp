@@ -3,8 +3,10 @@
 #include "BlockMExport.h"
 #include "ConsistencyCheck.h"
 #include "EcfFixture.h"
+#include "LalurService.h"
 #include "QtPrinters.h"
 #include "RegisterRows.h"
+#include "Values.h"
 
 #include <QRegularExpression>
 #include <QSettings>
@@ -401,6 +403,58 @@ TEST_P(RuleFixtureTest, LossOfThePeriodIsCheckedAgainstThePFMovements)
     EXPECT_EQ(rulesWith(90000), QStringList{QStringLiteral("PREJUIZO_FISCAL O total dos lançamentos PF da Parte B no "
                                                            "período (700,00) difere do prejuízo fiscal do período "
                                                            "(900,00).")});
+}
+
+// The server's question before a compensation is saved and the check's rule count the Part B
+// account's available balance alike: the opening, the period's addition and its M410 debit.
+TEST_P(RuleFixtureTest, CompensationBalanceAgreesWithTheCheck)
+{
+    RegisterRows::standardTables(*db);
+    struct Case {
+        const char* company;
+        double stored;
+        bool over;
+    };
+    const Case cases[] = {{"01", 150.0, false}, {"02", 150.01, true}};
+    QMap<QString, double> numbers;
+    for (const Case& c : cases) {
+        RegisterRows rows(*db, QString::fromLatin1(c.company));
+        rows.profit(QStringLiteral("A00"), QStringLiteral("I"), 100000.0);
+        rows.partBAccount(kPartB, QStringLiteral("I"), 100.0, "D");
+        withPartB(rows, adj("2.06", "A", "1", 20.0, kPartB));
+        rows.partBEntry(kPartB, QStringLiteral("I"), "PF", 30.0);
+        numbers.insert(QString::fromLatin1(c.company), withPartB(rows, adj("5.01", "P", "1", c.stored, kPartB)));
+    }
+    using server::values::daysOf;
+    server::LalurService service(*db);
+    const auto ask = [&](const QString& company, double nr, double amount) {
+        return service.getLimiteCompensacao(company, daysOf(QDate(kYear, 1, 1)), daysOf(QDate(kYear, 12, 31)),
+                                            QStringLiteral("I"), nr, daysOf(QDate(kYear, 5, 15)),
+                                            QStringLiteral("5.01"), amount, kPartB);
+    };
+    for (const Case& c : cases) {
+        const QString company = QString::fromLatin1(c.company);
+        const ecf::BlockMExport run(selection(company), ecf::PeriodKind::Annual, ecf::AccountNatures::usualChart());
+        QStringList fired;
+        for (const ecf::Finding& f : run.findings()) {
+            if (f.rule == QLatin1String("SALDO_DISPONIVEL_PARTE_B")) {
+                fired << f.figures;
+            }
+        }
+        EXPECT_EQ(fired, c.over ? QStringList{QStringLiteral("consumido 150,01; disponível 150,00")} : QStringList())
+            << c.company;
+        // The stored compensation asked about again: the same figure and the same verdict.
+        const QVariantList r = ask(company, numbers.value(company), c.stored);
+        ASSERT_EQ(r.size(), 10);
+        EXPECT_DOUBLE_EQ(r.at(7).toDouble(), 150.0) << c.company;
+        EXPECT_DOUBLE_EQ(r.at(8).toDouble(), 0.0) << c.company;
+        EXPECT_EQ(r.at(9).toBool(), c.over) << c.company;
+    }
+    // A second compensation beside the stored 150,00: nothing is left of the balance.
+    const QVariantList more = ask(QStringLiteral("01"), 0, 0.01);
+    EXPECT_DOUBLE_EQ(more.at(7).toDouble(), 150.0);
+    EXPECT_DOUBLE_EQ(more.at(8).toDouble(), 150.0);
+    EXPECT_TRUE(more.at(9).toBool());
 }
 
 // The message and figures of the value rule say which sums were compared.

@@ -254,27 +254,20 @@ TEST(RealProfit, TheTablesFormulasComputeTheirLines)
     EXPECT_TRUE(d.line("169")->error.isEmpty());
 }
 
-// A compensation on an account of the Part B register against its balance at the start.
-TEST(RealProfit, PartBBalanceAvailable)
+// The loss recorded in the Part B register is the period's PF movements of the tax.
+TEST(RealProfit, LossRecordedInPartB)
 {
     ProfitYear y;
     y.company = "01";
     y.year = kYear;
     y.hasPartB = true;
-    y.typed = {{"T02", "I", 100000000}};
-    y.partBAccounts = {{"PF1", "I", "Prejuízos", 500000}};
-    y.partBEntries = {{QDate(kYear, 3, 31), "PF1", "I", 200000, "PF"}, {QDate(kYear, 5, 1), "PF1", "I", 1, "PF"}};
-    ProfitAdjustment earlier = adjustment("I", {"P", 100000, "", "T01"}, 1);
-    earlier.partBAccount = "PF1";
-    ProfitAdjustment now = adjustment("I", {"P", 700000, "", "T02"}, 2);
-    now.partBAccount = "PF1";
-    y.adjustments = {earlier, now};
-    const auto d = RealProfit::compute(y, *ProfitPeriod::of(kYear, "T02"), "I");
-    ASSERT_EQ(d.partB.size(), 1);
-    EXPECT_EQ(d.partB[0].available, 600000); // 5.000 + 2.000 of T01 - 1.000 offset in T01
-    EXPECT_EQ(d.partB[0].used, 700000);
+    y.typed = {{"T01", "I", -100000000}};
+    y.partBEntries = {{QDate(kYear, 3, 31), "PF1", "I", 200000, "PF"},
+                      {QDate(kYear, 3, 31), "PF1", "C", 300000, "BC"},
+                      {QDate(kYear, 5, 1), "PF1", "I", 1, "PF"}};
     const auto t1 = RealProfit::compute(y, *ProfitPeriod::of(kYear, "T01"), "I");
     EXPECT_EQ(t1.lossRecorded, 200000);
+    EXPECT_TRUE(t1.partBRegister);
 }
 
 TEST(RealProfit, TravelsAsAVariant)
