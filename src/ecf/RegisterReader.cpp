@@ -1,5 +1,7 @@
 #include "RegisterReader.h"
 
+#include "BoundQuery.h"
+
 #include "StorageUrl.h"
 
 #include "DataPacket.h"
@@ -97,18 +99,7 @@ public:
     // A prepared, forward-only query run with the values bound by position.
     QSqlQuery select(const QString& sql, const QVariantList& values)
     {
-        QSqlQuery q(m_db);
-        q.setForwardOnly(true);
-        if (!q.prepare(sql)) {
-            fail(q.lastError());
-        }
-        for (int i = 0; i < values.size(); ++i) {
-            q.bindValue(i, values.at(i));
-        }
-        if (!q.exec()) {
-            fail(q.lastError());
-        }
-        return q;
+        return storage::selectBound(m_db, sql, values, [this](const QSqlError& e) { fail(e); });
     }
 
 private:

@@ -1,5 +1,7 @@
 #include "ProfitReader.h"
 
+#include "BoundQuery.h"
+
 #include <QSqlError>
 #include <QSqlQuery>
 #include <algorithm>
@@ -49,18 +51,7 @@ public:
 
     QSqlQuery select(const QString& sql, const QVariantList& values)
     {
-        QSqlQuery q(m_db);
-        q.setForwardOnly(true);
-        if (!q.prepare(sql)) {
-            fail(q.lastError());
-        }
-        for (int i = 0; i < values.size(); ++i) {
-            q.bindValue(i, values.at(i));
-        }
-        if (!q.exec()) {
-            fail(q.lastError());
-        }
-        return q;
+        return storage::selectBound(m_db, sql, values, [this](const QSqlError& e) { fail(e); });
     }
 
 private:

@@ -23,13 +23,13 @@ protected:
             return;
         }
         RegisterRows::standardTables(*db);
-        EcdSpec spec;
-        spec.year = kYear;
-        spec.months = 12;
-        spec.entriesPerMonth = 6;
-        spec.cnpj = QStringLiteral("55666777000181");
+        EcdBooks books;
+        books.year = kYear;
+        books.months = 12;
+        books.entriesPerMonth = 6;
+        books.cnpj = QStringLiteral("55666777000181");
         QBuffer file;
-        file.setData(ecdFile(spec));
+        file.setData(ecdFile(books));
         file.open(QIODevice::ReadOnly);
         server::EcdImport::Options o;
         o.company = kCompany;
@@ -125,7 +125,7 @@ TEST_P(ImportedBooksTest, AnEntryLinkedFromTheImportedLedgerKeepsItsNumber)
 
     // The books come again without that entry (renumbered), the change accepted: the check
     // names the link until it is mended.
-    EcdSpec renumbered;
+    EcdBooks renumbered;
     renumbered.year = kYear;
     renumbered.months = 12;
     renumbered.entriesPerMonth = 6;

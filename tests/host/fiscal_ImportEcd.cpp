@@ -40,13 +40,13 @@ protected:
     {
         FiscalFixture::SetUp();
         EcdImportFlow::setPieceSize(16 * 1024);
-        EcdSpec spec;
-        spec.entriesPerMonth = 400;
-        spec.cnpj = QStringLiteral("33444555000181");
+        EcdBooks books;
+        books.entriesPerMonth = 400;
+        books.cnpj = QStringLiteral("33444555000181");
         file = dir.filePath(QStringLiteral("ECD_2025.txt"));
         QFile out(file);
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        writeEcd(out, spec);
+        writeEcd(out, books);
     }
     void TearDown() override
     {

@@ -25,13 +25,13 @@ protected:
     {
         ScreenFixture::SetUp();
         ASSERT_TRUE(dir.isValid());
-        EcdSpec spec;
-        spec.year = QDate::currentDate().year();
-        spec.cnpj = QStringLiteral("66777888000181");
+        EcdBooks books;
+        books.year = QDate::currentDate().year();
+        books.cnpj = QStringLiteral("66777888000181");
         const QString path = dir.filePath(QStringLiteral("ECD.txt"));
         QFile out(path);
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        writeEcd(out, spec);
+        writeEcd(out, books);
         out.close();
         QProcess import;
         import.start(QString::fromUtf8(testsupport::serverBinary()),
@@ -43,7 +43,7 @@ protected:
                            QStringLiteral("INSERT INTO LANCPARTEA (CDEMPRESA, DTLANCAMENT, CDLANCAMENT, DSLANCAMENT, "
                                           "IDTIPOLANC, IDRELACAO, DSHISTLANC, VRLANCAMENT, IDTRIBUTO, NRSEQLALURA) "
                                           "VALUES ('03', ?, '2.02', 'Brindes', 'A', '2', 'Contas', 0, 'I', 900001)"),
-                           {classlib::dateToDays(QDate(spec.year, 2, 1))}, testsupport::Access::Write);
+                           {classlib::dateToDays(QDate(books.year, 2, 1))}, testsupport::Access::Write);
     }
     QTemporaryDir dir;
 };

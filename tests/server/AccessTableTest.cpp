@@ -110,10 +110,10 @@ QList<Method> methods()
         {"ImportaECD", true, Other::Refused, -1,
          [=] {
              // A year of company 01's books the demo does not hold, in one piece.
-             EcdSpec spec;
-             spec.year = 2001;
-             spec.months = 1;
-             const QString piece = QString::fromLatin1(ecdFile(spec).toBase64());
+             EcdBooks books;
+             books.year = 2001;
+             books.months = 1;
+             const QString piece = QString::fromLatin1(ecdFile(books).toBase64());
              return QVariantList{p01, QStringLiteral("ecd.txt"), QString(), piece, 1.0, 0.0};
          }},
         // Part B's own register, in the table's order; each call has something to do

@@ -115,11 +115,11 @@ TEST_P(EcdImportTest, AValidFileStoresTheCompanysBooks)
     for (const bool utf8 : {false, true}) {
         for (const int layout : {8, 9}) {
             SCOPED_TRACE(layout);
-            EcdSpec spec;
-            spec.layout = layout;
-            spec.utf8 = utf8;
-            spec.lineEnd = utf8 ? "\n" : "\r\n";
-            const server::EcdImportResult r = import(ecdFile(spec));
+            EcdBooks books;
+            books.layout = layout;
+            books.utf8 = utf8;
+            books.lineEnd = utf8 ? "\n" : "\r\n";
+            const server::EcdImportResult r = import(ecdFile(books));
             EXPECT_EQ(r.header.name, QString::fromUtf8("Indústria de Açaí São João Ltda."));
             EXPECT_EQ(r.header.layout, layout);
             EXPECT_EQ(r.accounts, 15);
@@ -153,8 +153,8 @@ TEST_P(EcdImportTest, AValidFileStoresTheCompanysBooks)
 
 TEST_P(EcdImportTest, ABrokenFileIsRefusedAtItsLineAndStoresNothing)
 {
-    EcdSpec spec;
-    const QByteArray good = ecdFile(spec);
+    EcdBooks books;
+    const QByteArray good = ecdFile(books);
     const QByteArray unixGood = QByteArray(good).replace("\r\n", "\n");
     QByteArray longNumber = withField(good, "I200", 2, 1, QByteArray(51, '7'));
     QByteArray longAccount = good;
@@ -203,7 +203,7 @@ TEST_P(EcdImportTest, ABrokenFileIsRefusedAtItsLineAndStoresNothing)
 
 TEST_P(EcdImportTest, UnknownRecordsAndExtraFieldsAreCountedNotRefused)
 {
-    QByteArray file = ecdFile(EcdSpec());
+    QByteArray file = ecdFile(EcdBooks());
     // An extra trailing field on an I050, and a record of no known type in place of 0001.
     file.replace("|I050|01012025|01|S|1|1||Ativo|", "|I050|01012025|01|S|1|1||Ativo|extra|");
     file.replace("|0001|0|", "|0XYZ|0|");
@@ -228,8 +228,8 @@ TEST_P(EcdImportTest, LoadingThePeriodAgainReplacesItAndGuardsTheLinks)
         return bytes;
     }();
     ASSERT_NE(own, "0");
-    EcdSpec spec;
-    const QByteArray file = ecdFile(spec);
+    EcdBooks books;
+    const QByteArray file = ecdFile(books);
     import(file);
     const QString once = snapshot();
     import(file);
@@ -259,7 +259,7 @@ TEST_P(EcdImportTest, LoadingThePeriodAgainReplacesItAndGuardsTheLinks)
                            "'L02-3', '2', 'h', ?, 'CR', 900, 9000)"),
             {account, date, amount});
     EXPECT_TRUE(EcdImport::changedLinks(*db, QStringLiteral("03")).isEmpty());
-    EcdSpec renumbered = spec;
+    EcdBooks renumbered = books;
     renumbered.entryPrefix = QStringLiteral("N");
     const QString linked = snapshot();
     try {

@@ -65,10 +65,10 @@ TEST(EcdUploadLimit, AnUploadBeyondTheCeilingIsDroppedWithAPortugueseRefusalAndA
             .toInt();
     };
     const int before = books();
-    EcdSpec spec;
-    spec.year = 2001;
-    spec.months = 1;
-    const QByteArray file = ecdFile(spec);
+    EcdBooks small;
+    small.year = 2001;
+    small.months = 1;
+    const QByteArray file = ecdFile(small);
     ASSERT_LT(file.size(), 1024 * 1024);
     const Answer whole = piece(c, QString(), file, 1);
     EXPECT_EQ(whole.code, 0) << whole.text.toStdString();

@@ -65,23 +65,30 @@ QString u(const char* s)
 
 } // namespace
 
-void writeEcd(QIODevice& out, const EcdSpec& spec, QIODevice* rows, const QString& company)
+void writeEcd(QIODevice& out, const EcdBooks& books, QIODevice* rows, const QString& company)
 {
     using W = ecd::EcdWriter;
-    const QDate start(spec.year, 1, 1);
-    const QDate end = start.addMonths(spec.months).addDays(-1);
-    W w(out, spec.utf8 ? W::Encoding::Utf8 : W::Encoding::Latin1, spec.lineEnd);
-    const int n0000 = ecd::EcdReader::fieldCount(QStringLiteral("0000"), spec.layout) - 1;
-    QStringList head{
-        QStringLiteral("LECD"),    W::date(start), W::date(end), spec.name, spec.cnpj, QStringLiteral("SP"), QString(),
-        QStringLiteral("3550308"), QString(),      QString()};
+    const QDate start(books.year, 1, 1);
+    const QDate end = start.addMonths(books.months).addDays(-1);
+    W w(out, books.utf8 ? W::Encoding::Utf8 : W::Encoding::Latin1, books.lineEnd);
+    const int n0000 = ecd::EcdReader::fieldCount(QStringLiteral("0000"), books.layout) - 1;
+    QStringList head{QStringLiteral("LECD"),
+                     W::date(start),
+                     W::date(end),
+                     books.name,
+                     books.cnpj,
+                     QStringLiteral("SP"),
+                     QString(),
+                     QStringLiteral("3550308"),
+                     QString(),
+                     QString()};
     while (head.size() < n0000) {
         head << QString();
     }
     w.record(QStringLiteral("0000"), head);
     w.record(QStringLiteral("0001"), {QStringLiteral("0")});
     w.record(QStringLiteral("I001"), {QStringLiteral("0")});
-    w.record(QStringLiteral("I010"), {QStringLiteral("G"), QStringLiteral("%1.00").arg(spec.layout)});
+    w.record(QStringLiteral("I010"), {QStringLiteral("G"), QStringLiteral("%1.00").arg(books.layout)});
     w.record(QStringLiteral("I075"), {QStringLiteral("H1"), u("Histórico padronizado de transferência")});
     for (const Chart& c : kChart) {
         w.record(QStringLiteral("I050"),
@@ -89,7 +96,7 @@ void writeEcd(QIODevice& out, const EcdSpec& spec, QIODevice* rows, const QStrin
                   QString::number(c.level), u(c.code), u(c.parent), u(c.name)});
         if (c.analytic && QByteArray(c.nature) != "04") {
             const QString ref = QStringLiteral("1.01.01.%1").arg(QString::fromUtf8(c.code).right(2));
-            if (spec.layout <= 7) {
+            if (books.layout <= 7) {
                 w.record(QStringLiteral("I051"), {QStringLiteral("1"), QString(), ref});
             } else {
                 w.record(QStringLiteral("I051"), {QString(), ref});
@@ -97,17 +104,17 @@ void writeEcd(QIODevice& out, const EcdSpec& spec, QIODevice* rows, const QStrin
         }
     }
     // Movements per month and account, computed from the same shapes the ledger is written from.
-    const int credits = qMax(1, spec.linesPerEntry - 1);
+    const int credits = qMax(1, books.linesPerEntry - 1);
     QMap<QString, ecd::Cents> balance;
-    for (int m = 1; m <= spec.months; ++m) {
+    for (int m = 1; m <= books.months; ++m) {
         QMap<QString, std::pair<ecd::Cents, ecd::Cents>> moved;
-        for (int k = 0; k < spec.entriesPerMonth; ++k) {
+        for (int k = 0; k < books.entriesPerMonth; ++k) {
             const Shape s = shapeOf(m, k);
             const ecd::Cents total = s.amount * credits;
             moved[u(s.debit)].first += total;
             moved[u(s.credit)].second += total;
         }
-        const QDate from(spec.year, m, 1);
+        const QDate from(books.year, m, 1);
         w.record(QStringLiteral("I150"), {W::date(from), W::date(from.addMonths(1).addDays(-1))});
         for (const Chart& c : kChart) {
             const QString code = u(c.code);
@@ -125,16 +132,16 @@ void writeEcd(QIODevice& out, const EcdSpec& spec, QIODevice* rows, const QStrin
         }
     }
     const double epoch = double(QDate(1899, 12, 30).daysTo(start));
-    for (int m = 1; m <= spec.months; ++m) {
-        const QDate first(spec.year, m, 1);
+    for (int m = 1; m <= books.months; ++m) {
+        const QDate first(books.year, m, 1);
         const int days = first.daysInMonth();
-        for (int k = 0; k < spec.entriesPerMonth; ++k) {
+        for (int k = 0; k < books.entriesPerMonth; ++k) {
             const Shape s = shapeOf(m, k);
             const QDate when = first.addDays(k % days);
             const QString number =
-                QStringLiteral("%1%2-%3").arg(spec.entryPrefix).arg(m, 2, 10, QLatin1Char('0')).arg(k + 1);
+                QStringLiteral("%1%2-%3").arg(books.entryPrefix).arg(m, 2, 10, QLatin1Char('0')).arg(k + 1);
             QStringList i200{number, W::date(when), W::money(s.amount * credits), QStringLiteral("N")};
-            if (spec.layout >= 7) {
+            if (books.layout >= 7) {
                 i200 << QString();
             }
             w.record(QStringLiteral("I200"), i200);
@@ -178,10 +185,10 @@ void writeEcd(QIODevice& out, const EcdSpec& spec, QIODevice* rows, const QStrin
     w.finish();
 }
 
-QByteArray ecdFile(const EcdSpec& spec)
+QByteArray ecdFile(const EcdBooks& books)
 {
     QBuffer b;
     b.open(QIODevice::WriteOnly);
-    writeEcd(b, spec);
+    writeEcd(b, books);
     return b.data();
 }

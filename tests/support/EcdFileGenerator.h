@@ -8,7 +8,7 @@
 // accented names, entries on every day of several months, monthly balances that agree with the
 // ledger and the result balances on the last day. Streamed: any size is written in constant
 // memory.
-struct EcdSpec {
+struct EcdBooks {
     int year = 2025;
     int months = 3;
     int layout = 9;    // 1..9: the records take that layout's fields
@@ -24,5 +24,5 @@ struct EcdSpec {
 // Writes the file; when rows is given, also each I250 as the ledger row the import stores,
 // tab-separated (CDEMPRESA, NRLANCCONT, NRSEQLANC, DTLANCCONT, CDCONTCTBL, DSHISTLANC,
 // VRLANCAMENT, ID, CDCCUSTO) for company.
-void writeEcd(QIODevice& out, const EcdSpec& spec, QIODevice* rows = nullptr, const QString& company = {});
-QByteArray ecdFile(const EcdSpec& spec);
+void writeEcd(QIODevice& out, const EcdBooks& books, QIODevice* rows = nullptr, const QString& company = {});
+QByteArray ecdFile(const EcdBooks& books);

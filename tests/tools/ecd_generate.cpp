@@ -26,13 +26,13 @@ int main(int argc, char** argv)
         server::DemoBooks::write(out, value("--demo"), value("--year").toInt());
         return 0;
     }
-    EcdSpec spec;
+    EcdBooks books;
     const qint64 lines = value("--lines").toLongLong();
-    spec.linesPerEntry = 4;
-    spec.months = 12;
-    spec.entriesPerMonth = int(qMax<qint64>(1, lines / spec.linesPerEntry / spec.months));
+    books.linesPerEntry = 4;
+    books.months = 12;
+    books.entriesPerMonth = int(qMax<qint64>(1, lines / books.linesPerEntry / books.months));
     QFile rows(value("--rows"));
     const bool withRows = !rows.fileName().isEmpty() && rows.open(QIODevice::WriteOnly);
-    writeEcd(out, spec, withRows ? &rows : nullptr, QStringLiteral("01"));
+    writeEcd(out, books, withRows ? &rows : nullptr, QStringLiteral("01"));
     return 0;
 }
